@@ -1,0 +1,234 @@
+/*
+** Brevane: triangle-mesh cleanup, progressive meshes and levels of detail.
+**
+** This header is the whole public interface of the library and the
+** documentation of every export. It compiles as C99 and as C++.
+**
+** General rules
+**   - Every export is a plain C function with the C calling convention
+**     (__cdecl on 32-bit Windows). It runs to completion on the caller's
+**     thread, keeps no global state and reports no errors: it returns
+**     nothing, a pointer, or (self-checks) a one-byte boolean.
+**   - Every block the library writes into a descriptor or hands out comes
+**     from the C heap (malloc). The host frees such blocks with
+**     Brevane_Deallocate, or all arrays of a descriptor at once with
+**     Brevane_DestroyMeshDesc. Brevane_Allocate hands out blocks of the same
+**     heap, so blocks cross the boundary in either direction.
+**   - Calls on the same ProgressiveMesh must not overlap; distinct objects
+**     and descriptors are independent.
+**   - Inside the library every position and attribute is held in double
+**     precision; results are bit-identical across platforms.
+*/
+#ifndef BREVANE_H
+#define BREVANE_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#  define BREVANE_CALL __cdecl
+#  if defined(BREVANE_BUILD)
+#    define BREVANE_API __declspec(dllexport)
+#  else
+#    define BREVANE_API
+#  endif
+#else
+#  define BREVANE_CALL
+#  if defined(BREVANE_BUILD)
+#    define BREVANE_API __attribute__((visibility("default")))
+#  else
+#    define BREVANE_API
+#  endif
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* One-byte boolean of the self-checks: 1 when every check holds, else 0. */
+typedef unsigned char BrevaneBool;
+
+/*
+** MeshDesc: the mesh record exchanged with the host. Nine 4-byte fields in
+** the 32-bit build, no padding.
+**
+** As input (Brevane_CleanupGeometry, Brevane_CreateProgressiveMesh):
+**   positions     3 floats per vertex (x, y, z).
+**   indices       3 vertex indices per triangle, each below vertexCount.
+**   triangleTags  one tag per triangle, carried through unchanged; may be null.
+**   normals       per triangle corner: 9 floats per triangle; null if absent.
+**   uv, uv2       per triangle corner: 6 floats per triangle; null if absent.
+**   colors        per triangle corner: 12 floats per triangle (RGBA); null if absent.
+** The attribute of corner k of triangle t starts at t*9+3k (normals),
+** t*6+2k (uv, uv2) or t*12+4k (colors).
+**
+** As output of Brevane_PMGenerateGeometry the attribute arrays are per
+** vertex instead (3, 2, 2 and 4 floats per vertex); see there.
+*/
+typedef struct MeshDesc {
+    uint32_t vertexCount;
+    float* positions;
+    uint32_t triangleCount;
+    uint32_t* indices;
+    int32_t* triangleTags;
+    float* normals;
+    float* uv;
+    float* uv2;
+    float* colors;
+} MeshDesc;
+
+/*
+** TriangleSourceMap: filled by Brevane_CleanupGeometry.
+**   sources  one entry per input triangle (a new block, freed by the host with
+**            Brevane_Deallocate). Entry i, for i below the output triangle
+**            count T', is the input triangle that output triangle i came from;
+**            entries T' and up name the input triangles that were removed.
+**   removed  points at sources[T'], the first entry of the removed tail. It is
+**            written only when at least one triangle was removed; set it to
+**            null beforehand. Never free it on its own.
+*/
+typedef struct TriangleSourceMap {
+    uint32_t* sources;
+    uint32_t* removed;
+} TriangleSourceMap;
+
+/* A progressive mesh; opaque to the host. */
+typedef struct ProgressiveMesh ProgressiveMesh;
+
+/* ---- Memory ------------------------------------------------------------ */
+
+/* A block of `bytes` bytes from the C heap (malloc); null when the heap refuses. */
+BREVANE_API void* BREVANE_CALL Brevane_Allocate(uint32_t bytes);
+
+/* Returns a block to the C heap (free). Null is allowed. */
+BREVANE_API void BREVANE_CALL Brevane_Deallocate(void* block);
+
+/*
+** Frees positions, indices, triangleTags, normals, uv, uv2 and colors of the
+** descriptor, in that order (null arrays are skipped). The record itself stays
+** the caller's and is not written: counts and the now-dangling pointers keep
+** their values.
+*/
+BREVANE_API void BREVANE_CALL Brevane_DestroyMeshDesc(MeshDesc* desc);
+
+/* ---- Fit into cube ------------------------------------------------------ */
+
+/*
+** Moves and scales `count` positions (3 floats each) in place, in single
+** precision: each coordinate becomes (p - centroid + offset) * scale, where
+** the centroid is the mean of the vertices and scale makes the largest side of
+** the bounding box equal to size/2. Positions are left unchanged when count is
+** 0, when the largest side is below 1e-6 or above 1e6.
+*/
+BREVANE_API void BREVANE_CALL Brevane_FitIntoCube(uint32_t count, float* positions,
+                                                  const float* offset, float size);
+
+/* ---- Cleanup ------------------------------------------------------------ */
+
+/*
+** Cleans the mesh in place: welds corners closer than 1e-6 unless their
+** triangles face nearly opposite ways, removes triangles that are degenerate
+** by index, area, edge length or angle, splits non-manifold edges and
+** vertices, and removes degenerates again.
+**
+** On return desc holds the cleaned mesh in new blocks: vertexCount and
+** positions, triangleCount and indices (in the order of map->sources), and for
+** each output triangle i the tag and the per-corner attributes of its input
+** triangle map->sources[i]. The old positions, indices and attribute blocks
+** are freed, so they must come from Brevane_Allocate; the old triangleTags
+** block is not freed and stays the host's. A null triangleTags comes back as
+** zeros; null attributes stay null. map is filled as described at
+** TriangleSourceMap.
+**
+** Input outside the contract does not crash: a triangle with an index at or
+** above vertexCount is removed as degenerate (it lands in the removed tail),
+** and null positions or indices with a non-zero count are taken as an empty
+** mesh.
+*/
+BREVANE_API void BREVANE_CALL Brevane_CleanupGeometry(MeshDesc* desc, TriangleSourceMap* map);
+
+/* ---- Progressive mesh ---------------------------------------------------- */
+
+/*
+** Cleans a copy of the host's mesh (as Brevane_CleanupGeometry), merges equal
+** corners into wedges (one output vertex each), and simplifies it by half-edge
+** collapses, cheapest first, recording every collapse. Returns the object at
+** its coarsest level. The descriptor is only read; its arrays may live
+** anywhere. Free the object with Brevane_DestroyProgressiveMesh.
+*/
+BREVANE_API ProgressiveMesh* BREVANE_CALL Brevane_CreateProgressiveMesh(const MeshDesc* desc);
+
+/* Frees the object and everything it owns. Null does nothing. */
+BREVANE_API void BREVANE_CALL Brevane_DestroyProgressiveMesh(ProgressiveMesh* mesh);
+
+/*
+** Moves the mesh to full detail and fills out with new blocks: vertexCount W
+** (one vertex per wedge), positions (3 floats per vertex), normals (3), uv (2),
+** uv2 (2) and colors (4) per vertex, each null when the mesh has none, and the
+** full-detail triangleCount, indices and triangleTags (null without tags).
+** What out held before is not freed.
+*/
+BREVANE_API void BREVANE_CALL Brevane_PMGenerateGeometry(ProgressiveMesh* mesh, MeshDesc* out);
+
+/*
+** Moves the mesh to the coarsest level that still has at least `target`
+** triangles (the coarsest level of all if none has that few, full detail if
+** target exceeds the full-detail count) and writes that level's
+** triangleCount, indices and triangleTags into out, as new blocks. Indices
+** refer to the vertices of Brevane_PMGenerateGeometry; triangles come in
+** ascending full-detail face order and keep their orientation. The other
+** fields of out are not touched and nothing out held is freed.
+*/
+BREVANE_API void BREVANE_CALL Brevane_PMUpdateTriangles(ProgressiveMesh* mesh, uint32_t target,
+                                                        MeshDesc* out);
+
+/*
+** As Brevane_PMUpdateTriangles, and stores into *source a new block with, for
+** every output triangle, the index of the full-detail triangle it is.
+*/
+BREVANE_API void BREVANE_CALL Brevane_PMUpdateTrianglesWithSourceInfo(ProgressiveMesh* mesh,
+                                                                      uint32_t target, MeshDesc* out,
+                                                                      uint32_t** source);
+
+/*
+** Carries per-triangle labels from the current level back to full detail.
+** labels has one entry per full-detail triangle; on entry the entries of the
+** triangles of the current level hold their labels (label of output triangle
+** j at index source[j]). Every triangle restored on the way takes the label of
+** the neighbour across one of its outer edges whose normal is closer to its
+** own. Entries of triangles live at the start are not changed. Leaves the mesh
+** at full detail.
+*/
+BREVANE_API void BREVANE_CALL Brevane_LiftSegmentationFromLod(ProgressiveMesh* mesh, int32_t* labels);
+
+/* ---- Self-checks ----------------------------------------------------------
+** Each builds a small fixed case, runs one internal component on it and
+** returns 1 when every result is as expected, 0 at the first that is not.
+*/
+BREVANE_API BrevaneBool BREVANE_CALL Brevane_TestMathBasic(void);
+BREVANE_API BrevaneBool BREVANE_CALL Brevane_TestTrigonometry(void);
+BREVANE_API BrevaneBool BREVANE_CALL Brevane_TestLog(void);
+BREVANE_API BrevaneBool BREVANE_CALL Brevane_TestArray(void);
+BREVANE_API BrevaneBool BREVANE_CALL Brevane_TestBlobArray(void);
+BREVANE_API BrevaneBool BREVANE_CALL Brevane_TestHashTab(void);
+BREVANE_API BrevaneBool BREVANE_CALL Brevane_TestPriorityQueue(void);
+BREVANE_API BrevaneBool BREVANE_CALL Brevane_TestMatrix4Invert(void);
+BREVANE_API BrevaneBool BREVANE_CALL Brevane_TestSparseMatrix(void);
+BREVANE_API BrevaneBool BREVANE_CALL Brevane_TestDegenerateRemoval(void);
+BREVANE_API BrevaneBool BREVANE_CALL Brevane_TestNonManifoldFixer(void);
+BREVANE_API BrevaneBool BREVANE_CALL Brevane_TestSplitConnected(void);
+BREVANE_API BrevaneBool BREVANE_CALL Brevane_TestTriMapBasic(void);
+BREVANE_API BrevaneBool BREVANE_CALL Brevane_TestTriMapVertexIndex(void);
+BREVANE_API BrevaneBool BREVANE_CALL Brevane_TestCollapseEdgeBasic(void);
+BREVANE_API BrevaneBool BREVANE_CALL Brevane_TestProgressiveMeshInternalCollapseEdge(void);
+BREVANE_API BrevaneBool BREVANE_CALL Brevane_TestSlidingWindowSimplePatchGenerate(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+/* MeshDesc is nine 4-byte fields in the 32-bit build. */
+#if UINTPTR_MAX == 0xffffffffu
+typedef char BrevaneMeshDescIs36Bytes[(sizeof(MeshDesc) == 36) ? 1 : -1];
+#endif
+
+#endif /* BREVANE_H */

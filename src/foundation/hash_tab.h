@@ -1,0 +1,111 @@
+// HashTab: a map from small fixed-size keys to values, kept as one array of
+// entries in strictly ascending key order, searched by binary search. Inserts
+// and erases shift the tail by one entry, so it suits small sets; whole-mesh
+// maps use exact hashed structures that give the same results.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+struct PairKey {
+    uint32_t first;
+    uint32_t second;
+};
+
+inline bool KeyLess(uint32_t a, uint32_t b) { return a < b; }
+inline bool KeyLess(int32_t a, int32_t b) { return a < b; }
+inline bool KeyLess(PairKey a, PairKey b) {
+    return a.first < b.first || (a.first == b.first && a.second < b.second);
+}
+inline bool KeyEqual(uint32_t a, uint32_t b) { return a == b; }
+inline bool KeyEqual(int32_t a, int32_t b) { return a == b; }
+inline bool KeyEqual(PairKey a, PairKey b) { return a.first == b.first && a.second == b.second; }
+
+template <typename Key, typename Value>
+struct HashEntry {
+    Key key;
+    Value value;
+};
+
+template <typename Key, typename Value>
+struct HashTab {
+    HashEntry<Key, Value>* storage;
+    uint32_t count;
+    uint32_t capacity;
+};
+
+template <typename Key, typename Value>
+inline void InitHashTab(HashTab<Key, Value>& t, uint32_t capacity) {
+    t.count = 0;
+    t.capacity = capacity;
+    t.storage = static_cast<HashEntry<Key, Value>*>(
+        std::malloc(sizeof(HashEntry<Key, Value>) * (capacity > 0 ? capacity : 1)));
+}
+
+template <typename Key, typename Value>
+inline void FreeHashTab(HashTab<Key, Value>& t) {
+    std::free(t.storage);
+    t.storage = nullptr;
+    t.count = t.capacity = 0;
+}
+
+template <typename Key, typename Value>
+inline uint32_t LowerBound(const HashTab<Key, Value>& t, Key key) {
+    uint32_t n = t.count, p = 0;
+    while (n > 0) {
+        uint32_t half = n / 2, m = p + half;
+        if (KeyLess(t.storage[m].key, key)) {
+            p = m + 1;
+            n = n - half - 1;
+        } else {
+            n = half;
+        }
+    }
+    return p;
+}
+
+// The value of the entry with exactly this key, or null. When position is not
+// null it receives the LowerBound position computed on the way.
+template <typename Key, typename Value>
+inline Value* Find(HashTab<Key, Value>& t, Key key, uint32_t* position = nullptr) {
+    uint32_t p = LowerBound(t, key);
+    if (position) *position = p;
+    if (p < t.count && KeyEqual(t.storage[p].key, key)) return &t.storage[p].value;
+    return nullptr;
+}
+
+// Doubles the capacity into a fresh block (pointers to values become invalid).
+// A zero capacity grows to 1.
+template <typename Key, typename Value>
+inline void Grow(HashTab<Key, Value>& t) {
+    uint32_t capacity = t.capacity > 0 ? 2 * t.capacity : 1;
+    auto* storage = static_cast<HashEntry<Key, Value>*>(std::malloc(sizeof(HashEntry<Key, Value>) * capacity));
+    if (t.count > 0) std::memcpy(storage, t.storage, sizeof(HashEntry<Key, Value>) * t.count);
+    std::free(t.storage);
+    t.storage = storage;
+    t.capacity = capacity;
+}
+
+template <typename Key, typename Value>
+inline int Set(HashTab<Key, Value>& t, Key key, Value value) {
+    uint32_t p = LowerBound(t, key);
+    if (p < t.count && KeyEqual(t.storage[p].key, key)) {
+        t.storage[p].value = value;
+        return 1;
+    }
+    if (t.capacity < t.count + 1) Grow(t);
+    std::memmove(t.storage + p + 1, t.storage + p, sizeof(HashEntry<Key, Value>) * (t.count - p));
+    t.storage[p].key = key;
+    t.storage[p].value = value;
+    t.count += 1;
+    return 1;
+}
+
+template <typename Key, typename Value>
+inline void Erase(HashTab<Key, Value>& t, Key key) {
+    uint32_t p = LowerBound(t, key);
+    if (!(p < t.count && KeyEqual(t.storage[p].key, key))) return;
+    std::memmove(t.storage + p, t.storage + p + 1, sizeof(HashEntry<Key, Value>) * (t.count - p - 1));
+    t.count -= 1;
+}

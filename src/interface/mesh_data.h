@@ -1,0 +1,29 @@
+// MeshData: the double-precision working copy of a host MeshDesc, and the
+// conversions between the two records.
+#pragma once
+
+#include <cstdint>
+
+#include "brevane.h"
+#include "foundation/vec3.h"
+
+struct MeshData {
+    uint32_t vertexCount;
+    Vec3* positions;        // vertexCount entries
+    uint32_t triangleCount;
+    uint32_t* indices;      // 3 per triangle
+    int32_t* triangleTags;  // one per triangle; never null after MeshDescToMeshData
+    double* normals;        // 9 per triangle (per corner), or null
+    double* uv;             // 6 per triangle, or null
+    double* uv2;            // 6 per triangle, or null
+    double* colors;         // 12 per triangle, or null
+};
+
+// Fills dst (zero-filled, or holding blocks of an earlier conversion) from src.
+void MeshDescToMeshData(MeshData& dst, const MeshDesc& src);
+// Writes src back into the host's descriptor, freeing what dst held except
+// its triangleTags block, which stays the host's.
+void MeshDataToMeshDesc(MeshDesc& dst, const MeshData& src);
+// Frees the seven arrays, in the order positions, indices, triangleTags,
+// normals, uv, uv2, colors.
+void ReleaseMeshData(MeshData& m);
