@@ -43,5 +43,19 @@ struct ProgressiveMesh {
     Array<int32_t> savedWedges;    // wedge pool named by the records
 };
 
+// Doubles in one face record: the plane part (10) and one block of four per
+// attribute channel, at least one block.
+inline int32_t QuadricRecordDoubles(int32_t channelCount) {
+    return 10 + 4 * (channelCount > 1 ? channelCount : 1);
+}
+
+// Binds the TriMap and VertexIndex (not yet owned: Brevane_DestroyProgressiveMesh
+// frees them) and allocates every per-element array at its final size, count 0.
 void InitProgressiveMesh(ProgressiveMesh& pm, TriMap* t, VertexIndex* vi);
+// Frees the storages the object owns directly (not the TriMap, the VertexIndex
+// or the record). Safe after ReleaseSimplificationState.
 void ReleaseProgressiveMesh(ProgressiveMesh& pm);
+// Frees the simplification state (seam state, face records, scratch,
+// bestCollapse, heap) and trims collapses and savedWedges to their counts:
+// what stays is what moving between levels needs.
+void ReleaseSimplificationState(ProgressiveMesh& pm);

@@ -1,0 +1,177 @@
+// Face and seam records, their errors, and the cheapest collapse of a vertex.
+#include "progressive/collapse_cost.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/matrix4.h"
+#include "foundation/scalar_math.h"
+#include "progressive/edge_collapse.h"
+
+namespace {
+
+// Multiplies by 1 / length; a zero vector becomes non-finite on purpose, so
+// that a degenerate face poisons every cost that includes it (NaN never wins).
+Vec3 Normalised(Vec3 v) {
+    double inverse = 1.0 / SafeSqrt(Dot(v, v));
+    return {v.x * inverse, v.y * inverse, v.z * inverse};
+}
+
+void WritePlanePart(double* q, Vec3 n, double d) {
+    q[0] = n.x * n.x;
+    q[1] = n.x * n.y;
+    q[2] = n.x * n.z;
+    q[3] = n.y * n.y;
+    q[4] = n.y * n.z;
+    q[5] = n.z * n.z;
+    q[6] = n.x * d;
+    q[7] = n.y * d;
+    q[8] = n.z * d;
+    q[9] = d * d;
+}
+
+double* FaceRecord(ProgressiveMesh& pm, int32_t f) {
+    return pm.faceQuadrics.storage + static_cast<size_t>(f) * static_cast<size_t>(pm.faceQuadrics.recordSize / 8);
+}
+
+double ChannelValue(const AttributeChannels& channels, int32_t k, int32_t wedge) {
+    return channels.channelValues[k][static_cast<size_t>(wedge) * static_cast<size_t>(channels.channelStride[k])];
+}
+
+} // namespace
+
+void FaceQuadric(ProgressiveMesh& pm, int32_t f) {
+    const TriMap& m = *pm.triMap;
+    const int32_t* wedgeOf = pm.vertexIndex->wedgeOf;
+    const HalfEdge* s = m.faceSlots.storage[f];
+    Vec3 p0 = HeadPosition(m, s), p1 = HeadPosition(m, s->next), p2 = HeadPosition(m, s->prev);
+    Vec3 normal = Cross(p1 - p0, p2 - p0);
+    double length = SafeSqrt(Dot(normal, normal));
+    Vec3 n = Normalised(normal);
+    double d = -Dot(n, p0);
+    double* record = FaceRecord(pm, f);
+    WritePlanePart(record, n, d);
+
+    if (pm.channels.channelCount > 0) {
+        // The adjugate of M solves g·Pi + g0 = si, g·n = 0 up to the factor
+        // det(M) = -length; the negated product keeps that factor, so each
+        // block is length times the interpolating coefficients.
+        Matrix4 mm = {{p0.x, p0.y, p0.z, 1.0, p1.x, p1.y, p1.z, 1.0, p2.x, p2.y, p2.z, 1.0, n.x, n.y, n.z, 0.0}};
+        Matrix4 a;
+        Matrix4Invert(mm, a);
+        int32_t w0 = wedgeOf[HalfEdgeIndex(m, s)];
+        int32_t w1 = wedgeOf[HalfEdgeIndex(m, s->next)];
+        int32_t w2 = wedgeOf[HalfEdgeIndex(m, s->prev)];
+        for (int32_t k = 0; k < pm.channels.channelCount; ++k) {
+            double s0 = ChannelValue(pm.channels, k, w0);
+            double s1 = ChannelValue(pm.channels, k, w1);
+            double s2 = ChannelValue(pm.channels, k, w2);
+            double* block = record + 10 + 4 * k;
+            for (int r = 0; r < 4; ++r)
+                block[r] = -(a(r, 0) * s0 + a(r, 1) * s1 + a(r, 2) * s2 + a(r, 3) * 0.0);
+        }
+    }
+    pm.faceAreas.storage[f] = length * 0.5;
+}
+
+void InitFaceQuadrics(ProgressiveMesh& pm) {
+    const TriMap& m = *pm.triMap;
+    pm.faceQuadrics.count = pm.faceQuadrics.capacity;
+    std::memset(pm.faceQuadrics.storage, 0,
+                static_cast<size_t>(pm.faceQuadrics.recordSize) * static_cast<size_t>(pm.faceQuadrics.capacity));
+    pm.faceAreas.count = pm.faceAreas.capacity;
+    std::memset(pm.faceAreas.storage, 0, sizeof(double) * static_cast<size_t>(pm.faceAreas.capacity));
+    for (int32_t f = m.faceList.head; f != -1; f = m.faceList.links.storage[f].next) FaceQuadric(pm, f);
+}
+
+void SeamQuadric(const TriMap& m, const HalfEdge* s, double* record, double* weight) {
+    HalfEdge** face = s->face != nullptr ? s->face : s->twin->face;
+    Vec3 pu = HeadPosition(m, s);
+    Vec3 po = HeadPosition(m, s->twin);
+    Vec3 e = s->face != nullptr ? po - pu : pu - po;
+    const HalfEdge* t = *face;
+    Vec3 p0 = HeadPosition(m, t), p1 = HeadPosition(m, t->next), p2 = HeadPosition(m, t->prev);
+    Vec3 normal = Cross(p1 - p0, p2 - p0);
+    Vec3 n = Normalised(Cross(e, normal));
+    double d = -Dot(n, pu);
+    WritePlanePart(record, n, d);
+    *weight = (e.x * e.x + e.y * e.y + e.z * e.z) * kSeamWeight;
+}
+
+// The terms are taken as printed, each product left to right ((2·q1)·x)·y,
+// and summed left to right; the order is fixed so that every build gives the
+// same bits.
+double PlaneError(const double* q, Vec3 p) {
+    double x = p.x, y = p.y, z = p.z;
+    return q[0] * (x * x) + 2.0 * q[1] * x * y + 2.0 * q[2] * x * z + q[3] * (y * y) + 2.0 * q[4] * y * z +
+           q[5] * (z * z) + 2.0 * q[6] * x + 2.0 * q[7] * y + 2.0 * q[8] * z + q[9];
+}
+
+// The channel terms are added one by one onto the plane error, left to right.
+double QuadricError(const double* record, Vec3 p, int32_t m, const AttributeChannels& channels, int32_t wedge) {
+    double error = PlaneError(record, p);
+    for (int32_t k = 0; k < m; ++k) {
+        const double* g = record + 10 + 4 * k;
+        double r = g[0] * p.x + g[1] * p.y + g[2] * p.z + g[3] - ChannelValue(channels, k, wedge);
+        error = error + r * r;
+    }
+    return error;
+}
+
+double VertexCost(ProgressiveMesh& pm, HalfEdge** u) {
+    const TriMap& m = *pm.triMap;
+    const int32_t ui = VertexIndexOf(m, u);
+    pm.bestCollapse.storage[ui] = nullptr;
+    if (*u == nullptr) return kNoCollapseCost; // a vertex no triangle uses
+
+    const uint32_t n = pm.valences.storage[ui];
+    const uint32_t r = static_cast<uint32_t>(pm.faceQuadrics.recordSize / 8);
+    const uint32_t need = 8 * r * n + 8 * n + 28;
+    if (pm.scratch.size < need) {
+        pm.scratch.storage = static_cast<unsigned char*>(std::realloc(pm.scratch.storage, need));
+        pm.scratch.size = need;
+    }
+    double* records = reinterpret_cast<double*>(pm.scratch.storage);
+    double* weights = reinterpret_cast<double*>(pm.scratch.storage + 8 * r * n + 16);
+
+    // Gather one record per half-edge ending at U, walking its fan. A seam
+    // record's attribute blocks are zero: they are read only when the
+    // candidate itself is no seam edge, and then add the channel values.
+    const HalfEdge* s = *u;
+    for (uint32_t i = 0; i < n; ++i, s = s->next->twin) {
+        double* record = records + static_cast<size_t>(r) * i;
+        if (pm.seamFlags.storage[HalfEdgeIndex(m, s)] == 1) {
+            SeamQuadric(m, s, record, &weights[i]);
+            std::memset(record + 10, 0, sizeof(double) * (r - 10));
+        } else {
+            int32_t f = FaceIndexOf(m, s->face);
+            std::memcpy(record, FaceRecord(pm, f), sizeof(double) * r);
+            weights[i] = pm.faceAreas.storage[f];
+        }
+    }
+
+    // Candidates turn the other way round U; the strict comparison keeps the
+    // first of equal costs, refuses 1e32 and never lets a NaN win.
+    double best = kNoCollapseCost;
+    const int32_t* wedgeOf = pm.vertexIndex->wedgeOf;
+    HalfEdge* start = (*u)->twin;
+    HalfEdge* c = start;
+    do {
+        if (CanCollapse(pm, c)) {
+            Vec3 p = HeadPosition(m, c);
+            int32_t ci = HalfEdgeIndex(m, c);
+            int32_t channels = pm.seamFlags.storage[ci] == 1 ? 0 : pm.channels.channelCount;
+            int32_t wedge = wedgeOf[ci];
+            double cost = 0.0;
+            for (uint32_t i = 0; i < n; ++i)
+                cost = weights[i] * QuadricError(records + static_cast<size_t>(r) * i, p, channels, pm.channels, wedge) +
+                       cost;
+            if (best > cost) {
+                pm.bestCollapse.storage[ui] = c;
+                best = cost;
+            }
+        }
+        c = c->prev->twin;
+    } while (c != start);
+    return best;
+}

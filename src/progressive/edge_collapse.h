@@ -1,0 +1,20 @@
+// Which half-edge collapses are admissible, carrying one out for the
+// simplification, and the seam state (seam flags, seam counts, valences) that
+// the admissibility check and the collapse cost read.
+#pragma once
+
+#include "progressive/progressive_mesh.h"
+
+// Whether collapsing h (U, its tail, into V, its head) is admissible now.
+// The seam state is read only once the topological steps have passed.
+bool CanCollapse(const ProgressiveMesh& pm, const HalfEdge* h);
+// True for every half-edge of a tetrahedron standing alone.
+bool IsTetrahedronEdge(const HalfEdge* h);
+// Records and applies an admissible collapse, then refreshes the seam state
+// around the kept vertex.
+CollapseRecord CollapseEdge(ProgressiveMesh& pm, HalfEdge* h);
+// Seam flags, seam counts and valences of the whole mesh.
+void InitSeamState(ProgressiveMesh& pm);
+// The same around V (its slot) after a collapse into V: V's edges, and the
+// valences and seam counts of V and its neighbours.
+void RefreshSeamState(ProgressiveMesh& pm, HalfEdge** v);

@@ -1,0 +1,107 @@
+// Set-up, release and destruction of the ProgressiveMesh.
+#include "progressive/progressive_mesh.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+template <typename T>
+void FreeStorage(Array<T>& a) {
+    std::free(a.storage);
+    a.storage = nullptr;
+    a.capacity = 0;
+    a.count = 0;
+}
+
+// Shrinks an array to its count (at least one element, so the block stays
+// valid for later appends by doubling).
+template <typename T>
+void TrimToCount(Array<T>& a) {
+    int32_t keep = a.count > 0 ? a.count : 1;
+    if (a.storage == nullptr || keep >= a.capacity) return;
+    a.storage = static_cast<T*>(std::realloc(a.storage, sizeof(T) * static_cast<size_t>(keep)));
+    a.capacity = keep;
+}
+
+} // namespace
+
+void InitProgressiveMesh(ProgressiveMesh& pm, TriMap* t, VertexIndex* vi) {
+    const int32_t halfEdges = t->halfEdges.count;
+    const int32_t vertices = t->vertexSlots.count;
+    const int32_t faces = t->faceSlots.count;
+    const size_t n = static_cast<size_t>(vertices);
+
+    pm.triMap = t;
+    pm.vertexIndex = vi;
+    FillAttributeChannels(pm.channels, *vi);
+
+    InitArray(pm.seamFlags, halfEdges);
+    InitArray(pm.seamCounts, vertices);
+    InitArray(pm.valences, vertices);
+
+    pm.faceQuadrics.recordSize = QuadricRecordDoubles(pm.channels.channelCount) * 8;
+    pm.faceQuadrics.capacity = faces;
+    pm.faceQuadrics.count = 0;
+    pm.faceQuadrics.storage = static_cast<double*>(
+        std::malloc(static_cast<size_t>(pm.faceQuadrics.recordSize) * static_cast<size_t>(faces > 0 ? faces : 1)));
+
+    InitArray(pm.faceAreas, faces);
+    pm.scratch.storage = nullptr;
+    pm.scratch.size = 0;
+    InitArray(pm.bestCollapse, vertices);
+
+    pm.heap.keys = static_cast<double*>(std::malloc(8 * (n > 0 ? n : 1)));
+    pm.heap.elements = static_cast<int32_t*>(std::malloc(4 * (n > 0 ? n : 1)));
+    pm.heap.indexOf = static_cast<int32_t*>(std::malloc(4 * (n > 0 ? n : 1)));
+    pm.heap.capacity = vertices;
+    pm.heap.size = 0;
+
+    InitArray(pm.collapses, vertices);
+    pm.collapsesApplied = 0;
+    // A collapse saves about one wedge per face around its removed vertex;
+    // start with one entry per vertex and let the pool double from there.
+    InitArray(pm.savedWedges, vertices);
+}
+
+void ReleaseSimplificationState(ProgressiveMesh& pm) {
+    std::free(pm.heap.indexOf);
+    std::free(pm.heap.elements);
+    std::free(pm.heap.keys);
+    pm.heap.indexOf = nullptr;
+    pm.heap.elements = nullptr;
+    pm.heap.keys = nullptr;
+    pm.heap.capacity = 0;
+    pm.heap.size = 0;
+    FreeStorage(pm.bestCollapse);
+    std::free(pm.scratch.storage);
+    pm.scratch.storage = nullptr;
+    pm.scratch.size = 0;
+    FreeStorage(pm.faceAreas);
+    std::free(pm.faceQuadrics.storage);
+    pm.faceQuadrics.storage = nullptr;
+    pm.faceQuadrics.capacity = 0;
+    pm.faceQuadrics.count = 0;
+    FreeStorage(pm.valences);
+    FreeStorage(pm.seamCounts);
+    FreeStorage(pm.seamFlags);
+    TrimToCount(pm.collapses);
+    TrimToCount(pm.savedWedges);
+}
+
+void ReleaseProgressiveMesh(ProgressiveMesh& pm) {
+    FreeStorage(pm.savedWedges);
+    FreeStorage(pm.collapses);
+    ReleaseSimplificationState(pm);
+}
+
+extern "C" BREVANE_API void BREVANE_CALL Brevane_DestroyProgressiveMesh(ProgressiveMesh* pm) {
+    if (pm == nullptr) return;
+    if (pm->vertexIndex != nullptr) DestroyVertexIndex(pm->vertexIndex);
+    if (pm->triMap != nullptr) {
+        DestroyTriMap(*pm->triMap);
+        delete pm->triMap;
+    }
+    ReleaseProgressiveMesh(*pm);
+    delete pm;
+}
