@@ -1,0 +1,54 @@
+// Segmentation lift: labels given at the current level are carried back to
+// full detail, undo by undo.
+#include "progressive/segmentation_lift.h"
+
+#include "brevane.h"
+#include "foundation/scalar_math.h"
+#include "progressive/lod_extraction.h"
+#include "progressive/progressive_mesh.h"
+
+Vec3 FaceNormal(const TriMap& m, int32_t face) {
+    const HalfEdge* h = m.faceSlots.storage[face];
+    const Vec3 p0 = HeadPosition(m, h);
+    const Vec3 a = HeadPosition(m, h->next) - p0;
+    const Vec3 b = HeadPosition(m, h->prev) - p0;
+    const Vec3 n = Cross(a, b);
+    return n * (1.0 / SafeSqrt(n.x * n.x + n.y * n.y + n.z * n.z));
+}
+
+int32_t PickLabel(const TriMap& m, const int32_t* labels, int32_t face) {
+    const HalfEdge* h = m.faceSlots.storage[face];
+    HalfEdge** const nextFace = h->next->twin->face;
+    HalfEdge** const prevFace = h->prev->twin->face;
+    // With no neighbour on either side the face keeps the entry it has.
+    if (!nextFace && !prevFace) return labels[face];
+    if (!nextFace) return labels[FaceIndexOf(m, prevFace)];
+    if (!prevFace) return labels[FaceIndexOf(m, nextFace)];
+    const int32_t la = labels[FaceIndexOf(m, nextFace)];
+    const int32_t lb = labels[FaceIndexOf(m, prevFace)];
+    if (la == lb) return la;
+    const Vec3 m0 = FaceNormal(m, face);
+    const Vec3 m1 = FaceNormal(m, FaceIndexOf(m, nextFace));
+    const Vec3 m2 = FaceNormal(m, FaceIndexOf(m, prevFace));
+    const double d1 = (m1.y * m0.y + m1.x * m0.x) + m1.z * m0.z;
+    const double d2 = (m2.y * m0.y + m2.x * m0.x) + m2.z * m0.z;
+    // Ties and undefined normals (zero-area faces) fall to the label across
+    // h.prev.
+    return d1 > d2 ? la : lb;
+}
+
+extern "C" BREVANE_API void BREVANE_CALL Brevane_LiftSegmentationFromLod(ProgressiveMesh* mesh, int32_t* labels) {
+    ProgressiveMesh& pm = *mesh;
+    const TriMap& m = *pm.triMap;
+    while (pm.collapsesApplied > 0) {
+        const CollapseRecord& r = pm.collapses.storage[pm.collapsesApplied - 1];
+        // The removed faces keep their references while the collapse is applied.
+        HalfEdge** const a = r.edge->face;
+        HalfEdge** const b = r.edge->twin->face;
+        UndoLastCollapse(pm);
+        // The face on the collapsed half-edge's side first, so that the other
+        // one can take its label.
+        if (a) labels[FaceIndexOf(m, a)] = PickLabel(m, labels, FaceIndexOf(m, a));
+        if (b) labels[FaceIndexOf(m, b)] = PickLabel(m, labels, FaceIndexOf(m, b));
+    }
+}
