@@ -87,19 +87,27 @@ inline void Grow(HashTab<Key, Value>& t) {
     t.capacity = capacity;
 }
 
+// Set with p = LowerBound(t, key) already known (from Find), so that a
+// find-then-insert searches once.
 template <typename Key, typename Value>
-inline int Set(HashTab<Key, Value>& t, Key key, Value value) {
-    uint32_t p = LowerBound(t, key);
+inline int SetAt(HashTab<Key, Value>& t, uint32_t p, Key key, Value value) {
     if (p < t.count && KeyEqual(t.storage[p].key, key)) {
         t.storage[p].value = value;
         return 1;
     }
+    // p is an index, so it stays valid across the move to new storage.
     if (t.capacity < t.count + 1) Grow(t);
     std::memmove(t.storage + p + 1, t.storage + p, sizeof(HashEntry<Key, Value>) * (t.count - p));
     t.storage[p].key = key;
     t.storage[p].value = value;
     t.count += 1;
     return 1;
+}
+
+// Inserts the pair, or replaces the value when the key is present.
+template <typename Key, typename Value>
+inline int Set(HashTab<Key, Value>& t, Key key, Value value) {
+    return SetAt(t, LowerBound(t, key), key, value);
 }
 
 template <typename Key, typename Value>

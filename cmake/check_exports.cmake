@@ -1,0 +1,23 @@
+# Fails unless the shared library's dynamic symbol table defines only
+# Brevane_ names (and at least one). Run as: cmake -DLIBRARY=<path> -P this file.
+execute_process(COMMAND nm -D --defined-only ${LIBRARY}
+                OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REPLACE "\n" ";" lines "${listing}")
+set(exports 0)
+foreach(line IN LISTS lines)
+  if(line STREQUAL "")
+    continue()
+  endif()
+  string(REGEX REPLACE "^.* " "" name "${line}")
+  if(NOT name MATCHES "^Brevane_")
+    message(FATAL_ERROR "exported symbol outside the Brevane_ family: ${name}")
+  endif()
+  math(EXPR exports "${exports} + 1")
+endforeach()
+if(exports EQUAL 0)
+  message(FATAL_ERROR "${LIBRARY} exports nothing")
+endif()
+message(STATUS "${exports} exports, all Brevane_")
