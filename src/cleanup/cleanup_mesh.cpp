@@ -1,0 +1,88 @@
+#include "cleanup/cleanup_mesh.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "cleanup/face_normals.h"
+#include "cleanup/non_manifold_fixer.h"
+#include "cleanup/remove_degenerates.h"
+#include "cleanup/weld_vertices.h"
+
+namespace {
+
+const double kAreaThreshold = 1e-10;
+const double kEdgeThreshold = 1e-6;
+const double kAngleThreshold = 0.001;
+
+void RemoveDegeneratesOf(MeshData& m, TriangleSourceMap& map) {
+    RemoveDegenerates(m.vertexCount, m.positions, m.triangleCount, m.indices, kAreaThreshold, kEdgeThreshold,
+                      kAngleThreshold, &m.vertexCount, &m.triangleCount, &map);
+}
+
+// A new block holding, for each of the first `count` output triangles, the
+// `width` values of its source triangle.
+template <typename Value>
+Value* GatherBySource(const Value* values, uint32_t width, const uint32_t* sources, uint32_t count) {
+    Value* gathered = static_cast<Value*>(std::malloc(sizeof(Value) * width * (count > 0 ? count : 1)));
+    for (uint32_t i = 0; i < count; ++i)
+        std::memcpy(gathered + width * i, values + width * static_cast<size_t>(sources[i]), sizeof(Value) * width);
+    return gathered;
+}
+
+template <typename Value>
+void ReplaceBySource(Value*& values, uint32_t width, const uint32_t* sources, uint32_t count) {
+    if (!values) return;
+    Value* gathered = GatherBySource(values, width, sources, count);
+    std::free(values);
+    values = gathered;
+}
+
+}  // namespace
+
+void CleanupMesh(MeshData& m, TriangleSourceMap& map) {
+    // Missing arrays with non-zero counts are taken as an empty mesh.
+    if ((!m.positions && m.vertexCount > 0) || (!m.indices && m.triangleCount > 0)) {
+        m.vertexCount = 0;
+        m.triangleCount = 0;
+    }
+    const uint32_t T = m.triangleCount;
+
+    // The weld always uses face normals of its own: host normals, when
+    // present, are per corner and stay untouched with the other attributes.
+    Vec3* faceNormals = ComputeFaceNormals(m);
+
+    map.sources = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * (T > 0 ? T : 1)));
+    for (uint32_t i = 0; i < T; ++i) map.sources[i] = i;
+
+    WeldVertices(m, faceNormals);
+    RemoveDegeneratesOf(m, map);
+    FixNonManifold(m.vertexCount, m.positions, m.triangleCount, m.indices);
+    RemoveDegeneratesOf(m, map);
+
+    std::free(faceNormals);
+}
+
+extern "C" BREVANE_API void BREVANE_CALL Brevane_CleanupGeometry(MeshDesc* desc, TriangleSourceMap* map) {
+    // Missing arrays with non-zero counts: nothing is read from them.
+    MeshDesc input = *desc;
+    if ((!input.positions && input.vertexCount > 0) || (!input.indices && input.triangleCount > 0)) {
+        input.vertexCount = 0;
+        input.triangleCount = 0;
+    }
+    MeshData local;
+    std::memset(&local, 0, sizeof local);
+    MeshDescToMeshData(local, input);
+    CleanupMesh(local, *map);
+
+    // Tags and attributes follow their triangles: output triangle i takes
+    // those of its source triangle.
+    const uint32_t count = local.triangleCount;
+    ReplaceBySource(local.triangleTags, 1, map->sources, count);
+    ReplaceBySource(local.normals, 9, map->sources, count);
+    ReplaceBySource(local.uv, 6, map->sources, count);
+    ReplaceBySource(local.uv2, 6, map->sources, count);
+    ReplaceBySource(local.colors, 12, map->sources, count);
+
+    MeshDataToMeshDesc(*desc, local);
+    ReleaseMeshData(local);
+}

@@ -1,0 +1,200 @@
+#include "cleanup/non_manifold_fixer.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "brevane.h"
+#include "foundation/array.h"
+
+namespace {
+
+void BuildVertexTriangleLists(VertexTriangleLists& lists, uint32_t V, uint32_t T, const uint32_t* indices) {
+    lists.heads = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * (V > 0 ? V : 1)));
+    lists.next = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * (T > 0 ? 3 * T : 1)));
+    for (uint32_t v = 0; v < V; ++v) lists.heads[v] = -1;
+    for (uint32_t node = 0; node < 3 * T; ++node) {
+        const uint32_t v = indices[node];
+        lists.next[node] = lists.heads[v];
+        lists.heads[v] = static_cast<int32_t>(node);
+    }
+}
+
+// An entry used by exactly two triangles is still bad when both run along it
+// the same way, or when they have the same three vertices.
+bool IsBadEdge(const EdgeTable& table, const EdgeEntry& entry, const uint32_t* indices) {
+    if (entry.useCount > 2) return true;
+    if (entry.useCount < 2) return false;
+    const EdgeUse& u1 = table.uses[entry.firstUse];
+    const EdgeUse& u2 = table.uses[u1.nextUse];
+    const uint32_t* t1 = indices + 3 * u1.triangle;
+    const uint32_t* t2 = indices + 3 * u2.triangle;
+    if (t1[u1.startCorner] == t2[u2.startCorner]) return true;
+    return t1[(u1.startCorner + 2) % 3] == t2[(u2.startCorner + 2) % 3];
+}
+
+}  // namespace
+
+uint32_t CountFans(uint32_t v, const VertexTriangleLists& lists, const EdgeTable& table,
+                   const unsigned char* badEdges, FanScratch& scratch, int32_t* fanOfNode) {
+    int32_t n = 0;
+    for (int32_t node = lists.heads[v]; node >= 0; node = lists.next[node]) {
+        scratch.listNodes[n] = node;
+        fanOfNode[node] = -1;
+        int32_t& position = scratch.positionOfTriangle[node / 3];
+        if (position < 0) position = n;
+        ++n;
+    }
+
+    // Each fan grows from the first unplaced list position through the good
+    // edges to triangles of the list. Which positions a fan reaches does not
+    // depend on the order they are expanded in, so a stack serves.
+    uint32_t fans = 0;
+    for (int32_t seed = 0; seed < n; ++seed) {
+        if (fanOfNode[scratch.listNodes[seed]] != -1) continue;
+        const int32_t g = static_cast<int32_t>(fans);
+        int32_t pendingCount = 0;
+        fanOfNode[scratch.listNodes[seed]] = g;
+        scratch.pending[pendingCount++] = seed;
+        while (pendingCount > 0) {
+            const uint32_t t = static_cast<uint32_t>(scratch.listNodes[scratch.pending[--pendingCount]]) / 3;
+            for (uint32_t j = 0; j < 3; ++j) {
+                const int32_t e = table.entryOfUse[3 * t + j];
+                const EdgeEntry& entry = table.entries[e];
+                if (badEdges[e] || entry.useCount == 1) continue;
+                const EdgeUse& first = table.uses[entry.firstUse];
+                uint32_t neighbour = first.triangle;
+                if (neighbour == t) neighbour = table.uses[first.nextUse].triangle;
+                const int32_t q = scratch.positionOfTriangle[neighbour];
+                if (q < 0 || fanOfNode[scratch.listNodes[q]] != -1) continue;
+                fanOfNode[scratch.listNodes[q]] = g;
+                scratch.pending[pendingCount++] = q;
+            }
+        }
+        fans += 1;
+    }
+
+    for (int32_t i = 0; i < n; ++i) scratch.positionOfTriangle[scratch.listNodes[i] / 3] = -1;
+    return fans;
+}
+
+void SplitNonManifold(uint32_t V, uint32_t T, uint32_t* indices, uint32_t** newVertexSources,
+                      uint32_t* newVertexCount) {
+    EdgeTable table;
+    BuildEdgeTable(table, T, indices);
+    VertexTriangleLists lists;
+    BuildVertexTriangleLists(lists, V, T, indices);
+
+    // Bad edges, kept as one flag per entry.
+    unsigned char* badEdges = static_cast<unsigned char*>(std::malloc(table.entryCount > 0 ? table.entryCount : 1));
+    for (uint32_t e = 0; e < table.entryCount; ++e) badEdges[e] = IsBadEdge(table, table.entries[e], indices);
+
+    const uint32_t room = T > 0 ? 3 * T : 1;
+    FanScratch scratch;
+    scratch.positionOfTriangle = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * (T > 0 ? T : 1)));
+    scratch.listNodes = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * room));
+    scratch.pending = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * room));
+    for (uint32_t t = 0; t < T; ++t) scratch.positionOfTriangle[t] = -1;
+    int32_t* fanOfNode = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * room));
+    uint32_t* fanCount = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * (V > 0 ? V : 1)));
+    for (uint32_t v = 0; v < V; ++v) fanCount[v] = CountFans(v, lists, table, badEdges, scratch, fanOfNode);
+
+    // Vertices to split, in ascending order. The ends of bad edges are among
+    // the candidates too, but one with a single fan gets no copy, so only the
+    // fan count decides.
+    uint32_t* copy = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * room));
+    if (T > 0) std::memcpy(copy, indices, sizeof(uint32_t) * 3 * T);
+    Array<uint32_t> sources;
+    InitArray(sources, 64);
+    for (uint32_t v = 0; v < V; ++v) {
+        if (fanCount[v] <= 1) continue;
+        const uint32_t base = V + static_cast<uint32_t>(sources.count);
+        for (uint32_t g = 1; g < fanCount[v]; ++g) Append(sources, v);
+        for (int32_t node = lists.heads[v]; node >= 0; node = lists.next[node]) {
+            const int32_t g = fanOfNode[node];
+            if (g == 0) continue;
+            uint32_t* tri = copy + 3 * (node / 3);
+            for (int k = 0; k < 3; ++k)
+                if (tri[k] == v) tri[k] = base + static_cast<uint32_t>(g) - 1;
+        }
+    }
+    if (T > 0) std::memcpy(indices, copy, sizeof(uint32_t) * 3 * T);
+
+    *newVertexCount = static_cast<uint32_t>(sources.count);
+    *newVertexSources = nullptr;
+    if (sources.count > 0) {
+        *newVertexSources = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * sources.count));
+        std::memcpy(*newVertexSources, sources.storage, sizeof(uint32_t) * sources.count);
+    }
+
+    FreeArray(sources);
+    std::free(copy);
+    std::free(fanCount);
+    std::free(fanOfNode);
+    std::free(scratch.positionOfTriangle);
+    std::free(scratch.listNodes);
+    std::free(scratch.pending);
+    std::free(badEdges);
+    std::free(lists.heads);
+    std::free(lists.next);
+    FreeEdgeTable(table);
+}
+
+void FixNonManifold(uint32_t& vertexCount, Vec3*& positions, uint32_t T, uint32_t* indices) {
+    uint32_t* newVertexSources = nullptr;
+    uint32_t added = 0;
+    SplitNonManifold(vertexCount, T, indices, &newVertexSources, &added);
+    // Only a growth reallocates: realloc to zero bytes may free the block.
+    if (added > 0) {
+        positions = static_cast<Vec3*>(std::realloc(positions, sizeof(Vec3) * (vertexCount + added)));
+        for (uint32_t i = 0; i < added; ++i) positions[vertexCount + i] = positions[newVertexSources[i]];
+    }
+    vertexCount += added;
+    std::free(newVertexSources);
+}
+
+namespace {
+
+struct FixerCase {
+    uint32_t V;
+    Vec3 positions[6];
+    uint32_t T;
+    uint32_t indices[24];
+    uint32_t expectedVertexCount;
+};
+
+}  // namespace
+
+extern "C" BREVANE_API BrevaneBool BREVANE_CALL Brevane_TestNonManifoldFixer(void) {
+    const Vec3 square[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    const FixerCase cases[8] = {
+        // Two triangles running the same way along their shared edge.
+        {4, {square[0], square[1], square[2], square[3]}, 2, {0, 1, 2, 0, 3, 2}, 6},
+        // The same triangle twice.
+        {3, {square[0], square[1], square[2]}, 2, {0, 1, 2, 0, 1, 2}, 6},
+        // The same triangle with both windings.
+        {3, {square[0], square[1], square[2]}, 2, {0, 1, 2, 0, 2, 1}, 6},
+        // An edge used by three triangles.
+        {5, {square[0], square[1], square[2], square[3], {1, 1, 1}}, 3, {0, 1, 2, 0, 2, 3, 0, 2, 4}, 9},
+        // Two squares glued back to back.
+        {4, {square[0], square[1], square[2], square[3]}, 4, {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2}, 12},
+        // A bow-tie: two triangles sharing one vertex.
+        {5, {{-1, 1, 0}, {-1, -1, 0}, {0, 0, 0}, {1, -1, 0}, {1, 1, 0}}, 2, {0, 1, 2, 2, 3, 4}, 6},
+        // Three double-sided flaps on one edge.
+        {5, {square[0], square[1], square[2], square[3], {0, 0, 1}}, 6,
+         {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2, 0, 2, 4, 0, 4, 2}, 18},
+        // The same with one more double-sided flap on a flap's edge.
+        {6, {square[0], square[1], square[2], square[3], {0, 0, 1}, {1, 1, 1}}, 8,
+         {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2, 0, 2, 4, 0, 4, 2, 2, 4, 5, 2, 5, 4}, 24},
+    };
+    for (const FixerCase& c : cases) {
+        Vec3* positions = static_cast<Vec3*>(std::malloc(sizeof(Vec3) * c.V));
+        std::memcpy(positions, c.positions, sizeof(Vec3) * c.V);
+        uint32_t indices[24];
+        std::memcpy(indices, c.indices, sizeof(uint32_t) * 3 * c.T);
+        uint32_t vertexCount = c.V;
+        FixNonManifold(vertexCount, positions, c.T, indices);
+        std::free(positions);
+        if (vertexCount != c.expectedVertexCount) return 0;
+    }
+    return 1;
+}
