@@ -1,0 +1,113 @@
+// Helpers for the level-of-detail tests: reading a level through the exports
+// into vectors, comparing triangles up to rotation, and the face count of
+// every level.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "brevane.h"
+#include "cleanup/cleanup_mesh.h"
+#include "interface/mesh_data.h"
+#include "progressive/lod_extraction.h"
+#include "progressive/progressive_mesh.h"
+#include "support/meshes.h"
+
+struct ProgressiveMeshDeleter {
+    void operator()(ProgressiveMesh* pm) const { Brevane_DestroyProgressiveMesh(pm); }
+};
+using ProgressiveMeshPtr = std::unique_ptr<ProgressiveMesh, ProgressiveMeshDeleter>;
+
+inline ProgressiveMeshPtr Create(HostMesh& mesh) {
+    MeshDesc desc = mesh.Desc();
+    return ProgressiveMeshPtr(Brevane_CreateProgressiveMesh(&desc));
+}
+
+// What Brevane_PMUpdateTrianglesWithSourceInfo wrote, copied out of its blocks.
+struct Level {
+    int32_t applied = 0;
+    std::vector<uint32_t> indices;
+    std::vector<int32_t> tags;  // empty when the export wrote null
+    bool tagsNull = true;
+    std::vector<uint32_t> source;
+};
+
+inline Level ReadLevel(ProgressiveMesh* pm, uint32_t target) {
+    MeshDesc out = {};
+    uint32_t* source = nullptr;
+    Brevane_PMUpdateTrianglesWithSourceInfo(pm, target, &out, &source);
+    Level level;
+    level.applied = pm->collapsesApplied;
+    const uint32_t f = out.triangleCount;
+    level.indices.assign(out.indices, out.indices + 3 * static_cast<size_t>(f));
+    level.tagsNull = out.triangleTags == nullptr;
+    if (out.triangleTags) level.tags.assign(out.triangleTags, out.triangleTags + f);
+    level.source.assign(source, source + f);
+    std::free(out.indices);
+    std::free(out.triangleTags);
+    std::free(source);
+    return level;
+}
+
+// The triangle rotated so that its smallest index comes first: equal for two
+// triples with the same cyclic order, different for a reflected one.
+inline std::vector<uint32_t> CyclicTriples(const std::vector<uint32_t>& indices) {
+    std::vector<uint32_t> out(indices.size());
+    for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+        const uint32_t* c = &indices[t];
+        size_t r = 0;
+        for (size_t k = 1; k < 3; ++k)
+            if (c[k] < c[r]) r = k;
+        for (size_t k = 0; k < 3; ++k) out[t + k] = c[(r + k) % 3];
+    }
+    return out;
+}
+
+// The live face count of every level 0 .. collapses.count, found by stepping
+// through all records; leaves the mesh at the coarsest level.
+inline std::vector<uint32_t> FaceCountPerLevel(ProgressiveMesh& pm) {
+    while (pm.collapsesApplied > 0) UndoLastCollapse(pm);
+    std::vector<uint32_t> faces{static_cast<uint32_t>(pm.triMap->faceList.count)};
+    while (pm.collapsesApplied < pm.collapses.count) {
+        ApplyNextCollapse(pm);
+        faces.push_back(static_cast<uint32_t>(pm.triMap->faceList.count));
+    }
+    return faces;
+}
+
+// The level a target must reach: the coarsest one with at least target
+// faces, the coarsest of all when none is that small, full detail when the
+// target exceeds it.
+inline int32_t ExpectedLevel(const std::vector<uint32_t>& faces, uint32_t target) {
+    for (size_t k = faces.size(); k > 0; --k)
+        if (faces[k - 1] >= target) return static_cast<int32_t>(k - 1);
+    return 0;
+}
+
+// The input triangle of every cleaned triangle, from the same cleanup the
+// progressive mesh runs; cleaned, when given, receives the cleaned mesh.
+inline std::vector<uint32_t> CleanSources(HostMesh& mesh, MeshData* cleaned = nullptr) {
+    MeshDesc desc = mesh.Desc();
+    MeshData data = {};
+    MeshDescToMeshData(data, desc);
+    TriangleSourceMap map = {};
+    CleanupMesh(data, map);
+    std::vector<uint32_t> sources(map.sources, map.sources + data.triangleCount);
+    std::free(map.sources);
+    if (cleaned)
+        *cleaned = data;
+    else
+        ReleaseMeshData(data);
+    return sources;
+}
+
+// uv2 for a mesh that has uv: the same coordinates swapped and halved.
+inline void AddUv2(HostMesh& mesh) {
+    mesh.uv2.resize(mesh.uv.size());
+    for (size_t i = 0; i + 1 < mesh.uv.size(); i += 2) {
+        mesh.uv2[i] = mesh.uv[i + 1] * 0.5f;
+        mesh.uv2[i + 1] = mesh.uv[i] * 0.5f;
+    }
+}
