@@ -1,0 +1,198 @@
+// BuildTriMap: faces and half-edges in input order, twins paired through an
+// edge map, open borders closed by boundary loops.
+#include "trimap/build_trimap.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "brevane.h"
+
+namespace {
+
+// Exact map from a directed edge (from, to) to the half-edge that runs it.
+// Open addressing over a power-of-two table at most half full, so every
+// operation is constant time whatever order the triangles arrive in. Only
+// exact lookups are made, never an iteration, so nothing depends on the
+// table's layout.
+struct EdgeMap {
+    uint64_t* keys;   // (from << 32 | to) + 1; 0 marks an empty cell
+    int32_t* values;  // half-edge index
+    uint32_t mask;
+};
+
+void InitEdgeMap(EdgeMap& map, uint64_t expected) {
+    uint32_t size = 16;
+    while (size < 0x80000000u && size / 2 < expected) size *= 2;
+    map.keys = static_cast<uint64_t*>(std::calloc(size, sizeof(uint64_t)));
+    map.values = static_cast<int32_t*>(std::malloc(size * sizeof(int32_t)));
+    map.mask = size - 1;
+}
+
+void FreeEdgeMap(EdgeMap& map) {
+    std::free(map.keys);
+    std::free(map.values);
+}
+
+uint64_t EdgeKey(uint32_t from, uint32_t to) { return ((static_cast<uint64_t>(from) << 32) | to) + 1; }
+
+uint32_t EdgeSlot(const EdgeMap& map, uint64_t key) {
+    uint64_t mixed = key * 0x9E3779B97F4A7C15ull;
+    uint32_t i = static_cast<uint32_t>(mixed >> 32) & map.mask;
+    while (map.keys[i] != 0 && map.keys[i] != key) i = (i + 1) & map.mask;
+    return i;
+}
+
+// Inserts the edge; false when the directed edge is already present.
+bool InsertEdge(EdgeMap& map, uint32_t from, uint32_t to, int32_t halfEdge) {
+    uint64_t key = EdgeKey(from, to);
+    uint32_t i = EdgeSlot(map, key);
+    if (map.keys[i] == key) return false;
+    map.keys[i] = key;
+    map.values[i] = halfEdge;
+    return true;
+}
+
+int32_t FindEdge(const EdgeMap& map, uint32_t from, uint32_t to) {
+    uint64_t key = EdgeKey(from, to);
+    uint32_t i = EdgeSlot(map, key);
+    return map.keys[i] == key ? map.values[i] : -1;
+}
+
+void ResetList(LiveList& list) {
+    list.links.count = 0;
+    list.head = -1;
+    list.tail = -1;
+    list.count = 0;
+}
+
+// Empties every array and list, so that a rejected input leaves nothing behind.
+void ClearTriMap(TriMap& m) {
+    m.positions.count = 0;
+    m.vertexSlots.count = 0;
+    m.halfEdges.count = 0;
+    m.faceSlots.count = 0;
+    ResetList(m.vertexList);
+    ResetList(m.halfEdgeList);
+    ResetList(m.faceList);
+}
+
+}  // namespace
+
+// Input outside the contract (an index out of range, a triangle repeating a
+// vertex, a directed edge used twice, which also covers every edge with three
+// or more uses, or a vertex no triangle uses) is rejected: the TriMap is left
+// empty and false returned. Every accepted input gives twins that pair each
+// directed edge with its reverse, so every fan walk and boundary loop closes.
+bool BuildTriMap(TriMap& m, uint32_t vertexCount, const Vec3* positions, uint32_t triangleCount,
+                 const uint32_t* indices) {
+    ClearTriMap(m);
+    for (uint32_t i = 0; i < vertexCount; ++i) AddVertex(m, positions[i]);
+
+    EdgeMap map;
+    InitEdgeMap(map, 3ull * triangleCount);
+    bool valid = true;
+    for (uint32_t t = 0; t < triangleCount && valid; ++t) {
+        const uint32_t* c = indices + 3ull * t;
+        if (c[0] >= vertexCount || c[1] >= vertexCount || c[2] >= vertexCount || c[0] == c[1] ||
+            c[1] == c[2] || c[2] == c[0]) {
+            valid = false;
+            break;
+        }
+        HalfEdge** f = AddFace(m);
+        uint32_t previous = c[2];
+        for (int k = 0; k < 3; ++k) {
+            uint32_t v = c[k];
+            HalfEdge* h = AddHalfEdge(m, &m.vertexSlots[static_cast<int32_t>(v)], f);
+            m.vertexSlots[static_cast<int32_t>(v)] = h;
+            int32_t hi = HalfEdgeIndex(m, h);
+            if (!InsertEdge(map, previous, v, hi)) {
+                valid = false;
+                break;
+            }
+            int32_t u = FindEdge(map, v, previous);
+            if (u >= 0) {
+                h->twin = &m.halfEdges[u];
+                m.halfEdges[u].twin = h;
+            }
+            previous = v;
+        }
+        if (!valid) break;
+        HalfEdge* h0 = &m.halfEdges[m.halfEdges.count - 3];
+        HalfEdge* h1 = h0 + 1;
+        HalfEdge* h2 = h0 + 2;
+        *f = h0;
+        h2->next = h0;
+        h0->prev = h2;
+        h0->next = h1;
+        h1->prev = h0;
+        h1->next = h2;
+        h2->prev = h1;
+    }
+    FreeEdgeMap(map);
+    for (int32_t i = 0; valid && i < m.vertexSlots.count; ++i)
+        if (!m.vertexSlots[i]) valid = false;
+    if (!valid) {
+        ClearTriMap(m);
+        return false;
+    }
+
+    int32_t interior = m.halfEdges.count;
+    for (int32_t i = 0; i < interior; ++i) {
+        if (m.halfEdges[i].twin) continue;
+        HalfEdge** tail = m.halfEdges[i].prev->vertex;
+        HalfEdge* b = AddHalfEdge(m, tail, nullptr);
+        // AddHalfEdge may have moved the storage; index afresh.
+        b->twin = &m.halfEdges[i];
+        m.halfEdges[i].twin = b;
+    }
+
+    // Each walk turns about one end of b through faces; with every directed
+    // edge unique it cannot come back to its start and so ends at the
+    // boundary half-edge leaving (or entering) that end.
+    for (int32_t i = 0; i < m.halfEdges.count; ++i) {
+        HalfEdge* b = &m.halfEdges[i];
+        if (b->face) continue;
+        HalfEdge* s = b->twin;
+        while (s->face) s = s->prev->twin;
+        b->next = s;
+        s = b->twin;
+        while (s->face) s = s->next->twin;
+        b->prev = s;
+    }
+    return true;
+}
+
+namespace {
+
+bool CheckCounts(const TriMap& m, int32_t vertices, int32_t halfEdges, int32_t faces) {
+    return m.vertexList.count == vertices && m.halfEdgeList.count == halfEdges && m.faceList.count == faces;
+}
+
+}  // namespace
+
+extern "C" BREVANE_API BrevaneBool BREVANE_CALL Brevane_TestTriMapBasic(void) {
+    {
+        const Vec3 p[3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
+        const uint32_t tri[3] = {0, 1, 2};
+        TriMap m;
+        InitTriMap(m, 3, 1);
+        bool ok = BuildTriMap(m, 3, p, 1, tri) && CheckCounts(m, 3, 6, 1);
+        if (ok) {
+            HalfEdge** face = &m.faceSlots[m.faceList.head];
+            HalfEdge* h = *face;
+            ok = h->face && h->next->face && h->prev->face && IsBoundaryFace(m, face);
+        }
+        DestroyTriMap(m);
+        if (!ok) return 0;
+    }
+    {
+        const Vec3 p[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+        const uint32_t tris[6] = {0, 1, 2, 0, 2, 3};
+        TriMap m;
+        InitTriMap(m, 4, 2);
+        bool ok = BuildTriMap(m, 4, p, 2, tris) && CheckCounts(m, 4, 10, 2);
+        DestroyTriMap(m);
+        if (!ok) return 0;
+    }
+    return 1;
+}
