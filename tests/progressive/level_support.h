@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "brevane.h"
 #include "cleanup/cleanup_mesh.h"
@@ -14,6 +17,7 @@
 #include "progressive/lod_extraction.h"
 #include "progressive/progressive_mesh.h"
 #include "support/meshes.h"
+#include "trimap/build_trimap.h"
 
 struct ProgressiveMeshDeleter {
     void operator()(ProgressiveMesh* pm) const { Brevane_DestroyProgressiveMesh(pm); }
@@ -110,4 +114,32 @@ inline void AddUv2(HostMesh& mesh) {
         mesh.uv2[i] = mesh.uv[i + 1] * 0.5f;
         mesh.uv2[i + 1] = mesh.uv[i] * 0.5f;
     }
+}
+
+// A progressive mesh put together by hand over a small triangle list with no
+// attributes and no tags, with the given collapses (removed vertex, kept
+// vertex) recorded and applied in order. Freed by the destroy export.
+inline ProgressiveMeshPtr HandBuilt(const std::vector<Vec3>& positions, const std::vector<uint32_t>& triangles,
+                                    const std::vector<std::pair<int32_t, int32_t>>& collapses) {
+    ProgressiveMesh* pm = new ProgressiveMesh();
+    const uint32_t v = static_cast<uint32_t>(positions.size()), t = static_cast<uint32_t>(triangles.size() / 3);
+    pm->triMap = new TriMap;
+    InitTriMap(*pm->triMap, v, t);
+    BuildTriMap(*pm->triMap, v, positions.data(), t, triangles.data());
+    MeshData mesh = {};
+    mesh.vertexCount = v;
+    mesh.triangleCount = t;
+    pm->vertexIndex = BuildVertexIndex(mesh, *pm->triMap, nullptr);
+    InitArray(pm->collapses, 1);
+    InitArray(pm->savedWedges, 1);
+    for (auto [u, keep] : collapses) {
+        HalfEdge* e = FindHalfEdge(*pm->triMap, u, keep);
+        if (!e) {
+            ADD_FAILURE() << "no edge from " << u << " to " << keep;
+            continue;
+        }
+        Append(pm->collapses, MakeCollapseRecord(*pm->vertexIndex, e, pm->savedWedges));
+        ApplyNextCollapse(*pm);
+    }
+    return ProgressiveMeshPtr(pm);
 }

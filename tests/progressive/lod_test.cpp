@@ -266,3 +266,18 @@ TEST(LevelOutput, AbsentAttributesAreNullAndOldBlocksStayTheHosts) {
         Brevane_DestroyMeshDesc(&out);
     }
 }
+
+// Without per-face tags in the wedge tables the level's tags are null.
+TEST(LevelOutput, NoFaceTagsGiveNullTags) {
+    ProgressiveMeshPtr pm = HandBuilt({{0, 2, 0}, {-2, 0, 0}, {0, -2, 0}, {2, 0, 0}, {0, -1, 0}, {0, 1, 0}},
+                                      {0, 1, 5, 5, 1, 4, 4, 1, 2, 3, 0, 5, 3, 5, 4, 3, 4, 2}, {{4, 5}});
+    ASSERT_EQ(pm->vertexIndex->faceTags, nullptr);
+    const Level coarse = ReadLevel(pm.get(), 0);
+    EXPECT_TRUE(coarse.tagsNull);
+    EXPECT_EQ(coarse.source, std::vector<uint32_t>({0, 2, 3, 5}));
+    MeshDesc out = {};
+    Brevane_PMGenerateGeometry(pm.get(), &out);
+    EXPECT_EQ(out.triangleTags, nullptr);
+    EXPECT_EQ(out.triangleCount, 6u);
+    Brevane_DestroyMeshDesc(&out);
+}
