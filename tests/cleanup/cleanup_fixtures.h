@@ -1,0 +1,122 @@
+// Helpers of the cleanup tests: working copies of host meshes, generators of
+// meshes with near-coincident points and non-manifold parts, and a checker of
+// the input contract of the half-edge mesh.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "interface/mesh_data.h"
+#include "support/meshes.h"
+
+inline MeshData ToMeshData(HostMesh& host) {
+    MeshData m;
+    std::memset(&m, 0, sizeof m);
+    MeshDesc d = host.Desc();
+    MeshDescToMeshData(m, d);
+    return m;
+}
+
+// An indexed mesh of positions given in double precision.
+inline HostMesh MeshOf(const std::vector<Vec3>& positions, const std::vector<uint32_t>& indices) {
+    HostMesh m;
+    for (const Vec3& p : positions)
+        m.positions.insert(m.positions.end(), {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)});
+    m.indices = indices;
+    return m;
+}
+
+// Random triangles over a few lattice points: repeated, flipped and
+// collinear triangles, edges with many uses and pinched vertices.
+inline HostMesh MakeTangle(uint32_t seed, uint32_t points, uint32_t triangles) {
+    std::mt19937 rng(seed);
+    HostMesh m;
+    for (uint32_t i = 0; i < points; ++i)
+        for (int k = 0; k < 3; ++k) m.positions.push_back(static_cast<float>(rng() % 3));
+    while (m.TriangleCount() < triangles) {
+        uint32_t a = rng() % points, b = rng() % points, c = rng() % points;
+        if (a == b || b == c || c == a) continue;
+        m.indices.insert(m.indices.end(), {a, b, c});
+    }
+    return m;
+}
+
+// A soup of the torus with, at random, triangles repeated, flipped, or
+// repeated with a jitter below the weld tolerance.
+inline HostMesh MakeDamagedTorus(uint32_t seed, uint32_t rings, uint32_t segments) {
+    TorusOptions options;
+    options.soup = true;
+    HostMesh torus = MakeTorus(rings, segments, options);
+    std::mt19937 rng(seed);
+    HostMesh m = torus;
+    for (uint32_t t = 0; t < torus.TriangleCount(); ++t) {
+        uint32_t r = rng() % 8;
+        if (r > 2) continue;
+        for (int k = 0; k < 3; ++k) {
+            uint32_t corner = torus.indices[3 * t + (r == 1 ? 2 - k : k)];
+            for (int a = 0; a < 3; ++a) {
+                float v = torus.positions[3 * corner + a];
+                if (r == 2) v += static_cast<float>((static_cast<int>(rng() % 5) - 2) * 2e-7);
+                m.positions.push_back(v);
+            }
+            m.indices.push_back(m.VertexCount() - 1);
+        }
+    }
+    return m;
+}
+
+// The first violation of the half-edge mesh's input contract, or "": no
+// repeated vertex in a triangle, no two triangles with the same three
+// vertices, each directed edge at most once (so each edge at most twice, in
+// opposite directions), every vertex used, and the triangles around each
+// vertex one fan through their shared edges.
+inline std::string ContractViolation(uint32_t V, uint32_t T, const uint32_t* indices) {
+    std::set<std::pair<uint32_t, uint32_t>> directed;
+    std::set<std::vector<uint32_t>> vertexSets;
+    std::vector<std::vector<uint32_t>> around(V);
+    for (uint32_t t = 0; t < T; ++t) {
+        const uint32_t* tri = indices + 3 * t;
+        for (int k = 0; k < 3; ++k) {
+            if (tri[k] >= V) return "index out of range in triangle " + std::to_string(t);
+            around[tri[k]].push_back(t);
+        }
+        if (tri[0] == tri[1] || tri[1] == tri[2] || tri[2] == tri[0]) return "repeated vertex in triangle " + std::to_string(t);
+        std::vector<uint32_t> key(tri, tri + 3);
+        std::sort(key.begin(), key.end());
+        if (!vertexSets.insert(key).second) return "two triangles on the vertices of triangle " + std::to_string(t);
+        for (int k = 0; k < 3; ++k)
+            if (!directed.insert({tri[k], tri[(k + 1) % 3]}).second)
+                return "directed edge used twice, in triangle " + std::to_string(t);
+    }
+    for (uint32_t v = 0; v < V; ++v) {
+        if (around[v].empty()) return "vertex " + std::to_string(v) + " unused";
+        // Union the triangles around v that share an edge (v, x).
+        std::map<uint32_t, uint32_t> parent;
+        for (uint32_t t : around[v]) parent[t] = t;
+        auto root = [&](uint32_t t) {
+            while (parent[t] != t) t = parent[t];
+            return t;
+        };
+        std::map<uint32_t, uint32_t> byOther;
+        for (uint32_t t : around[v]) {
+            for (int k = 0; k < 3; ++k) {
+                uint32_t x = indices[3 * t + k];
+                if (x == v) continue;
+                auto it = byOther.find(x);
+                if (it == byOther.end()) byOther[x] = t;
+                else parent[root(t)] = root(it->second);
+            }
+        }
+        uint32_t r = root(around[v][0]);
+        for (uint32_t t : around[v])
+            if (root(t) != r) return "triangles around vertex " + std::to_string(v) + " form more than one fan";
+    }
+    return "";
+}
