@@ -19,15 +19,15 @@ struct Cell {
 bool SameCell(Cell a, Cell b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
 // The wedge hash. Its results are those of a 512-bucket grid whose chains are
-// walked newest first over the buckets of the eight cells around a point. A
-// matching entry lies within the tolerance, so always in one of those eight
-// cells (rounding is monotone); within a bucket's chain only the entries of
-// the probed cells that fall in that bucket can match, and they come in
-// descending entry order. So the hash keeps one newest-first chain per cell,
-// found through an exact open-addressing table, and walks, bucket by bucket,
-// the merged chains of the probed cells of that bucket: the same first match
-// in constant time per corner, where a fixed 512-bucket chain grows with the
-// mesh.
+// walked newest first over the buckets of the eight cells round a point. A
+// matching entry lies within the tolerance, so in one of those eight cells
+// (rounding is monotone), and in a bucket's chain only the entries of probed
+// cells can match. Two distinct cells of one 2 x 2 x 2 block never share a
+// bucket: their hashes differ by a sum of +-0x8DA6B343, +-0xD8163841 and
+// +-0xCB1AB31F, never a multiple of 512. So probing a bucket comes down to
+// walking the newest-first chain of its one probed cell, which the hash keeps
+// per cell through an exact open-addressing table: the same first match in
+// constant time per corner, where a fixed 512-bucket chain grows with the mesh.
 struct WedgeHash {
     // Per cell: its coordinates and newest entry; head -1 marks a free slot.
     Cell* cellKeys;
@@ -125,33 +125,14 @@ int32_t FindOrInsert(WedgeHash& hash, Vec3 p, int32_t vertex, int32_t corner) {
     const uint32_t lo[3] = {CellIndex((p.x - r) * f), CellIndex((p.y - r) * f), CellIndex((p.z - r) * f)};
     const uint32_t hi[3] = {CellIndex((p.x + r) * f), CellIndex((p.y + r) * f), CellIndex((p.z + r) * f)};
     Cell cells[8];
-    uint32_t buckets[8];
     for (int i = 0; i < 8; ++i) {
         cells[i] = {(i & 4) ? hi[0] : lo[0], (i & 2) ? hi[1] : lo[1], (i & 1) ? hi[2] : lo[2]};
-        buckets[i] = CellHash(cells[i].x, cells[i].y, cells[i].z, kCellBuckets);
-    }
-    for (int i = 0; i < 8; ++i) {
+        // A repeated cell is a repeated bucket, already searched.
         bool probed = false;
-        for (int j = 0; j < i; ++j) probed = probed || buckets[j] == buckets[i];
+        for (int j = 0; j < i; ++j) probed = probed || SameCell(cells[j], cells[i]);
         if (probed) continue;
-        // The distinct probed cells of this bucket, each with a cursor into its chain.
-        int32_t cursor[8];
-        int count = 0;
-        for (int j = i; j < 8; ++j) {
-            if (buckets[j] != buckets[i]) continue;
-            bool seen = false;
-            for (int k = i; k < j; ++k) seen = seen || (buckets[k] == buckets[i] && SameCell(cells[k], cells[j]));
-            if (!seen) cursor[count++] = CellHead(hash, cells[j]);
-        }
-        for (;;) {
-            int best = -1;
-            for (int k = 0; k < count; ++k)
-                if (cursor[k] >= 0 && (best < 0 || cursor[k] > cursor[best])) best = k;
-            if (best < 0) break;
-            int32_t e = cursor[best];
+        for (int32_t e = CellHead(hash, cells[i]); e >= 0; e = hash.chainNext[e])
             if (MatchEntry(hash, e, p, corner)) return e;
-            cursor[best] = hash.chainNext[e];
-        }
     }
     int32_t n = static_cast<int32_t>(hash.entryCount);
     Cell own = {CellIndex(p.x * f), CellIndex(p.y * f), CellIndex(p.z * f)};
