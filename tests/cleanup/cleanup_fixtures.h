@@ -76,8 +76,9 @@ inline HostMesh MakeDamagedTorus(uint32_t seed, uint32_t rings, uint32_t segment
 // repeated vertex in a triangle, no two triangles with the same three
 // vertices, each directed edge at most once (so each edge at most twice, in
 // opposite directions), every vertex used, and the triangles around each
-// vertex one fan through their shared edges.
-inline std::string ContractViolation(uint32_t V, uint32_t T, const uint32_t* indices) {
+// vertex one fan through their shared edges (allUsed = false lets unused
+// vertices pass).
+inline std::string ContractViolation(uint32_t V, uint32_t T, const uint32_t* indices, bool allUsed = true) {
     std::set<std::pair<uint32_t, uint32_t>> directed;
     std::set<std::vector<uint32_t>> vertexSets;
     std::vector<std::vector<uint32_t>> around(V);
@@ -96,7 +97,10 @@ inline std::string ContractViolation(uint32_t V, uint32_t T, const uint32_t* ind
                 return "directed edge used twice, in triangle " + std::to_string(t);
     }
     for (uint32_t v = 0; v < V; ++v) {
-        if (around[v].empty()) return "vertex " + std::to_string(v) + " unused";
+        if (around[v].empty()) {
+            if (allUsed) return "vertex " + std::to_string(v) + " unused";
+            continue;
+        }
         // Union the triangles around v that share an edge (v, x).
         std::map<uint32_t, uint32_t> parent;
         for (uint32_t t : around[v]) parent[t] = t;
