@@ -4,7 +4,7 @@
 #include "progressive/collapse_cost.h"
 #include "progressive/edge_collapse.h"
 
-void Simplify(ProgressiveMesh& pm) {
+void StartSimplify(ProgressiveMesh& pm) {
     TriMap& m = *pm.triMap;
     InitSeamState(pm);
     InitFaceQuadrics(pm);
@@ -14,6 +14,10 @@ void Simplify(ProgressiveMesh& pm) {
     for (int32_t x = m.vertexList.head; x != -1; x = m.vertexList.links.storage[x].next)
         Push(pm.heap, x, VertexCost(pm, &m.vertexSlots.storage[x]));
     pm.collapses.count = 0;
+}
+
+void Simplify(ProgressiveMesh& pm) {
+    StartSimplify(pm);
     while (CollapseStep(pm)) {
     }
     pm.collapsesApplied = pm.collapses.count;

@@ -8,6 +8,9 @@
 // coarsest level with collapsesApplied = collapses.count, and releases the
 // simplification state.
 void Simplify(ProgressiveMesh& pm);
+// Everything before the loop: seam state, face records, and every live
+// vertex costed and pushed in live-list order.
+void StartSimplify(ProgressiveMesh& pm);
 // One collapse; false when the heap is empty or its top has no admissible
 // collapse.
 bool CollapseStep(ProgressiveMesh& pm);

@@ -1,0 +1,230 @@
+// Face and seam records, their errors, and the choice of a vertex's cheapest
+// collapse.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "creation_fixture.h"
+#include "progressive/collapse_cost.h"
+#include "progressive/edge_collapse.h"
+
+namespace {
+
+// Seam state and face records filled, as the simplification does before it
+// costs the vertices.
+void PrepareCosts(ProgressiveMesh& pm) {
+    InitSeamState(pm);
+    InitFaceQuadrics(pm);
+    pm.bestCollapse.count = pm.bestCollapse.capacity;
+}
+
+TEST(FaceQuadric, PlaneAreaAndScaledAttributeGradient) {
+    // One channel (u) with values 5, 7, 11 at (0,0,0), (2,0,0), (0,3,0); v is 0.
+    TestMesh mesh;
+    mesh.positions = {{0, 0, 0}, {2, 0, 0}, {0, 3, 0}};
+    mesh.indices = {0, 1, 2};
+    mesh.uv = {5, 0, 7, 0, 11, 0};
+    PmFixture f(mesh);
+    ASSERT_EQ(f.pm.channels.channelCount, 2);
+    ASSERT_EQ(f.pm.faceQuadrics.recordSize, 18 * 8);
+    InitFaceQuadrics(f.pm);
+    const double* q = f.pm.faceQuadrics.storage;
+    const double plane[10] = {0, 0, 0, 0, 0, 1, 0, 0, 0, 0};
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(q[i], plane[i]) << i;
+    EXPECT_EQ(f.pm.faceAreas.storage[0], 3.0);
+    // Six (twice the area) times the interpolating coefficients (1, 2, 0, 5).
+    const double u[4] = {6, 12, 0, 30};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(q[10 + i], u[i]) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(q[14 + i], 0.0) << i;
+}
+
+TEST(FaceQuadric, RecordSizeFollowsChannels) {
+    TestMesh plain;
+    plain.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    plain.indices = {0, 1, 2};
+    PmFixture f(plain);
+    EXPECT_EQ(f.pm.channels.channelCount, 0);
+    EXPECT_EQ(f.pm.faceQuadrics.recordSize, 14 * 8);
+    EXPECT_EQ(QuadricRecordDoubles(8), 42);
+}
+
+TEST(SeamQuadric, PlaneThroughEdgeAcrossFaceWeightedByLength) {
+    // Seam along the x axis beside a face in z = 0: the plane y = 0. Both the
+    // boundary half-edge (no face) and the interior one ending at U give it.
+    struct Case {
+        double scale;
+        int32_t from, to; // s runs from -> to, ending at U = to
+        double weight;
+    } cases[] = {{1, 1, 0, 10000}, {1, 0, 1, 10000}, {2, 1, 0, 40000}, {2, 0, 1, 40000}};
+    for (const Case& c : cases) {
+        TestMesh mesh;
+        mesh.positions = {{0, 0, 0}, {c.scale, 0, 0}, {0, c.scale, 0}};
+        mesh.indices = {0, 1, 2};
+        PmFixture f(mesh);
+        double record[14], weight = 0;
+        SeamQuadric(*f.map, f.Edge(c.from, c.to), record, &weight);
+        const double plane[10] = {0, 0, 0, 1, 0, 0, 0, 0, 0, 0};
+        for (int i = 0; i < 10; ++i) EXPECT_EQ(record[i], plane[i]) << "scale " << c.scale << " term " << i;
+        EXPECT_EQ(weight, c.weight);
+    }
+}
+
+TEST(QuadricError, ExpandedPlaneErrorIsSquaredDistancePlusChannelTerms) {
+    const double planes[][4] = {{0.6, 0.0, 0.8, -2.0}, {0.0, 1.0, 0.0, 0.5}, {0.48, 0.6, 0.64, 3.25}};
+    const Vec3 points[] = {{0, 0, 0}, {1.5, -2, 7}, {-3, 4, 0.25}};
+    for (const auto& pl : planes) {
+        double q[18] = {pl[0] * pl[0], pl[0] * pl[1], pl[0] * pl[2], pl[1] * pl[1], pl[1] * pl[2],
+                        pl[2] * pl[2], pl[0] * pl[3], pl[1] * pl[3], pl[2] * pl[3], pl[3] * pl[3],
+                        1, 2, 0, 5, 0, 0, 0, 0};
+        for (const Vec3& p : points) {
+            double distance = pl[0] * p.x + pl[1] * p.y + pl[2] * p.z + pl[3];
+            EXPECT_NEAR(PlaneError(q, p), distance * distance, 1e-12);
+            // Channel 0 predicts x + 2y + 5 against wedge 1's value 4;
+            // channel 1 predicts 0 against 3. Only the first m channels count.
+            const double values[] = {9, 4, 0, 3};
+            AttributeChannels ch = {};
+            ch.channelValues[0] = values;
+            ch.channelStride[0] = 1;
+            ch.channelValues[1] = values + 1;
+            ch.channelStride[1] = 2;
+            ch.channelCount = 2;
+            double r0 = p.x + 2 * p.y + 5 - 4;
+            EXPECT_EQ(QuadricError(q, p, 0, ch, 1), PlaneError(q, p));
+            EXPECT_NEAR(QuadricError(q, p, 1, ch, 1), distance * distance + r0 * r0, 1e-9);
+            EXPECT_NEAR(QuadricError(q, p, 2, ch, 1), distance * distance + r0 * r0 + 9, 1e-9);
+        }
+    }
+}
+
+TEST(VertexCost, VertexWithoutAdmissibleCollapseGetsMarkAndNull) {
+    TestMesh triangle;
+    triangle.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    triangle.indices = {0, 1, 2};
+    PmFixture f(triangle);
+    PrepareCosts(f.pm);
+    for (int32_t v = 0; v < 3; ++v) {
+        f.pm.bestCollapse.storage[v] = f.Edge(v, (v + 1) % 3); // must be overwritten
+        EXPECT_EQ(VertexCost(f.pm, f.Slot(v)), 1e32);
+        EXPECT_EQ(f.pm.bestCollapse.storage[v], nullptr);
+    }
+}
+
+TEST(VertexCost, FlatRegionPicksFirstValidCandidateOfTheWalk) {
+    // Around the hexagon's centre every collapse costs exactly 0. The candidate
+    // walk starts at 0 -> 1 (the twin of the slot half-edge, from the last
+    // triangle (0, 6, 1)) and turns 0 -> 2, 0 -> 3, ...
+    PmFixture flat(FanMesh(HexagonRing()));
+    PrepareCosts(flat.pm);
+    EXPECT_EQ(VertexCost(flat.pm, flat.Slot(0)), 0.0);
+    EXPECT_EQ(flat.pm.bestCollapse.storage[0], flat.Edge(0, 1));
+
+    // Pulling vertex 1 far out makes 0 -> 1 a needle collapse; the tie among
+    // the rest goes to the next in the walk.
+    std::vector<Vec3> ring = HexagonRing();
+    ring[0] = {100, 0, 0};
+    PmFixture pulled(FanMesh(ring));
+    PrepareCosts(pulled.pm);
+    ASSERT_EQ(pulled.Slot(0)[0]->twin, pulled.Edge(0, 1));
+    EXPECT_FALSE(CanCollapse(pulled.pm, pulled.Edge(0, 1)));
+    EXPECT_EQ(VertexCost(pulled.pm, pulled.Slot(0)), 0.0);
+    EXPECT_EQ(pulled.pm.bestCollapse.storage[0], pulled.Edge(0, 2));
+}
+
+TEST(VertexCost, PrefersTheCollapseThatKeepsTheShape) {
+    // A ridge along the y axis (flanks z = 1 + x and z = 1 - x): folding the
+    // crest vertex 0 into a crest neighbour (2 or 6) costs nothing, into a
+    // flank vertex a positive amount.
+    TestMesh ridge;
+    ridge.positions = {{0, 0, 1}, {1, 0, 0}, {0, 1, 1}, {-1, 1, 0}, {-1, 0, 0}, {-1, -1, 0}, {0, -1, 1}};
+    ridge.indices = {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 5, 0, 5, 6, 0, 6, 1};
+    PmFixture f(ridge);
+    PrepareCosts(f.pm);
+    double cost = VertexCost(f.pm, f.Slot(0));
+    HalfEdge* best = f.pm.bestCollapse.storage[0];
+    ASSERT_NE(best, nullptr);
+    int32_t v = VertexIndexOf(*f.map, best->vertex);
+    EXPECT_TRUE(v == 2 || v == 6) << v;
+    EXPECT_NEAR(cost, 0.0, 1e-12);
+}
+
+// The slit of uv seam edges on a 4 x 4 grid from (2, 2) to (4, 2): (2, 2) is
+// its end point (one seam edge), (3, 2) lies inside it (two).
+TEST(VertexCost, SeamCandidateLeavesAttributeTermsOut) {
+    const uint32_t n = 4;
+    double costs[2], endCosts[2];
+    int32_t chosen[2];
+    for (int i = 0; i < 2; ++i) {
+        TestMesh mesh = GridMesh(n);
+        AddSlitUv(mesh, i == 0 ? 1.0 : 3.0, 2, 2);
+        PmFixture f(mesh);
+        PrepareCosts(f.pm);
+        const int32_t inside = static_cast<int32_t>(GridVertex(n, 3, 2));
+        const int32_t end = static_cast<int32_t>(GridVertex(n, 2, 2));
+        ASSERT_EQ(f.pm.seamCounts.storage[inside], 2u);
+        ASSERT_EQ(f.pm.seamCounts.storage[end], 1u);
+        costs[i] = VertexCost(f.pm, f.Slot(inside));
+        HalfEdge* best = f.pm.bestCollapse.storage[inside];
+        ASSERT_NE(best, nullptr);
+        chosen[i] = HalfEdgeIndex(*f.map, best);
+        EXPECT_EQ(f.pm.seamFlags.storage[chosen[i]], 1);
+        endCosts[i] = VertexCost(f.pm, f.Slot(end));
+        ASSERT_NE(f.pm.bestCollapse.storage[end], nullptr);
+    }
+    // Scaling the uv leaves a seam collapse's cost as it was, bit for bit...
+    EXPECT_EQ(costs[0], costs[1]);
+    EXPECT_EQ(chosen[0], chosen[1]);
+    // ...whereas the end point, which can only leave across a non-seam edge,
+    // pays attribute terms, which change with the uv.
+    EXPECT_NE(endCosts[0], endCosts[1]);
+}
+
+TEST(VertexCost, GatheredSeamRecordIgnoresScratchContents) {
+    // The slit's end point costs a non-seam candidate with one gathered seam
+    // record; its attribute blocks are zero whatever the scratch held.
+    const uint32_t n = 4;
+    TestMesh mesh = GridMesh(n);
+    AddSlitUv(mesh, 1.0, 2, 2);
+    PmFixture f(mesh);
+    PrepareCosts(f.pm);
+    HalfEdge** end = f.Slot(static_cast<int32_t>(GridVertex(n, 2, 2)));
+    double fresh = VertexCost(f.pm, end);
+    HalfEdge* freshBest = f.pm.bestCollapse.storage[VertexIndexOf(*f.map, end)];
+    ASSERT_NE(freshBest, nullptr);
+    ASSERT_LT(fresh, 1e32);
+
+    const uint32_t garbage = 1 << 16;
+    f.pm.scratch.storage = static_cast<unsigned char*>(std::realloc(f.pm.scratch.storage, garbage));
+    f.pm.scratch.size = garbage;
+    std::memset(f.pm.scratch.storage, 0x7f, garbage);
+    EXPECT_EQ(VertexCost(f.pm, end), fresh);
+    EXPECT_EQ(f.pm.bestCollapse.storage[VertexIndexOf(*f.map, end)], freshBest);
+}
+
+TEST(VertexCost, ScratchGrowsToTheLargestNeighbourhoodOnly) {
+    PmFixture f(FanMesh(HexagonRing()));
+    PrepareCosts(f.pm);
+    VertexCost(f.pm, f.Slot(1));
+    const uint32_t r = 14, small = 8 * r * 3 + 8 * 3 + 28;
+    EXPECT_EQ(f.pm.scratch.size, small);
+    VertexCost(f.pm, f.Slot(0));
+    const uint32_t large = 8 * r * 6 + 8 * 6 + 28;
+    EXPECT_EQ(f.pm.scratch.size, large);
+    VertexCost(f.pm, f.Slot(2));
+    EXPECT_EQ(f.pm.scratch.size, large);
+}
+
+TEST(VertexCost, DegenerateFaceNeverWins) {
+    // A zero-area face beside vertex 0 makes every cost that includes its
+    // record NaN: vertex 0 keeps the mark and no collapse.
+    std::vector<Vec3> ring = HexagonRing();
+    TestMesh mesh = FanMesh(ring);
+    mesh.positions[2] = mesh.positions[1]; // face (0, 1, 2) has zero area
+    PmFixture f(mesh);
+    PrepareCosts(f.pm);
+    EXPECT_EQ(VertexCost(f.pm, f.Slot(0)), 1e32);
+    EXPECT_EQ(f.pm.bestCollapse.storage[0], nullptr);
+}
+
+} // namespace

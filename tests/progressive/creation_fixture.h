@@ -1,0 +1,167 @@
+// Fixtures for the creation tests: a ProgressiveMesh set up directly over a
+// small triangle list (no cleanup), with optional per-corner uv and tags, and
+// independent recounts of the mesh state the simplification keeps.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "progressive/progressive_mesh.h"
+#include "trimap/build_trimap.h"
+#include "support/meshes.h"
+#include "trimap/collapse_record.h"
+
+struct TestMesh {
+    std::vector<Vec3> positions;
+    std::vector<uint32_t> indices;
+    std::vector<double> uv;  // 6 per triangle, or empty
+    std::vector<int32_t> tags; // per triangle, or empty
+};
+
+// Owns a TriMap, its VertexIndex and a ProgressiveMesh set up over them.
+struct PmFixture {
+    TriMap* map = nullptr;
+    VertexIndex* vi = nullptr;
+    ProgressiveMesh pm;
+
+    explicit PmFixture(TestMesh mesh) {
+        const uint32_t v = static_cast<uint32_t>(mesh.positions.size());
+        const uint32_t t = static_cast<uint32_t>(mesh.indices.size() / 3);
+        map = new TriMap;
+        InitTriMap(*map, v, t);
+        EXPECT_TRUE(BuildTriMap(*map, v, mesh.positions.data(), t, mesh.indices.data()));
+        MeshData data;
+        std::memset(&data, 0, sizeof data);
+        data.vertexCount = v;
+        data.positions = mesh.positions.data();
+        data.triangleCount = t;
+        data.indices = mesh.indices.data();
+        data.triangleTags = mesh.tags.empty() ? nullptr : mesh.tags.data();
+        data.uv = mesh.uv.empty() ? nullptr : mesh.uv.data();
+        vi = BuildVertexIndex(data, *map, nullptr);
+        InitProgressiveMesh(pm, map, vi);
+    }
+    ~PmFixture() {
+        DestroyVertexIndex(vi);
+        ReleaseProgressiveMesh(pm);
+        DestroyTriMap(*map);
+        delete map;
+    }
+    PmFixture(const PmFixture&) = delete;
+    PmFixture& operator=(const PmFixture&) = delete;
+
+    HalfEdge* Edge(int32_t a, int32_t b) const {
+        HalfEdge* h = FindHalfEdge(*map, a, b);
+        EXPECT_NE(h, nullptr) << "no half-edge " << a << " -> " << b;
+        return h;
+    }
+    HalfEdge** Slot(int32_t vertex) const { return &map->vertexSlots.storage[vertex]; }
+};
+
+// n x n quads over [0, n]^2 in z = 0, vertex (x, y) numbered y * (n + 1) + x,
+// each quad split along its (x, y) - (x + 1, y + 1) diagonal.
+inline TestMesh GridMesh(uint32_t n) {
+    TestMesh m;
+    for (uint32_t y = 0; y <= n; ++y)
+        for (uint32_t x = 0; x <= n; ++x) m.positions.push_back({double(x), double(y), 0.0});
+    for (uint32_t y = 0; y < n; ++y)
+        for (uint32_t x = 0; x < n; ++x) {
+            uint32_t a = y * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
+            m.indices.insert(m.indices.end(), {a, b, d, a, d, c});
+        }
+    return m;
+}
+
+inline uint32_t GridVertex(uint32_t n, uint32_t x, uint32_t y) { return y * (n + 1) + x; }
+
+// Per-corner uv = scale * (x, y), plus 1 on u at the corners that lie on the
+// cut y = cutY, x > cutX, in faces just above it: a slit of uv seam edges from
+// (cutX, cutY) to the right border, whose end point (cutX, cutY) keeps
+// continuous uv and so has a single seam edge.
+inline void AddSlitUv(TestMesh& m, double scale, double cutX, double cutY) {
+    m.uv.clear();
+    for (size_t t = 0; t < m.indices.size() / 3; ++t) {
+        double cy = 0;
+        for (int k = 0; k < 3; ++k) cy += m.positions[m.indices[3 * t + k]].y / 3;
+        bool above = cy > cutY && cy < cutY + 1;
+        for (int k = 0; k < 3; ++k) {
+            const Vec3& p = m.positions[m.indices[3 * t + k]];
+            double u = scale * p.x, v = scale * p.y;
+            if (above && p.y == cutY && p.x > cutX) u += 1;
+            m.uv.push_back(u);
+            m.uv.push_back(v);
+        }
+    }
+}
+
+// Fan of six triangles (0, k, k+1) around vertex 0 at the origin, ring
+// vertices 1..6 at the given positions.
+inline TestMesh FanMesh(const std::vector<Vec3>& ring) {
+    TestMesh m;
+    m.positions.push_back({0, 0, 0});
+    for (const Vec3& p : ring) m.positions.push_back(p);
+    const uint32_t n = static_cast<uint32_t>(ring.size());
+    for (uint32_t k = 1; k <= n; ++k) m.indices.insert(m.indices.end(), {0u, k, k % n + 1});
+    return m;
+}
+
+inline std::vector<Vec3> HexagonRing(double radius = 1.0) {
+    std::vector<Vec3> ring;
+    const double c = 0.5, s = 0.8660254037844386;
+    const double unit[6][2] = {{1, 0}, {c, s}, {-c, s}, {-1, 0}, {-c, -s}, {c, -s}};
+    for (const auto& u : unit) ring.push_back({radius * u[0], radius * u[1], 0});
+    return ring;
+}
+
+inline TestMesh TetrahedronMesh() {
+    TestMesh m;
+    m.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    m.indices = {0, 2, 1, 0, 1, 3, 1, 2, 3, 2, 0, 3};
+    return m;
+}
+
+inline uint32_t CountFanSteps(const HalfEdge* start) {
+    uint32_t steps = 0;
+    const HalfEdge* s = start;
+    do {
+        ++steps;
+        s = s->next->twin;
+    } while (s != start && steps < 100000);
+    return steps;
+}
+
+// The seam flags of every live half-edge and the valence and seam count of
+// every live vertex must equal a fresh count on the current mesh.
+inline void ExpectSeamStateCurrent(const ProgressiveMesh& pm) {
+    const TriMap& m = *pm.triMap;
+    for (int32_t e = m.halfEdgeList.head; e != -1; e = m.halfEdgeList.links.storage[e].next) {
+        const HalfEdge* h = &m.halfEdges.storage[e];
+        ASSERT_EQ(pm.seamFlags.storage[e], IsSeamEdge(*pm.vertexIndex, h) ? 1 : 0) << "half-edge " << e;
+    }
+    for (int32_t x = m.vertexList.head; x != -1; x = m.vertexList.links.storage[x].next) {
+        const HalfEdge* start = m.vertexSlots.storage[x];
+        uint32_t seams = 0, steps = 0;
+        const HalfEdge* s = start;
+        do {
+            ++steps;
+            if (IsSeamEdge(*pm.vertexIndex, s)) ++seams;
+            s = s->next->twin;
+        } while (s != start && steps < 100000);
+        ASSERT_EQ(pm.valences.storage[x], steps) << "vertex " << x;
+        ASSERT_EQ(pm.seamCounts.storage[x], seams) << "vertex " << x;
+    }
+}
+
+// A host mesh (floats, per-corner attributes) as a TestMesh; only uv and tags
+// are carried, the attributes that make seams.
+inline TestMesh FromHost(const HostMesh& h) {
+    TestMesh m;
+    for (size_t i = 0; i + 2 < h.positions.size(); i += 3)
+        m.positions.push_back({h.positions[i], h.positions[i + 1], h.positions[i + 2]});
+    m.indices = h.indices;
+    m.uv.assign(h.uv.begin(), h.uv.end());
+    m.tags = h.tags;
+    return m;
+}

@@ -1,0 +1,210 @@
+// Admissibility of collapses, the collapse with its seam state, and the two
+// collapse self-checks.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "creation_fixture.h"
+#include "progressive/edge_collapse.h"
+#include "progressive/simplify.h"
+#include "trimap/check_trimap.h"
+
+namespace {
+
+TEST(CollapseSelfChecks, BothReturnOne) {
+    EXPECT_EQ(Brevane_TestCollapseEdgeBasic(), 1);
+    EXPECT_EQ(Brevane_TestProgressiveMeshInternalCollapseEdge(), 1);
+}
+
+constexpr uint32_t kGrid = 4;
+int32_t G(uint32_t x, uint32_t y) { return static_cast<int32_t>(GridVertex(kGrid, x, y)); }
+
+// Grid with a uv slit along y = 2 from (cutX, 2) to the right border.
+TestMesh SlitGrid(double cutX) {
+    TestMesh m = GridMesh(kGrid);
+    AddSlitUv(m, 1.0, cutX, 2);
+    return m;
+}
+
+// Grid whose second row of quads has another tag: tag borders along y = 1
+// and y = 2, whose border ends (4, 1) and (4, 2) have three seam edges each.
+TestMesh TagBandGrid() {
+    TestMesh m = GridMesh(kGrid);
+    for (uint32_t t = 0; t < m.indices.size() / 3; ++t) m.tags.push_back(t / (2 * kGrid) == 1 ? 2 : 1);
+    return m;
+}
+
+// The slit from (2, 2) plus a tag border along y = 3, which the end point
+// (2, 2) reaches only across the non-seam edge to (2, 3).
+TestMesh SlitAndTagBorderGrid() {
+    TestMesh m = SlitGrid(2);
+    for (uint32_t t = 0; t < m.indices.size() / 3; ++t) m.tags.push_back(t / (2 * kGrid) >= 3 ? 2 : 1);
+    return m;
+}
+
+// Grid split into two tags along y = 2.
+TestMesh TagHalvesGrid() {
+    TestMesh m = GridMesh(kGrid);
+    for (uint32_t t = 0; t < m.indices.size() / 3; ++t) m.tags.push_back(t / (2 * kGrid) >= 2 ? 2 : 1);
+    return m;
+}
+
+// Grid where the face (2,2) (3,2) (3,3) alone has another tag.
+TestMesh IslandFaceGrid(bool island) {
+    TestMesh m = GridMesh(kGrid);
+    m.tags.assign(m.indices.size() / 3, 1);
+    if (island) m.tags[2 * (2 * kGrid + 2)] = 7;
+    return m;
+}
+
+TestMesh Fan(double r2, double x1) {
+    std::vector<Vec3> ring = HexagonRing();
+    ring[1] = ring[1] * r2;
+    ring[0] = ring[0] * x1;
+    return FanMesh(ring);
+}
+
+struct AdmissibilityCase {
+    const char* what;
+    std::function<TestMesh()> mesh;
+    int32_t a, b;
+    bool admissible;
+};
+
+TEST(CanCollapse, RefusesEachRuleAndAdmitsTheNeighbouringCase) {
+    const AdmissibilityCase cases[] = {
+        {"convex fan", [] { return Fan(1, 1); }, 0, 1, true},
+        {"flip: a face beside the edge would turn over", [] { return Fan(0.2, 1); }, 0, 1, false},
+        {"needle: an angle at V below 2.56 degrees", [] { return Fan(1, 100); }, 0, 1, false},
+        {"face whose other two edges are seams", [] { return IslandFaceGrid(true); }, G(2, 2), G(3, 2), false},
+        {"same edge without the island tag", [] { return IslandFaceGrid(false); }, G(2, 2), G(3, 2), true},
+        {"a: end point into a vertex on another seam", SlitAndTagBorderGrid, G(2, 2), G(2, 3), false},
+        {"end point into a vertex without seams", SlitAndTagBorderGrid, G(2, 2), G(1, 1), true},
+        {"face with a slit edge and a border edge", [] { return SlitGrid(3); }, G(3, 2), G(4, 3), false},
+        {"b: seam edge between two seam corners", [] { return TagBandGrid(); }, G(4, 2), G(4, 1), false},
+        {"seam corner into a seam line", [] { return TagBandGrid(); }, G(4, 2), G(4, 3), true},
+        {"c: seam corner along its seam into an end point", [] { return SlitGrid(3); }, G(4, 2), G(3, 2), false},
+        {"seam line vertex along its seam into an end point", [] { return SlitGrid(2); }, G(3, 2), G(2, 2), true},
+        {"d: end point along its seam", [] { return SlitGrid(2); }, G(2, 2), G(3, 2), false},
+        {"end point across a non-seam edge", [] { return SlitGrid(2); }, G(2, 2), G(3, 3), true},
+        {"e: seam line vertex across a non-seam edge", [] { return SlitGrid(2); }, G(3, 2), G(3, 3), false},
+        {"e: tag border vertex across a non-seam edge", [] { return TagHalvesGrid(); }, G(2, 2), G(2, 3), false},
+        {"tag border vertex along the border", [] { return TagHalvesGrid(); }, G(2, 2), G(3, 2), true},
+    };
+    for (const AdmissibilityCase& c : cases) {
+        PmFixture f(c.mesh());
+        InitSeamState(f.pm);
+        EXPECT_EQ(CanCollapse(f.pm, f.Edge(c.a, c.b)), c.admissible) << c.what;
+    }
+}
+
+TEST(CanCollapse, SeamCountsOfTheFixturesAreAsDescribed) {
+    // Guards the table above: the rules it exercises depend on these counts.
+    PmFixture slit(SlitGrid(2));
+    InitSeamState(slit.pm);
+    EXPECT_EQ(slit.pm.seamCounts.storage[G(2, 2)], 1u);
+    EXPECT_EQ(slit.pm.seamCounts.storage[G(3, 2)], 2u);
+    EXPECT_EQ(slit.pm.seamCounts.storage[G(4, 2)], 3u);
+    EXPECT_EQ(slit.pm.seamCounts.storage[G(3, 3)], 0u);
+    PmFixture both(SlitAndTagBorderGrid());
+    InitSeamState(both.pm);
+    EXPECT_EQ(both.pm.seamCounts.storage[G(2, 2)], 1u);
+    EXPECT_EQ(both.pm.seamCounts.storage[G(2, 3)], 2u);
+    EXPECT_EQ(both.pm.seamCounts.storage[G(1, 1)], 0u);
+    PmFixture band(TagBandGrid());
+    InitSeamState(band.pm);
+    EXPECT_EQ(band.pm.seamCounts.storage[G(4, 1)], 3u);
+    EXPECT_EQ(band.pm.seamCounts.storage[G(4, 2)], 3u);
+    EXPECT_EQ(band.pm.seamCounts.storage[G(2, 2)], 2u);
+}
+
+TEST(CanCollapse, LoneTriangleAndTetrahedronRefuseEveryHalfEdge) {
+    TestMesh triangle;
+    triangle.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    triangle.indices = {0, 1, 2};
+    PmFixture lone(triangle);
+    InitSeamState(lone.pm);
+    for (int32_t e = 0; e < lone.map->halfEdges.count; ++e)
+        EXPECT_FALSE(CanCollapse(lone.pm, &lone.map->halfEdges.storage[e])) << e;
+
+    PmFixture tetra(TetrahedronMesh());
+    InitSeamState(tetra.pm);
+    ASSERT_EQ(tetra.map->halfEdges.count, 12);
+    for (int32_t e = 0; e < 12; ++e) {
+        const HalfEdge* h = &tetra.map->halfEdges.storage[e];
+        EXPECT_TRUE(IsTetrahedronEdge(h)) << e;
+        EXPECT_FALSE(CanCollapse(tetra.pm, h)) << e;
+    }
+}
+
+TEST(IsTetrahedronEdge, FalseOnLargerClosedSurfaces) {
+    TestMesh octahedron;
+    octahedron.positions = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    octahedron.indices = {0, 2, 4, 2, 1, 4, 1, 3, 4, 3, 0, 4, 2, 0, 5, 1, 2, 5, 3, 1, 5, 0, 3, 5};
+    PmFixture f(octahedron);
+    for (int32_t e = 0; e < f.map->halfEdges.count; ++e)
+        EXPECT_FALSE(IsTetrahedronEdge(&f.map->halfEdges.storage[e])) << e;
+}
+
+TEST(CanCollapse, EdgesOfAFacelessTriangleAreRefusedByTheLinkCondition) {
+    // The second case of the self-check: vertices 1, 3, 5 are pairwise joined
+    // around the valence-3 vertex 4, with no face among them.
+    TestMesh m;
+    m.positions = {{-2, -2, 0}, {-1, 0, 0}, {-2, 2, 0}, {0, 2, 0}, {0, 1, 0},
+                   {1, 0, 0},   {0, -2, 0}, {2, -2, 0}, {2, 2, 0}};
+    m.indices = {0, 1, 2, 1, 3, 2, 1, 4, 3, 4, 5, 3, 1, 5, 4, 3, 5, 8, 0, 6, 1, 1, 6, 5, 6, 7, 5, 5, 7, 8};
+    PmFixture f(m);
+    InitSeamState(f.pm);
+    const int32_t ring[3] = {1, 3, 5};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (i != j) {
+                EXPECT_FALSE(CanCollapse(f.pm, f.Edge(ring[i], ring[j]))) << ring[i] << "->" << ring[j];
+            }
+    // The spoke 4 -> 3 has faces on both sides whose third vertices (1 and 5)
+    // are exactly the common neighbours: admissible.
+    EXPECT_TRUE(CanCollapse(f.pm, f.Edge(4, 3)));
+}
+
+TEST(CollapseEdge, SeamStateAroundTheKeptVertexMatchesTheNewMesh) {
+    // Collapses chosen by the simplification itself on a torus with uv seams
+    // and a tag border; after every one the refreshed state must equal a
+    // fresh count, and the TriMap must stay sound.
+    TorusOptions options;
+    options.uv = true;
+    options.tags = true;
+    PmFixture f(FromHost(MakeTorus(12, 8, options)));
+    StartSimplify(f.pm);
+    ExpectSeamStateCurrent(f.pm);
+    int steps = 0;
+    while (CollapseStep(f.pm)) {
+        ++steps;
+        ASSERT_EQ(CheckTriMap(*f.map, f.vi), nullptr) << "after collapse " << steps;
+        ExpectSeamStateCurrent(f.pm);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(steps, 40);
+}
+
+TEST(CollapseEdge, RecordsAppliesAndSavesWedges) {
+    PmFixture f(FanMesh(HexagonRing()));
+    InitSeamState(f.pm);
+    const int32_t liveVertices = f.map->vertexList.count;
+    const int32_t liveFaces = f.map->faceList.count;
+    HalfEdge* h = f.Edge(0, 1);
+    CollapseRecord r = CollapseEdge(f.pm, h);
+    EXPECT_EQ(r.edge, h);
+    EXPECT_EQ(f.map->vertexList.count, liveVertices - 1);
+    EXPECT_EQ(f.map->faceList.count, liveFaces - 2);
+    EXPECT_EQ(r.savedWedgeFirst, 0u);
+    EXPECT_EQ(static_cast<uint32_t>(f.pm.savedWedges.count), r.savedWedgeCount);
+    EXPECT_EQ(CheckTriMap(*f.map, f.vi), nullptr);
+    ExpectSeamStateCurrent(f.pm);
+    UndoCollapse(*f.map, *f.vi, r, f.pm.savedWedges);
+    EXPECT_EQ(f.map->vertexList.count, liveVertices);
+    EXPECT_EQ(f.map->faceList.count, liveFaces);
+    EXPECT_EQ(CheckTriMap(*f.map, f.vi), nullptr);
+}
+
+} // namespace
