@@ -1,0 +1,43 @@
+#include <cstdio>
+#include <cstring>
+
+#include "brevane.h"
+#include "commands.h"
+#include "mesh_io.h"
+#include "options.h"
+#include "output_file.h"
+#include "progress.h"
+#include "tool_error.h"
+
+int RunFit(const Args& args) {
+    ParsedArgs parsed = ParseArgs("fit", args, {"-o", "--size", "--offset"});
+    if (parsed.positional.size() != 1) throw ToolError("'fit' needs exactly one INPUT file");
+    const std::string& out = parsed.Required("fit", "-o");
+    const MeshFormat format = FormatOfPath(out);
+    const float size = ParseFloat("--size", parsed.Required("fit", "--size"));
+    if (!(size > 0)) throw ToolError("option '--size': must be greater than 0");
+    float offset[3] = {0, 0, 0};
+    if (parsed.Has("--offset")) {
+        std::vector<std::string> parts = SplitList(parsed.values["--offset"], ',');
+        if (parts.size() != 3) throw ToolError("option '--offset': expected x,y,z");
+        for (int k = 0; k < 3; ++k) offset[k] = ParseFloat("--offset", parts[k]);
+    }
+
+    Mesh mesh = ReadInput(parsed.positional[0]);
+    std::vector<float> before = mesh.positions;
+    Brevane_FitIntoCube(mesh.VertexCount(), mesh.positions.data(), offset, size);
+    if (std::memcmp(before.data(), mesh.positions.data(), before.size() * sizeof(float)) == 0)
+        std::printf("positions unchanged: the largest side of the bounding box is below 1e-6 or above 1e6\n");
+    else
+        std::printf("fitted %u vertices: largest side %.9g, vertex mean at offset x scale\n", mesh.VertexCount(),
+                    size * 0.5f);
+
+    OutputFiles files;
+    {
+        Stage stage("writing " + out);
+        DropUncarried(mesh, format);
+        WriteMesh(mesh, files.Reserve(out), format);
+        files.Commit();
+    }
+    return 0;
+}
