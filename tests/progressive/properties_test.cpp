@@ -1,0 +1,303 @@
+// Properties of the levels of real and generated meshes: the level a target
+// reaches does not depend on the path, levels are consistently oriented
+// surfaces whose corners name wedges at the right positions, full detail
+// gives back exactly the wedges built from the cleaned mesh, the TriMap stays
+// valid at every level, and the lift only fills in faces from neighbours.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "level_support.h"
+#include "trimap/check_trimap.h"
+
+namespace {
+
+// A steep roof over an n x n grid: the faces on the two slopes carry their
+// own flat normals, 127 degrees apart, so the ridge is a hard normal edge;
+// colours change across column n/3, texture coordinates are continuous.
+HostMesh MakeRoof(uint32_t n) {
+    HostMesh m = MakeGrid(n);
+    for (uint32_t i = 0; i <= n; ++i)
+        for (uint32_t j = 0; j <= n; ++j) {
+            float* p = &m.positions[3 * (i * (n + 1) + j)];
+            p[0] = static_cast<float>(j);
+            p[1] = static_cast<float>(i);
+            p[2] = 2.0f * static_cast<float>(std::min(i, n - i));
+        }
+    const float s = 1.0f / std::sqrt(5.0f);
+    for (uint32_t t = 0; t < m.TriangleCount(); ++t) {
+        const uint32_t quad = t / 2, i = quad / n, j = quad % n;
+        const float ny = i < n / 2 ? -2.0f * s : 2.0f * s;
+        const float red = j < n / 3 ? 1.0f : 0.0f;
+        for (uint32_t k = 0; k < 3; ++k) {
+            const uint32_t v = m.indices[3 * t + k];
+            m.normals.insert(m.normals.end(), {0.0f, ny, s});
+            m.uv.insert(m.uv.end(), {m.positions[3 * v] / n, m.positions[3 * v + 1] / n});
+            m.colors.insert(m.colors.end(), {red, 0.0f, 1.0f - red, 1.0f});
+        }
+    }
+    return m;
+}
+
+struct MeshCase {
+    std::string name;
+    HostMesh mesh;
+    bool small;  // small enough to check the TriMap at every level
+};
+
+std::vector<MeshCase> Meshes() {
+    std::vector<MeshCase> cases;
+    TorusOptions seams;
+    seams.uv = seams.tags = true;
+    TorusOptions all = seams;
+    all.normals = all.colors = true;
+    TorusOptions soup;
+    soup.soup = true;
+    cases.push_back({"plain torus", MakeTorus(14, 10), true});
+    cases.push_back({"torus with uv seam and tags", MakeTorus(14, 10, seams), true});
+    cases.push_back({"torus with every attribute", MakeTorus(20, 16, all), false});
+    cases.push_back({"torus as a triangle soup", MakeTorus(10, 8, soup), true});
+    cases.push_back({"roof with hard edge and colour border", MakeRoof(12), true});
+    for (const char* file : {"cow.off", "fandisk.off", "holes.off", "bunny00.off"}) {
+        MeshCase c{file, HostMesh(), false};
+        EXPECT_TRUE(ReadOff(MeshPath(file), c.mesh)) << file;
+        cases.push_back(std::move(c));
+    }
+    return cases;
+}
+
+// Deterministic pseudo-random targets over [0, full + 2].
+struct Targets {
+    uint32_t state = 12345;
+    uint32_t Next(uint32_t full) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % (full + 3);
+    }
+};
+
+// No directed edge between two vertices occurs twice among the level's
+// faces: a reflected or duplicated face would repeat its neighbour's. Taken
+// over TriMap vertices, since the copies of a vertex that cleanup split share
+// wedges; with the corner check below this makes the output oriented too.
+void ExpectConsistentOrientation(const ProgressiveMesh& pm, const Level& level) {
+    const TriMap& m = *pm.triMap;
+    std::set<std::pair<int32_t, int32_t>> edges;
+    for (size_t j = 0; j < level.source.size(); ++j) {
+        const HalfEdge* h = m.faceSlots.storage[level.source[j]];
+        for (int k = 0; k < 3; ++k, h = h->next) {
+            auto e = std::make_pair(VertexIndexOf(m, h->vertex), VertexIndexOf(m, h->next->vertex));
+            ASSERT_TRUE(edges.insert(e).second) << "directed edge twice at face " << level.source[j];
+        }
+    }
+}
+
+// Every corner's wedge lies at the position of the face's corner vertex, in
+// the face's cyclic order.
+void ExpectCornersAtTheirPositions(const ProgressiveMesh& pm, const Level& level, const float* wedgePositions) {
+    const TriMap& m = *pm.triMap;
+    for (size_t j = 0; j < level.source.size(); ++j) {
+        const HalfEdge* h = m.faceSlots.storage[level.source[j]];
+        const Vec3 corners[3] = {HeadPosition(m, h), HeadPosition(m, h->next), HeadPosition(m, h->prev)};
+        auto at = [&](uint32_t w, const Vec3& p) {
+            const float* q = &wedgePositions[3 * w];
+            return q[0] == static_cast<float>(p.x) && q[1] == static_cast<float>(p.y) && q[2] == static_cast<float>(p.z);
+        };
+        const uint32_t* w = &level.indices[3 * j];
+        bool found = false;
+        for (int r = 0; r < 3 && !found; ++r)
+            found = at(w[0], corners[r]) && at(w[1], corners[(r + 1) % 3]) && at(w[2], corners[(r + 2) % 3]);
+        ASSERT_TRUE(found) << "triangle " << j << " (face " << level.source[j] << ")";
+    }
+}
+
+void ExpectSameLevel(const Level& a, const Level& b) {
+    EXPECT_EQ(a.applied, b.applied);
+    EXPECT_EQ(a.source, b.source);
+    EXPECT_EQ(a.tags, b.tags);
+    EXPECT_EQ(CyclicTriples(a.indices), CyclicTriples(b.indices));
+}
+
+// The wedges as built straight from the cleaned mesh, before any collapse.
+struct ReferenceWedges {
+    TriMap map;
+    VertexIndex* index;
+    ReferenceWedges(HostMesh& mesh) {
+        MeshData cleaned = {};
+        const std::vector<uint32_t> sources = CleanSources(mesh, &cleaned);
+        InitTriMap(map, cleaned.vertexCount, cleaned.triangleCount);
+        BuildTriMap(map, cleaned.vertexCount, cleaned.positions, cleaned.triangleCount, cleaned.indices);
+        index = BuildVertexIndex(cleaned, map, sources.data());
+        ReleaseMeshData(cleaned);
+    }
+    ~ReferenceWedges() {
+        DestroyVertexIndex(index);
+        DestroyTriMap(map);
+    }
+};
+
+void ExpectFloats(const float* out, const double* ref, size_t count, const char* what) {
+    ASSERT_EQ(out == nullptr, ref == nullptr) << what;
+    for (size_t i = 0; out && i < count; ++i) ASSERT_EQ(out[i], static_cast<float>(ref[i])) << what << " " << i;
+}
+
+// Full detail written by the export equals the reference: the same wedges
+// with the same values, and every face with the same three wedges.
+void ExpectFullDetailIsReference(ProgressiveMesh* pm, const ReferenceWedges& ref) {
+    MeshDesc out = {};
+    Brevane_PMGenerateGeometry(pm, &out);
+    const VertexIndex& vi = *ref.index;
+    const size_t w = vi.wedgeCount;
+    ASSERT_EQ(out.vertexCount, vi.wedgeCount);
+    std::vector<double> positions(3 * w);
+    for (size_t i = 0; i < w; ++i) {
+        const Vec3 p = ref.map.positions.storage[vi.wedgeVertex[i]];
+        positions[3 * i] = p.x;
+        positions[3 * i + 1] = p.y;
+        positions[3 * i + 2] = p.z;
+    }
+    ExpectFloats(out.positions, positions.data(), 3 * w, "positions");
+    ExpectFloats(out.normals, vi.wedgeNormals, 3 * w, "normals");
+    ExpectFloats(out.uv, vi.wedgeUv, 2 * w, "uv");
+    ExpectFloats(out.uv2, vi.wedgeUv2, 2 * w, "uv2");
+    ExpectFloats(out.colors, vi.wedgeColors, 4 * w, "colors");
+    ASSERT_EQ(out.triangleCount, static_cast<uint32_t>(ref.map.faceSlots.count));
+    std::vector<uint32_t> expected(3 * static_cast<size_t>(out.triangleCount));
+    for (size_t t = 0; t < expected.size(); ++t) expected[t] = static_cast<uint32_t>(vi.wedgeOf[t]);
+    EXPECT_EQ(CyclicTriples(std::vector<uint32_t>(out.indices, out.indices + expected.size())),
+              CyclicTriples(expected));
+    Brevane_DestroyMeshDesc(&out);
+}
+
+}  // namespace
+
+TEST(LevelProperties, AllMeshes) {
+    for (MeshCase& c : Meshes()) {
+        SCOPED_TRACE(c.name);
+        ReferenceWedges ref(c.mesh);
+        ProgressiveMeshPtr pm = Create(c.mesh);
+        ASSERT_GT(pm->collapses.count, 0);
+
+        // Straight from creation, at the coarsest level, back to full detail.
+        ExpectFullDetailIsReference(pm.get(), ref);
+        MeshDesc full = {};
+        Brevane_PMGenerateGeometry(pm.get(), &full);
+        const uint32_t fullCount = full.triangleCount;
+        const std::vector<uint32_t> faces = FaceCountPerLevel(*pm);
+
+        // Reference levels, each reached from full detail going forward only.
+        Targets random;
+        std::vector<uint32_t> targets = {0, 1, fullCount / 2, fullCount, fullCount + 1};
+        for (int i = 0; i < 5; ++i) targets.push_back(random.Next(fullCount));
+        std::map<uint32_t, Level> reference;
+        for (uint32_t target : targets) {
+            ReadLevel(pm.get(), fullCount);
+            reference[target] = ReadLevel(pm.get(), target);
+        }
+
+        // The same targets in a scrambled order, each after other moves.
+        for (int round = 0; round < 3 * static_cast<int>(targets.size()); ++round) {
+            ReadLevel(pm.get(), random.Next(fullCount));
+            const uint32_t target = targets[random.Next(fullCount) % targets.size()];
+            SCOPED_TRACE(testing::Message() << "target " << target);
+            const Level level = ReadLevel(pm.get(), target);
+            EXPECT_EQ(level.applied, ExpectedLevel(faces, target));
+            ExpectSameLevel(level, reference[target]);
+            EXPECT_TRUE(std::is_sorted(level.source.begin(), level.source.end()));
+            ExpectConsistentOrientation(*pm, level);
+            ExpectCornersAtTheirPositions(*pm, level, full.positions);
+        }
+        // After all that wandering, full detail is still exactly as built.
+        ExpectFullDetailIsReference(pm.get(), ref);
+        Brevane_DestroyMeshDesc(&full);
+    }
+}
+
+// Hard normal edges and colour borders are not seams, so collapses run
+// across them; undoing must bring back every distinct wedge.
+TEST(LevelProperties, RoofKeepsHardEdgeAndColourBorderWedges) {
+    HostMesh roof = MakeRoof(12);
+    ReferenceWedges ref(roof);
+    // Precondition: the fixture has wedges at one vertex that differ only in
+    // normal, and others that differ only in colour.
+    std::map<int32_t, std::vector<uint32_t>> wedgesAt;
+    for (uint32_t w = 0; w < ref.index->wedgeCount; ++w) wedgesAt[ref.index->wedgeVertex[w]].push_back(w);
+    bool hardEdge = false, colourBorder = false;
+    for (const auto& [vertex, wedges] : wedgesAt)
+        for (size_t a = 1; a < wedges.size(); ++a) {
+            const double* n = ref.index->wedgeNormals;
+            const double* col = ref.index->wedgeColors;
+            const uint32_t x = wedges[0], y = wedges[a];
+            const bool sameNormal = n[3 * x + 1] == n[3 * y + 1];
+            const bool sameColour = col[4 * x] == col[4 * y];
+            hardEdge = hardEdge || (!sameNormal && sameColour);
+            colourBorder = colourBorder || (sameNormal && !sameColour);
+        }
+    ASSERT_TRUE(hardEdge);
+    ASSERT_TRUE(colourBorder);
+    ProgressiveMeshPtr pm = Create(roof);
+    ASSERT_GT(pm->collapses.count, 100);
+    ExpectFullDetailIsReference(pm.get(), ref);
+}
+
+TEST(LevelProperties, TriMapValidAtEveryLevel) {
+    for (MeshCase& c : Meshes()) {
+        if (!c.small) continue;
+        SCOPED_TRACE(c.name);
+        ProgressiveMeshPtr pm = Create(c.mesh);
+        while (pm->collapsesApplied > 0) {
+            UndoLastCollapse(*pm);
+            ASSERT_EQ(CheckTriMap(*pm->triMap, pm->vertexIndex), nullptr) << "level " << pm->collapsesApplied;
+        }
+        while (pm->collapsesApplied < pm->collapses.count) {
+            ApplyNextCollapse(*pm);
+            ASSERT_EQ(CheckTriMap(*pm->triMap, pm->vertexIndex), nullptr) << "level " << pm->collapsesApplied;
+        }
+    }
+}
+
+// Labels given at a coarse level stay; every face restored on the way takes
+// the label of a face across one of its outer edges at the moment it comes
+// back. The walk is replayed afterwards, which reproduces the same states.
+TEST(LevelProperties, LiftFillsFacesFromNeighbours) {
+    for (MeshCase& c : Meshes()) {
+        SCOPED_TRACE(c.name);
+        ProgressiveMeshPtr pm = Create(c.mesh);
+        MeshDesc full = {};
+        Brevane_PMGenerateGeometry(pm.get(), &full);
+        const uint32_t fullCount = full.triangleCount;
+        Brevane_DestroyMeshDesc(&full);
+
+        const Level coarse = ReadLevel(pm.get(), fullCount / 5);
+        std::vector<int32_t> labels(fullCount, -1);
+        for (size_t j = 0; j < coarse.source.size(); ++j) labels[coarse.source[j]] = static_cast<int32_t>(j % 4);
+        const std::vector<int32_t> given = labels;
+        Brevane_LiftSegmentationFromLod(pm.get(), labels.data());
+        ASSERT_EQ(pm->collapsesApplied, 0);
+        for (uint32_t f : coarse.source) ASSERT_EQ(labels[f], given[f]);
+
+        while (pm->collapsesApplied < coarse.applied) ApplyNextCollapse(*pm);
+        const TriMap& m = *pm->triMap;
+        while (pm->collapsesApplied > 0) {
+            const CollapseRecord& r = pm->collapses.storage[pm->collapsesApplied - 1];
+            HalfEdge** restored[2] = {r.edge->face, r.edge->twin->face};
+            UndoLastCollapse(*pm);
+            for (HalfEdge** face : restored) {
+                if (!face) continue;
+                const HalfEdge* h = *face;
+                const int32_t label = labels[FaceIndexOf(m, face)];
+                std::vector<int32_t> choices;
+                for (const HalfEdge* outer : {h->next->twin, h->prev->twin})
+                    if (outer->face) choices.push_back(labels[FaceIndexOf(m, outer->face)]);
+                if (choices.empty()) choices.push_back(given[FaceIndexOf(m, face)]);
+                ASSERT_NE(std::find(choices.begin(), choices.end(), label), choices.end())
+                    << "face " << FaceIndexOf(m, face);
+            }
+        }
+        for (int32_t label : labels) ASSERT_GE(label, 0);
+    }
+}
