@@ -1,0 +1,63 @@
+// CheckTriMap: silent on sound meshes, and names each kind of corruption.
+#include <gtest/gtest.h>
+
+#include "trimap/check_trimap.h"
+#include "trimap_fixtures.h"
+
+namespace {
+
+struct Corruption {
+    const char* what;
+    void (*apply)(TriMap&, VertexIndex&);
+};
+
+TEST(CheckTriMap, FindsEachKindOfCorruption) {
+    const Corruption cases[] = {
+        {"twin not mutual", [](TriMap& m, VertexIndex&) { m.halfEdges[0].twin = &m.halfEdges[2]; }},
+        {"twin of itself", [](TriMap& m, VertexIndex&) { m.halfEdges[0].twin = &m.halfEdges[0]; }},
+        {"next/prev not inverse", [](TriMap& m, VertexIndex&) { m.halfEdges[0].prev = &m.halfEdges[1]; }},
+        {"reference outside the array", [](TriMap& m, VertexIndex&) { m.halfEdges[0].next = nullptr; }},
+        {"face not a three-cycle",
+         [](TriMap& m, VertexIndex&) {
+             // A four-cycle through both faces of the diagonal, prev kept inverse.
+             HalfEdge* a = &m.halfEdges[2];
+             HalfEdge* b = &m.halfEdges[3];
+             a->next = b;
+             b->prev = a;
+         }},
+        {"dead half-edge referenced",
+         [](TriMap& m, VertexIndex&) { Unlink(m.halfEdgeList, 1); }},
+        {"vertex slot elsewhere", [](TriMap& m, VertexIndex&) { m.vertexSlots[0] = &m.halfEdges[1]; }},
+        {"face slot of another face", [](TriMap& m, VertexIndex&) { m.faceSlots[0] = &m.halfEdges[3]; }},
+        {"boundary loop open",
+         [](TriMap& m, VertexIndex&) {
+             // Turn the border into a loop that skips one boundary half-edge
+             // but still keeps next/prev consistent for the others.
+             HalfEdge* b = &m.halfEdges[m.halfEdges.count - 1];
+             b->next = b;
+         }},
+        {"list count wrong", [](TriMap& m, VertexIndex&) { m.faceList.count = 1; }},
+        {"list tail wrong", [](TriMap& m, VertexIndex&) { m.vertexList.tail = 0; }},
+        {"wedge at another position", [](TriMap& m, VertexIndex& vi) { vi.wedgeOf[0] = vi.wedgeOf[1]; (void)m; }},
+        {"wedge out of range", [](TriMap&, VertexIndex& vi) { vi.wedgeOf[2] = static_cast<int32_t>(vi.wedgeCount); }},
+        {"stale boundary wedge",
+         [](TriMap& m, VertexIndex& vi) {
+             int32_t b = m.halfEdges.count - 1;
+             vi.wedgeOf[b] = vi.wedgeOf[HalfEdgeIndex(m, m.halfEdges[b].twin)];
+         }},
+    };
+    for (const Corruption& c : cases) {
+        MeshFixture f = GridFixture(2);
+        f.uv.assign(6 * f.TriangleCount(), 0.0);
+        for (size_t i = 0; i < f.uv.size(); i += 2) f.uv[i] = static_cast<double>(i);  // one wedge per corner
+        BuiltTriMap t(f);
+        MeshData d = f.Data();
+        VertexIndex* vi = BuildVertexIndex(d, t.m, nullptr);
+        ASSERT_EQ(CheckTriMap(t.m, vi), nullptr) << c.what;
+        c.apply(t.m, *vi);
+        EXPECT_NE(CheckTriMap(t.m, vi), nullptr) << c.what;
+        DestroyVertexIndex(vi);
+    }
+}
+
+}  // namespace

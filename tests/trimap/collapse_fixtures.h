@@ -1,0 +1,93 @@
+// Meshes with features for the collapse tests, and a test-side admissibility
+// check that keeps a run of collapses manifold.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "trimap_fixtures.h"
+
+// An n x n grid over [0, 1]^2 with a gentle bump, carrying per-corner uv with
+// a seam down the middle column, tags split by rows, per-corner normals that
+// are faceted (a hard edge) in the left half and smooth in the right, with
+// some pointing backwards, and colours with a border along a diagonal.
+inline MeshFixture FeatureGrid(uint32_t n) {
+    MeshFixture f;
+    auto height = [](double x, double y) { return 0.1 * std::sin(3 * x) * std::cos(2 * y); };
+    for (uint32_t i = 0; i <= n; ++i)
+        for (uint32_t j = 0; j <= n; ++j) {
+            double x = static_cast<double>(j) / n, y = static_cast<double>(i) / n;
+            f.positions.push_back({x, y, height(x, y)});
+        }
+    for (uint32_t i = 0; i < n; ++i)
+        for (uint32_t j = 0; j < n; ++j) {
+            uint32_t a = i * (n + 1) + j, b = a + 1, c = a + n + 1, d = c + 1;
+            const uint32_t tris[2][3] = {{a, b, d}, {a, d, c}};
+            for (int t = 0; t < 2; ++t) {
+                uint32_t face = static_cast<uint32_t>(f.indices.size() / 3);
+                for (int k = 0; k < 3; ++k) {
+                    uint32_t v = tris[t][k];
+                    f.indices.push_back(v);
+                    uint32_t col = v % (n + 1);
+                    double u = static_cast<double>(col) / n;
+                    // Corners right of the seam column see it at u + 1.
+                    if (col == n / 2 && j >= n / 2) u += 1.0;
+                    f.uv.insert(f.uv.end(), {u, static_cast<double>(v / (n + 1)) / n});
+                    if (j < n / 2) {
+                        // Faceted: each face its own normal, flipped on every
+                        // third face so that neighbouring corners stay apart.
+                        double s = face % 3 == 0 ? -1.0 : 1.0;
+                        f.normals.insert(f.normals.end(), {0.0, 0.3 * s * (t ? 1 : -1), s});
+                    } else {
+                        f.normals.insert(f.normals.end(), {0.0, 0.0, 1.0});
+                    }
+                    bool warm = i + j < n;
+                    f.colors.insert(f.colors.end(), {warm ? 1.0 : 0.0, 0.5, warm ? 0.0 : 1.0, 1.0});
+                }
+                f.tags.push_back(i < n / 3 ? 1 : 2);
+            }
+        }
+    return f;
+}
+
+// The neighbours of a vertex, from its fan walk.
+inline std::vector<int32_t> Neighbours(const TriMap& m, HalfEdge* const* slot) {
+    std::vector<int32_t> out;
+    const HalfEdge* s = *slot;
+    do {
+        out.push_back(VertexIndexOf(m, s->twin->vertex));
+        s = s->next->twin;
+    } while (s != *slot);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+inline bool IsBoundaryVertex(HalfEdge* const* slot) {
+    const HalfEdge* s = *slot;
+    do {
+        if (!s->face) return true;
+        s = s->next->twin;
+    } while (s != *slot);
+    return false;
+}
+
+// Whether collapsing h keeps the mesh a manifold: every common neighbour of
+// its ends is the third vertex of a face on the edge, two boundary vertices
+// are not joined across the interior, no face whose other two edges are on
+// the boundary is collapsed away, and closed meshes stay well above a
+// tetrahedron.
+inline bool KeepsManifold(const TriMap& m, HalfEdge* h) {
+    HalfEdge* g = h->twin;
+    if (m.faceList.count <= 12) return false;
+    std::vector<int32_t> nu = Neighbours(m, g->vertex), nv = Neighbours(m, h->vertex), common;
+    std::set_intersection(nu.begin(), nu.end(), nv.begin(), nv.end(), std::back_inserter(common));
+    int32_t w = h->face ? VertexIndexOf(m, h->next->vertex) : -1;
+    int32_t x = g->face ? VertexIndexOf(m, g->next->vertex) : -1;
+    for (int32_t n : common)
+        if (n != w && n != x) return false;
+    if (h->face && g->face && IsBoundaryVertex(g->vertex) && IsBoundaryVertex(h->vertex)) return false;
+    if (h->face && !h->next->twin->face && !h->prev->twin->face) return false;
+    if (g->face && !g->next->twin->face && !g->prev->twin->face) return false;
+    return true;
+}
