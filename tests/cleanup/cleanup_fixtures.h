@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "cleanup/remove_degenerates.h"
 #include "interface/mesh_data.h"
 #include "support/meshes.h"
 
@@ -33,9 +34,28 @@ inline HostMesh MeshOf(const std::vector<Vec3>& positions, const std::vector<uin
     return m;
 }
 
-// Random triangles over a few lattice points: repeated, flipped and
-// collinear triangles, edges with many uses and pinched vertices.
-inline HostMesh MakeTangle(uint32_t seed, uint32_t points, uint32_t triangles) {
+// Whether the corners a, b, c of m are coincident or collinear.
+inline bool HasDegenerateGeometry(const HostMesh& m, uint32_t a, uint32_t b, uint32_t c) {
+    Vec3 p[3];
+    const uint32_t v[3] = {a, b, c};
+    for (int k = 0; k < 3; ++k) p[k] = {m.positions[3 * v[k]], m.positions[3 * v[k] + 1], m.positions[3 * v[k] + 2]};
+    const uint32_t tri[3] = {0, 1, 2};
+    return IsDegenerateTriangle(3, p, tri, 1e-10, 1e-6, 0.001);
+}
+
+inline bool HasDegenerateTriangle(const HostMesh& m) {
+    for (uint32_t t = 0; t < m.TriangleCount(); ++t) {
+        const uint32_t* tri = &m.indices[3 * t];
+        if (tri[0] == tri[1] || tri[1] == tri[2] || tri[2] == tri[0]) return true;
+        if (HasDegenerateGeometry(m, tri[0], tri[1], tri[2])) return true;
+    }
+    return false;
+}
+
+// Random triangles over a few lattice points: repeated and flipped
+// triangles, edges with many uses, pinched vertices and, unless
+// withDegenerates is false, collinear and coincident corners.
+inline HostMesh MakeTangle(uint32_t seed, uint32_t points, uint32_t triangles, bool withDegenerates = true) {
     std::mt19937 rng(seed);
     HostMesh m;
     for (uint32_t i = 0; i < points; ++i)
@@ -43,6 +63,7 @@ inline HostMesh MakeTangle(uint32_t seed, uint32_t points, uint32_t triangles) {
     while (m.TriangleCount() < triangles) {
         uint32_t a = rng() % points, b = rng() % points, c = rng() % points;
         if (a == b || b == c || c == a) continue;
+        if (!withDegenerates && HasDegenerateGeometry(m, a, b, c)) continue;
         m.indices.insert(m.indices.end(), {a, b, c});
     }
     return m;
