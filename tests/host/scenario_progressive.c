@@ -246,7 +246,8 @@ static int RunFullScenario(const BrevaneApi* api, FILE* out) {
     return result;
 }
 
-/* A bare grid: no attributes, no tags, so every optional output is null. */
+/* A bare grid: no attributes, so every optional vertex output is null; the
+** tags come back as zeros, as creation fills in absent tags. */
 static int RunBareScenario(const BrevaneApi* api, FILE* out) {
     float positions[3 * 16];
     uint32_t indices[3 * 18];
@@ -282,12 +283,13 @@ static int RunBareScenario(const BrevaneApi* api, FILE* out) {
     WriteFloats(out, "colors", full.colors, 4 * full.vertexCount);
     WriteUints(out, "indices", full.indices, 3 * full.triangleCount);
     WriteInts(out, "tags", full.triangleTags, full.triangleCount);
-    if (full.normals || full.uv || full.uv2 || full.colors || full.triangleTags)
-        result = Fail("bare mesh got an attribute");
+    if (full.normals || full.uv || full.uv2 || full.colors) result = Fail("bare mesh got an attribute");
+    for (i = 0; result == 0 && i < (int)full.triangleCount; ++i)
+        if (!full.triangleTags || full.triangleTags[i] != 0) result = Fail("bare mesh tags are not zeros");
     memset(&level, 0, sizeof level);
     api->Brevane_PMUpdateTrianglesWithSourceInfo(pm, 0u, &level, &source);
     if (result == 0) result = CheckAndWriteLevel(out, 0u, &level, source, full.vertexCount, full.triangleCount);
-    if (result == 0 && level.triangleTags) result = Fail("bare level got tags");
+    if (result == 0 && !level.triangleTags) result = Fail("bare level lacks its zero tags");
     FreeLevel(api, &level, source);
     api->Brevane_DestroyMeshDesc(&full);
     api->Brevane_DestroyProgressiveMesh(pm);
