@@ -1,0 +1,109 @@
+// TriMap building and wedge merging on tori of 10k to 1M triangles whose
+// vertices and triangles come in shuffled order.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "support/meshes.h"
+#include "trimap/build_trimap.h"
+#include "trimap/literal_build.h"
+#include "trimap/vertex_index.h"
+
+namespace {
+
+struct BenchMesh {
+    std::vector<Vec3> positions;
+    std::vector<uint32_t> indices;
+    std::vector<double> uv, normals;
+    uint32_t Triangles() const { return static_cast<uint32_t>(indices.size() / 3); }
+    MeshData Data() {
+        MeshData d;
+        std::memset(&d, 0, sizeof(d));
+        d.vertexCount = static_cast<uint32_t>(positions.size());
+        d.positions = positions.data();
+        d.triangleCount = Triangles();
+        d.indices = indices.data();
+        d.uv = uv.data();
+        d.normals = normals.data();
+        return d;
+    }
+};
+
+// A torus of about `triangles` triangles with uv and normals, vertices and
+// triangles shuffled.
+BenchMesh MakeBenchMesh(int64_t triangles) {
+    uint32_t rings = 1;
+    while (2ull * rings * (rings / 2) < static_cast<uint64_t>(triangles)) ++rings;
+    HostMesh h = MakeTorus(rings, rings / 2, {true, false, true, false, false});
+    std::mt19937 rng(1);
+    const uint32_t v = h.VertexCount(), t = h.TriangleCount();
+    std::vector<uint32_t> vertexOrder(v), triangleOrder(t);
+    for (uint32_t i = 0; i < v; ++i) vertexOrder[i] = i;
+    for (uint32_t i = 0; i < t; ++i) triangleOrder[i] = i;
+    std::shuffle(vertexOrder.begin(), vertexOrder.end(), rng);
+    std::shuffle(triangleOrder.begin(), triangleOrder.end(), rng);
+    BenchMesh m;
+    m.positions.resize(v);
+    for (uint32_t i = 0; i < v; ++i)
+        m.positions[vertexOrder[i]] = {h.positions[3 * i], h.positions[3 * i + 1], h.positions[3 * i + 2]};
+    for (uint32_t tri : triangleOrder) {
+        for (int k = 0; k < 3; ++k) m.indices.push_back(vertexOrder[h.indices[3 * tri + k]]);
+        m.uv.insert(m.uv.end(), h.uv.begin() + 6 * tri, h.uv.begin() + 6 * tri + 6);
+        m.normals.insert(m.normals.end(), h.normals.begin() + 9 * tri, h.normals.begin() + 9 * tri + 9);
+    }
+    return m;
+}
+
+void BM_BuildTriMap(benchmark::State& state) {
+    BenchMesh mesh = MakeBenchMesh(state.range(0));
+    for (auto _ : state) {
+        TriMap m;
+        InitTriMap(m, static_cast<uint32_t>(mesh.positions.size()), mesh.Triangles());
+        benchmark::DoNotOptimize(BuildTriMap(m, static_cast<uint32_t>(mesh.positions.size()), mesh.positions.data(),
+                                             mesh.Triangles(), mesh.indices.data()));
+        DestroyTriMap(m);
+    }
+    state.counters["triangles"] = mesh.Triangles();
+    state.counters["ns/triangle"] = benchmark::Counter(static_cast<double>(mesh.Triangles()) * state.iterations(),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The sorted-array edge map for comparison, on the smaller sizes only.
+void BM_LiteralBuildTriMap(benchmark::State& state) {
+    BenchMesh mesh = MakeBenchMesh(state.range(0));
+    for (auto _ : state) {
+        TriMap m;
+        InitTriMap(m, static_cast<uint32_t>(mesh.positions.size()), mesh.Triangles());
+        LiteralBuildTriMap(m, static_cast<uint32_t>(mesh.positions.size()), mesh.positions.data(), mesh.Triangles(),
+                           mesh.indices.data());
+        DestroyTriMap(m);
+    }
+    state.counters["triangles"] = mesh.Triangles();
+    state.counters["ns/triangle"] = benchmark::Counter(static_cast<double>(mesh.Triangles()) * state.iterations(),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_BuildVertexIndex(benchmark::State& state) {
+    BenchMesh mesh = MakeBenchMesh(state.range(0));
+    TriMap m;
+    InitTriMap(m, static_cast<uint32_t>(mesh.positions.size()), mesh.Triangles());
+    BuildTriMap(m, static_cast<uint32_t>(mesh.positions.size()), mesh.positions.data(), mesh.Triangles(),
+                mesh.indices.data());
+    MeshData d = mesh.Data();
+    for (auto _ : state) DestroyVertexIndex(BuildVertexIndex(d, m, nullptr));
+    DestroyTriMap(m);
+    state.counters["triangles"] = mesh.Triangles();
+    state.counters["ns/triangle"] = benchmark::Counter(static_cast<double>(mesh.Triangles()) * state.iterations(),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+}  // namespace
+
+BENCHMARK(BM_BuildTriMap)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiteralBuildTriMap)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildVertexIndex)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
