@@ -3,16 +3,19 @@
 // Import runs only Triangulate (polygons fanned in place, order kept) and
 // ValidateDataStructure (rejects out-of-range indices). JoinIdenticalVertices
 // is left off: it merges vertices within a tolerance, silently fusing
-// distinct nearby vertices; the tool joins only bit-identical vertices
-// instead (JoinIdenticalVertices in mesh.cpp), which restores the sharing
-// that the OBJ and STL readers drop without touching per-corner attributes.
-// PreTransformVertices is left off too, since it regroups meshes by
-// material and so reorders triangles; node transforms are applied here.
+// distinct nearby vertices. The OBJ and STL readers give every triangle
+// corner its own vertex; for those two the tool joins bit-identical vertices
+// (JoinIdenticalVertices in mesh.cpp), which restores the file's sharing and
+// leaves per-corner attributes alone. PLY and glTF keep their vertices as
+// the file has them, including coincident ones. PreTransformVertices is left
+// off too, since it regroups meshes by material and so reorders triangles;
+// node transforms are applied here.
 #include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <cstring>
 #include <map>
 
 #include "mesh_io.h"
@@ -32,6 +35,22 @@ void CollectInstances(const aiScene* scene, const aiNode* node, const aiMatrix4x
     for (unsigned i = 0; i < node->mNumMeshes; ++i)
         out.push_back({scene->mMeshes[node->mMeshes[i]], transform, transform.IsIdentity()});
     for (unsigned i = 0; i < node->mNumChildren; ++i) CollectInstances(scene, node->mChildren[i], transform, out);
+}
+
+// assimp's glTF reader copies a vertex accessor shared by several primitives
+// into each of them; two meshes with bit-identical vertex data are taken as
+// one shared vertex set so that its vertices are not duplicated.
+bool SameVertices(const aiMesh* a, const aiMesh* b) {
+    if (a->mNumVertices != b->mNumVertices) return false;
+    const size_t n = a->mNumVertices;
+    auto same = [n](const void* x, const void* y, size_t size) {
+        if (!x || !y) return x == y;
+        return std::memcmp(x, y, n * size) == 0;
+    };
+    return same(a->mVertices, b->mVertices, sizeof(aiVector3D)) && same(a->mNormals, b->mNormals, sizeof(aiVector3D)) &&
+           same(a->mTextureCoords[0], b->mTextureCoords[0], sizeof(aiVector3D)) &&
+           same(a->mTextureCoords[1], b->mTextureCoords[1], sizeof(aiVector3D)) &&
+           same(a->mColors[0], b->mColors[0], sizeof(aiColor4D));
 }
 
 std::string MaterialName(const aiScene* scene, const aiMesh* mesh) {
@@ -68,6 +87,7 @@ Mesh ReadWithAssimp(const std::string& path, MeshFormat format) {
     // tag: the number in a "tag_<n>" mesh or material name, else the mesh's
     // ordinal among the distinct name pairs of the file.
     Mesh out;
+    std::vector<uint32_t> placed; // first output vertex of each instance
     std::map<std::string, int32_t> ordinals;
     bool named = false;
     for (const Instance& in : instances) {
@@ -81,9 +101,18 @@ Mesh ReadWithAssimp(const std::string& path, MeshFormat format) {
                                        static_cast<int32_t>(ordinals.size()));
             tag = it.first->second;
         }
-        const uint32_t base = out.VertexCount();
+        uint32_t base = out.VertexCount();
+        bool shared = false;
+        for (size_t e = 0; e < placed.size() && !shared; ++e) {
+            const Instance& earlier = instances[e];
+            if (earlier.transform == in.transform && SameVertices(earlier.mesh, m)) {
+                base = placed[e];
+                shared = true;
+            }
+        }
+        placed.push_back(base);
         aiMatrix3x3 normalTransform = aiMatrix3x3(in.transform).Inverse().Transpose();
-        for (unsigned v = 0; v < m->mNumVertices; ++v) {
+        for (unsigned v = 0; v < m->mNumVertices && !shared; ++v) {
             aiVector3D p = in.identity ? m->mVertices[v] : in.transform * m->mVertices[v];
             out.positions.insert(out.positions.end(), {p.x, p.y, p.z});
             if (normals) {
@@ -117,7 +146,7 @@ Mesh ReadWithAssimp(const std::string& path, MeshFormat format) {
     }
     out.hasTags = named || ordinals.size() > 1;
     if (!out.hasTags) out.tags.assign(out.TriangleCount(), 0);
-    JoinIdenticalVertices(out);
+    if (format == MeshFormat::Obj || format == MeshFormat::Stl) JoinIdenticalVertices(out);
     return out;
 }
 

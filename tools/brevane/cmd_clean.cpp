@@ -17,6 +17,8 @@ int RunClean(const Args& args) {
     const std::string& path = parsed.positional[0];
     const std::string& out = parsed.Required("clean", "-o");
     const MeshFormat format = FormatOfPath(out);
+    OutputFiles files;
+    const std::string temporary = files.Reserve(out);
     Mesh input = ReadInput(path);
 
     OwnedDesc desc;
@@ -54,6 +56,13 @@ int RunClean(const Args& args) {
     if (carried.colors.empty()) view.colors = nullptr;
     Mesh cleaned = MeshFromCornerDesc(view, carried.hasTags);
 
+    if (d.triangleCount == 0) throw ToolError("'" + path + "': every triangle was removed; nothing written");
+
+    {
+        Stage stage("writing " + out);
+        WriteMesh(cleaned, temporary, format);
+        files.Commit();
+    }
     std::printf("vertices: %u before, %u after\n", input.VertexCount(), d.vertexCount);
     std::printf("triangles: %u before, %u after, %u removed\n", input.TriangleCount(), d.triangleCount,
                 input.TriangleCount() - d.triangleCount);
@@ -61,13 +70,5 @@ int RunClean(const Args& args) {
     if (cleaned.VertexCount() != d.vertexCount)
         std::printf("written with %u vertices: corners of one vertex with different attributes get one each\n",
                     cleaned.VertexCount());
-    if (d.triangleCount == 0) throw ToolError("'" + path + "': every triangle was removed; nothing written");
-
-    OutputFiles files;
-    {
-        Stage stage("writing " + out);
-        WriteMesh(cleaned, files.Reserve(out), format);
-        files.Commit();
-    }
     return 0;
 }

@@ -23,21 +23,22 @@ int RunFit(const Args& args) {
         for (int k = 0; k < 3; ++k) offset[k] = ParseFloat("--offset", parts[k]);
     }
 
+    OutputFiles files;
+    const std::string temporary = files.Reserve(out);
     Mesh mesh = ReadInput(parsed.positional[0]);
     std::vector<float> before = mesh.positions;
     Brevane_FitIntoCube(mesh.VertexCount(), mesh.positions.data(), offset, size);
+    {
+        Stage stage("writing " + out);
+        DropUncarried(mesh, format);
+        WriteMesh(mesh, temporary, format);
+        files.Commit();
+    }
     if (std::memcmp(before.data(), mesh.positions.data(), before.size() * sizeof(float)) == 0)
         std::printf("positions unchanged: the largest side of the bounding box is below 1e-6 or above 1e6\n");
     else
         std::printf("fitted %u vertices: largest side %.9g, vertex mean at offset x scale\n", mesh.VertexCount(),
                     size * 0.5f);
 
-    OutputFiles files;
-    {
-        Stage stage("writing " + out);
-        DropUncarried(mesh, format);
-        WriteMesh(mesh, files.Reserve(out), format);
-        files.Commit();
-    }
     return 0;
 }

@@ -55,6 +55,8 @@ int RunLift(const Args& args) {
     const std::string& out = parsed.Required("lift", "-o");
     const uint32_t target = ParseCount("--level", parsed.Required("lift", "--level"));
     const std::string& labelsPath = parsed.Required("lift", "--labels");
+    OutputFiles files;
+    const std::string temporary = files.Reserve(out);
     std::vector<int32_t> given = ReadLabels(labelsPath);
 
     Mesh input = ReadInput(path);
@@ -79,10 +81,8 @@ int RunLift(const Args& args) {
     for (uint32_t j = 0; j < levelCount; ++j) labels[sources[j]] = given[j];
     Brevane_LiftSegmentationFromLod(progressive.pm, labels.data());
 
-    OutputFiles files;
     {
         Stage stage("writing " + out);
-        std::string temporary = files.Reserve(out);
         FILE* file = OpenForWriting(temporary);
         for (int32_t label : labels) std::fprintf(file, "%d\n", label);
         CloseWritten(file, temporary);

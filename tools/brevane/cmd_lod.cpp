@@ -47,6 +47,16 @@ int RunLod(const Args& args) {
         }
     }
 
+    // Output paths are checked before the work starts.
+    const bool oneFile = format == MeshFormat::Gltf || format == MeshFormat::Glb;
+    const size_t n = counts.empty() ? ratios.size() : counts.size();
+    OutputFiles files;
+    std::vector<std::string> written, temporaries;
+    for (size_t k = 0; k < (oneFile ? 1 : n); ++k) {
+        written.push_back(oneFile || n == 1 ? out : LevelPath(out, k));
+        temporaries.push_back(files.Reserve(written.back()));
+    }
+
     const bool builtin = parsed.positional.empty();
     const std::string name = builtin ? "built-in torus" : "'" + parsed.positional[0] + "'";
     Mesh input = builtin ? MakeBuiltinTorus() : ReadInput(parsed.positional[0]);
@@ -57,7 +67,6 @@ int RunLod(const Args& args) {
     MeshLevels levels;
     levels.vertices = MeshFromWedgeDesc(full);
     std::vector<Budget> budgets;
-    const size_t n = counts.empty() ? ratios.size() : counts.size();
     for (size_t k = 0; k < n; ++k) {
         Budget b;
         b.asked = counts.empty() ? uint32_t(std::lround(ratios[k] * full.triangleCount)) : counts[k];
@@ -81,22 +90,17 @@ int RunLod(const Args& args) {
         budgets.push_back(b);
     }
 
-    OutputFiles files;
-    std::vector<std::string> written;
     {
         Stage stage("writing");
-        if (format == MeshFormat::Gltf || format == MeshFormat::Glb) {
-            WriteLevelsGltf(levels, files.Reserve(out), format == MeshFormat::Glb);
-            written.push_back(out);
+        if (oneFile) {
+            WriteLevelsGltf(levels, temporaries[0], format == MeshFormat::Glb);
         } else {
             for (size_t k = 0; k < levels.levels.size(); ++k) {
-                std::string path = levels.levels.size() == 1 ? out : LevelPath(out, k);
                 Mesh level = CompactMesh(levels.vertices, levels.levels[k].indices, levels.levels[k].tags);
                 // Wedges that differ only in attributes the format drops (a uv
                 // seam in an OFF file) become one vertex again.
                 if (DropUncarried(level, format)) JoinIdenticalVertices(level);
-                WriteMesh(level, files.Reserve(path), format);
-                written.push_back(path);
+                WriteMesh(level, temporaries[k], format);
             }
         }
         files.Commit();

@@ -1,0 +1,326 @@
+// End-to-end runs of the brevane program: every subcommand on the shared
+// meshes and on generated files, its tables and files, and the error paths
+// (one line on stderr naming the culprit, status 2, nothing written).
+#include <dirent.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "mesh_io.h"
+#include "test_meshes.h"
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs brevane with `args` (already shell-quoted where needed).
+Result RunTool(const std::string& args) {
+    static int serial = 0;
+    const std::string base = "/tmp/brevane_cli_" + std::to_string(getpid()) + "_" + std::to_string(serial++);
+    const std::string command = std::string(BREVANE_TOOL) + " " + args + " >" + base + ".out 2>" + base + ".err";
+    Result r;
+    int raw = std::system(command.c_str());
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = Slurp(base + ".out");
+    r.err = Slurp(base + ".err");
+    std::remove((base + ".out").c_str());
+    std::remove((base + ".err").c_str());
+    return r;
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* e = readdir(dir))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+        closedir(dir);
+    }
+    return names;
+}
+
+std::string MeshFile(const char* name) { return std::string(BREVANE_MESH_DIR) + "/" + name; }
+
+// The rows of lod's table: asked, reached, vertices referenced.
+struct Row {
+    uint32_t asked, reached, vertices;
+};
+std::vector<Row> TableRows(const std::string& out) {
+    std::vector<Row> rows;
+    std::istringstream lines(out);
+    std::string line;
+    bool inTable = false;
+    while (std::getline(lines, line)) {
+        if (line.rfind("level", 0) == 0) {
+            inTable = true;
+            continue;
+        }
+        if (!inTable || line.empty()) {
+            if (inTable) break;
+            continue;
+        }
+        unsigned level;
+        Row r;
+        double ms;
+        if (std::sscanf(line.c_str(), "%u %u %u %u %lf", &level, &r.asked, &r.reached, &r.vertices, &ms) == 5)
+            rows.push_back(r);
+    }
+    return rows;
+}
+
+TEST(Cli, LodOnTheBuiltInMeshWritesEveryLevel) {
+    const std::string folder = MakeTempFolder();
+    Result r = RunTool("lod -o " + folder + "/torus.obj --triangles 2304,1000,300,0");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<Row> rows = TableRows(r.out);
+    ASSERT_EQ(rows.size(), 4u) << r.out;
+    EXPECT_EQ(rows[0].reached, 2304u);
+    for (size_t k = 0; k < rows.size(); ++k) {
+        SCOPED_TRACE(k);
+        // The coarsest level with at least the budget (or the coarsest of all).
+        if (k < 3) {
+            EXPECT_GE(rows[k].reached, rows[k].asked);
+        }
+        if (k > 0) {
+            EXPECT_LT(rows[k].reached, rows[k - 1].reached);
+        }
+        // Each level file holds exactly the reported triangles and vertices,
+        // with the uv seam and both tags.
+        Mesh level = ReadMesh(folder + "/torus_lod" + std::to_string(k) + ".obj");
+        EXPECT_EQ(level.TriangleCount(), rows[k].reached);
+        EXPECT_EQ(level.VertexCount(), rows[k].vertices);
+        EXPECT_FALSE(level.uv.empty());
+        EXPECT_TRUE(level.hasTags);
+    }
+    EXPECT_EQ(FolderEntries(folder).size(), 4u) << "no temporaries left";
+
+    // One glTF with one mesh per level over the shared vertices: reading it
+    // gives every level's triangles over one vertex set.
+    r = RunTool("lod -o " + folder + "/torus.glb --triangles 2304,1000");
+    ASSERT_EQ(r.status, 0) << r.err;
+    rows = TableRows(r.out);
+    ASSERT_EQ(rows.size(), 2u);
+    Mesh all = ReadMesh(folder + "/torus.glb");
+    EXPECT_EQ(all.TriangleCount(), rows[0].reached + rows[1].reached);
+    EXPECT_EQ(all.VertexCount(), rows[0].vertices);
+}
+
+TEST(Cli, EveryCommandWorksOnTheSharedMeshes) {
+    const std::string folder = MakeTempFolder();
+    struct Case {
+        const char* file;
+        bool open; // has boundary edges
+    };
+    // bunny (75k triangles) runs once below with a single budget to keep the
+    // sanitizer build quick.
+    for (const Case& c : {Case{"cow.off", false}, Case{"fandisk.off", false}, Case{"holes.off", true}}) {
+        SCOPED_TRACE(c.file);
+        const std::string input = MeshFile(c.file);
+        Mesh original = ReadMesh(input);
+
+        Result info = RunTool("info " + input);
+        ASSERT_EQ(info.status, 0) << info.err;
+        EXPECT_NE(info.out.find("triangles: " + std::to_string(original.TriangleCount())), std::string::npos);
+        EXPECT_EQ(info.out.find("boundary edges: 0\n") == std::string::npos, c.open) << info.out;
+
+        Result lod = RunTool("lod " + input + " -o " + folder + "/lod.ply --ratios 1,0.2");
+        ASSERT_EQ(lod.status, 0) << lod.err;
+        std::vector<Row> rows = TableRows(lod.out);
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0].reached, original.TriangleCount()) << "these meshes lose nothing in cleanup";
+        EXPECT_EQ(ReadMesh(folder + "/lod_lod1.ply").TriangleCount(), rows[1].reached);
+
+        Result clean = RunTool("clean " + input + " -o " + folder + "/clean.off");
+        ASSERT_EQ(clean.status, 0) << clean.err;
+        EXPECT_NE(clean.out.find("vertices: " + std::to_string(original.VertexCount()) + " before"), std::string::npos);
+        EXPECT_NE(clean.out.find("vertices split:"), std::string::npos);
+        Result cleanInfo = RunTool("info " + folder + "/clean.off");
+        EXPECT_NE(cleanInfo.out.find("non-manifold edges: 0\n"), std::string::npos) << cleanInfo.out;
+
+        // Fit into the cube of side 2: largest side 1, vertex mean at the origin.
+        Result fit = RunTool("fit " + input + " -o " + folder + "/fit.glb --size 2");
+        ASSERT_EQ(fit.status, 0) << fit.err;
+        Mesh fitted = ReadMesh(folder + "/fit.glb");
+        ASSERT_EQ(fitted.VertexCount(), original.VertexCount());
+        double mean[3] = {0, 0, 0}, largest = 0;
+        for (int k = 0; k < 3; ++k) {
+            float lo = fitted.positions[k], hi = lo;
+            for (uint32_t v = 0; v < fitted.VertexCount(); ++v) {
+                float p = fitted.positions[3 * v + k];
+                lo = std::min(lo, p);
+                hi = std::max(hi, p);
+                mean[k] += p / fitted.VertexCount();
+            }
+            largest = std::max(largest, double(hi - lo));
+            EXPECT_NEAR(mean[k], 0.0, 1e-4);
+        }
+        EXPECT_NEAR(largest, 1.0, 1e-5);
+    }
+    Result bunny = RunTool("lod " + MeshFile("bunny00.off") + " -o " + folder + "/bunny.glb --ratios 0.05");
+    ASSERT_EQ(bunny.status, 0) << bunny.err;
+    std::vector<Row> rows = TableRows(bunny.out);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].asked, 3770u); // 5% of 75408
+    EXPECT_GE(rows[0].reached, rows[0].asked);
+    EXPECT_LE(rows[0].reached, rows[0].asked + 1);
+}
+
+TEST(Cli, LiftCarriesLabelsToFullDetail) {
+    // Label the triangles of a coarse cow by the side of x = 0 they lie on;
+    // lifted to full detail, the labels must still follow that split.
+    const std::string folder = MakeTempFolder();
+    const std::string input = MeshFile("cow.off");
+    ASSERT_EQ(RunTool("lod " + input + " -o " + folder + "/coarse.ply --triangles 500").status, 0);
+    ASSERT_EQ(RunTool("lod " + input + " -o " + folder + "/full.ply --ratios 1").status, 0);
+    Mesh coarse = ReadMesh(folder + "/coarse.ply"), full = ReadMesh(folder + "/full.ply");
+    auto side = [](const Mesh& m, uint32_t t) {
+        float x = 0;
+        for (int k = 0; k < 3; ++k) x += m.positions[3 * m.indices[3 * t + k]];
+        return x > 0 ? 1 : 0;
+    };
+    {
+        std::ofstream labels(folder + "/labels.txt");
+        for (uint32_t t = 0; t < coarse.TriangleCount(); ++t) labels << side(coarse, t) << "\n";
+    }
+    Result r = RunTool("lift " + input + " --level 500 --labels " + folder + "/labels.txt -o " + folder + "/lifted.txt");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream lifted(Slurp(folder + "/lifted.txt"));
+    std::vector<int> labels;
+    for (int l; lifted >> l;) labels.push_back(l);
+    ASSERT_EQ(labels.size(), full.TriangleCount());
+    uint32_t agree = 0;
+    for (uint32_t t = 0; t < full.TriangleCount(); ++t) {
+        ASSERT_TRUE(labels[t] == 0 || labels[t] == 1) << labels[t];
+        agree += labels[t] == side(full, t);
+    }
+    EXPECT_GT(agree, full.TriangleCount() * 95 / 100);
+
+    // A labels file that does not match the level is refused, naming it.
+    {
+        std::ofstream(folder + "/few.txt") << "1\n2\n";
+    }
+    r = RunTool("lift " + input + " --level 500 --labels " + folder + "/few.txt -o " + folder + "/never.txt");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("few.txt"), std::string::npos) << r.err;
+    std::ofstream(folder + "/bad.txt") << "1\nseven\n";
+    r = RunTool("lift " + input + " --level 500 --labels " + folder + "/bad.txt -o " + folder + "/never.txt");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("line 2"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::ifstream(folder + "/never.txt").good());
+}
+
+TEST(Cli, CleanKeepsAttributesAndTagsOfGeneratedFiles) {
+    // A generated file per format that carries attributes, cleaned into the
+    // same format: every corner keeps its values and every triangle its tag.
+    const std::string folder = MakeTempFolder();
+    const Mesh strip = MakeSeamStrip();
+    for (const char* ext : {".obj", ".ply", ".gltf", ".glb", ".stl", ".off"}) {
+        SCOPED_TRACE(ext);
+        const std::string in = folder + "/in" + ext, out = folder + "/out" + ext;
+        WriteMesh(strip, in, FormatOfPath(in));
+        Mesh written = ReadMesh(in);
+        Result r = RunTool("clean " + in + " -o " + out);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("0 removed"), std::string::npos) << r.out;
+        Mesh cleaned = ReadMesh(out);
+        Carried carried = {!written.normals.empty(), !written.uv.empty(), !written.uv2.empty(),
+                           !written.colors.empty(), true, written.hasTags};
+        ExpectSameCorners(written, cleaned, carried, 0.0f);
+    }
+}
+
+TEST(Cli, ErrorsAreOneLineWithStatusTwoAndWriteNothing) {
+    const std::string folder = MakeTempFolder();
+    const std::string cow = MeshFile("cow.off"), out = folder + "/out.obj";
+    std::ofstream(folder + "/empty.off") << "OFF\n0 0 0\n";
+    std::ofstream(folder + "/noise.ply") << "not a ply\n";
+    std::ofstream(folder + "/mesh.xyz") << "1 2 3\n";
+    struct Case {
+        std::string args, culprit;
+    };
+    const Case cases[] = {
+        {"info " + folder + "/missing.off", "missing.off"},
+        {"clean " + folder + "/mesh.xyz -o " + out, "mesh.xyz"},
+        {"clean " + cow + " -o " + folder + "/out.xyz", "out.xyz"},
+        {"clean " + folder + "/empty.off -o " + out, "empty.off"},
+        {"clean " + folder + "/noise.ply -o " + out, "noise.ply"},
+        {"clean " + cow + " -o " + folder + "/nofolder/out.obj", "nofolder"},
+        {"fit " + cow + " -o " + out + " --size abc", "--size"},
+        {"fit " + cow + " -o " + out + " --size -1", "--size"},
+        {"fit " + cow + " -o " + out + " --size 1 --offset 1,2", "--offset"},
+        {"fit " + cow + " -o " + out + " --size 1 --offset 1,x,2", "--offset"},
+        {"fit " + cow + " -o " + out, "--size"},
+        {"lod -o " + out + " --ratios 0.5,2", "--ratios"},
+        {"lod -o " + out + " --triangles 10,-4", "--triangles"},
+        {"lod -o " + out + " --triangles 99999999999", "--triangles"},
+        {"lod -o " + out + " --triangles 10 --ratios 0.5", "--ratios"},
+        {"lod --frobnicate -o " + out, "--frobnicate"},
+        {"lod -o", "-o"},
+        {"lod", "-o"},
+        {"lift " + cow + " --level x --labels l.txt -o " + out, "--level"},
+        {"lift " + cow + " --level 10 --labels " + folder + "/nolabels.txt -o " + out, "nolabels.txt"},
+        {"frobnicate", "frobnicate"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        Result r = RunTool(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE(r.err.find(c.culprit), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+    std::vector<std::string> left = FolderEntries(folder);
+    EXPECT_EQ(left.size(), 3u) << "only the three fixtures remain";
+}
+
+TEST(Cli, SelftestHelpAndVersion) {
+    Result r = RunTool("selftest");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 18) << r.out;
+    EXPECT_NE(r.out.find("Brevane_TestSlidingWindowSimplePatchGenerate"), std::string::npos);
+    EXPECT_EQ(r.out.find("FAILED"), std::string::npos);
+
+    r = RunTool("--version");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("brevane ", 0), 0u);
+    r = RunTool("--help");
+    EXPECT_EQ(r.status, 0);
+    for (const char* command : {"lod", "clean", "lift", "fit", "info", "selftest"}) {
+        EXPECT_NE(r.out.find(command), std::string::npos) << command;
+        Result help = RunTool(std::string(command) + " --help");
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.out.rfind("usage: brevane " + std::string(command), 0), 0u) << help.out;
+    }
+}
+
+TEST(Cli, StagesShowOnATerminalOnly) {
+    // script(1) gives the program a terminal; skip where it is missing.
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
+    const std::string folder = MakeTempFolder();
+    const std::string command = "lod " + MeshFile("cow.off") + " -o " + folder + "/cow.glb --ratios 0.5";
+    Result quiet = RunTool(command);
+    ASSERT_EQ(quiet.status, 0);
+    EXPECT_TRUE(quiet.err.empty()) << quiet.err;
+    std::string logged = folder + "/tty.log";
+    std::string full = "script -qec '" + std::string(BREVANE_TOOL) + " " + command + "' " + logged + " >/dev/null";
+    ASSERT_EQ(std::system(full.c_str()), 0);
+    std::string screen = Slurp(logged);
+    for (const char* stage : {"reading", "simplifying", "writing"})
+        EXPECT_NE(screen.find(stage), std::string::npos) << stage << " in:\n" << screen;
+    EXPECT_TRUE(screen.find(" s\n") != std::string::npos || screen.find(" s\r\n") != std::string::npos)
+        << "elapsed time";
+}
+
+} // namespace
