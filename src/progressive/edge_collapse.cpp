@@ -56,33 +56,6 @@ uint32_t FanSeams(const ProgressiveMesh& pm, HalfEdge* const* slot) {
     return seams;
 }
 
-// Every neighbour N of U that also shares an edge with V must be the third
-// vertex of a face on the collapsed edge; otherwise the collapse would make a
-// non-manifold edge.
-bool PassesLinkCondition(const HalfEdge* h) {
-    const HalfEdge* g = h->twin;
-    HalfEdge** v = h->vertex;
-    HalfEdge** w = h->face != nullptr ? h->next->vertex : nullptr;
-    HalfEdge** x = g->face != nullptr ? g->next->vertex : nullptr;
-    const HalfEdge* startA = *g->vertex;
-    const HalfEdge* a = startA;
-    do {
-        HalfEdge** n = a->twin->vertex;
-        const HalfEdge* startB = *n;
-        const HalfEdge* b = startB;
-        do {
-            if (b->twin->vertex == v) {
-                bool thirdOfH = h->face != nullptr && n == w;
-                bool thirdOfG = g->face != nullptr && n == x;
-                if (!thirdOfH && !thirdOfG) return false;
-            }
-            b = b->next->twin;
-        } while (b != startB);
-        a = a->next->twin;
-    } while (a != startA);
-    return true;
-}
-
 // The face (B, U, A) of s becomes (B, V, A): refuse a flip and a needle angle
 // at V.
 bool FaceStaysSound(const TriMap& m, const HalfEdge* s, const Vec3& pu, const Vec3& pv) {
@@ -145,10 +118,42 @@ bool IsTetrahedronEdge(const HalfEdge* h) {
            h->face != nullptr && k->face != nullptr && y->face != nullptr && x->face != nullptr;
 }
 
-bool CanCollapse(const ProgressiveMesh& pm, const HalfEdge* h) {
+// Walking each neighbour's fan to find V costs valence squared; stamping V's
+// neighbours first and then looking U's up gives the same answer in linear
+// time, because in a manifold mesh N and V share an edge exactly when N is
+// met in V's fan.
+bool PassesLinkCondition(ProgressiveMesh& pm, const HalfEdge* h) {
+    const TriMap& m = *pm.triMap;
+    uint32_t* stamps = pm.linkStamps.storage;
+    pm.linkStamp += 1;
+    if (pm.linkStamp == 0) { // wrapped: forget every old stamp
+        for (int32_t i = 0; i < pm.linkStamps.count; ++i) stamps[i] = 0;
+        pm.linkStamp = 1;
+    }
+    const uint32_t stamp = pm.linkStamp;
+    const HalfEdge* g = h->twin;
+    const HalfEdge* startV = *h->vertex;
+    const HalfEdge* b = startV;
+    do {
+        stamps[VertexIndexOf(m, b->twin->vertex)] = stamp;
+        b = b->next->twin;
+    } while (b != startV);
+    HalfEdge** w = h->face != nullptr ? h->next->vertex : nullptr;
+    HalfEdge** x = g->face != nullptr ? g->next->vertex : nullptr;
+    const HalfEdge* startU = *g->vertex;
+    const HalfEdge* a = startU;
+    do {
+        HalfEdge** n = a->twin->vertex;
+        if (stamps[VertexIndexOf(m, n)] == stamp && n != w && n != x) return false;
+        a = a->next->twin;
+    } while (a != startU);
+    return true;
+}
+
+bool CanCollapse(ProgressiveMesh& pm, const HalfEdge* h) {
     const TriMap& m = *pm.triMap;
     const HalfEdge* g = h->twin;
-    if (!PassesLinkCondition(h)) return false;
+    if (!PassesLinkCondition(pm, h)) return false;
     if (h->face != nullptr && g->face != nullptr && IsBoundaryVertex(h->vertex) && IsBoundaryVertex(g->vertex))
         return false; // an interior edge between two boundary vertices would pinch the boundary
     if (IsTetrahedronEdge(h)) return false;

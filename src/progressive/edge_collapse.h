@@ -7,7 +7,10 @@
 
 // Whether collapsing h (U, its tail, into V, its head) is admissible now.
 // The seam state is read only once the topological steps have passed.
-bool CanCollapse(const ProgressiveMesh& pm, const HalfEdge* h);
+bool CanCollapse(ProgressiveMesh& pm, const HalfEdge* h);
+// Its first step: every vertex adjacent to both U and V is the third vertex
+// of a face on the edge (else the collapse would make a non-manifold edge).
+bool PassesLinkCondition(ProgressiveMesh& pm, const HalfEdge* h);
 // True for every half-edge of a tetrahedron standing alone.
 bool IsTetrahedronEdge(const HalfEdge* h);
 // Records and applies an admissible collapse, then refreshes the seam state

@@ -57,6 +57,11 @@ void InitProgressiveMesh(ProgressiveMesh& pm, TriMap* t, VertexIndex* vi) {
     pm.heap.capacity = vertices;
     pm.heap.size = 0;
 
+    InitArray(pm.linkStamps, vertices);
+    for (int32_t i = 0; i < vertices; ++i) pm.linkStamps.storage[i] = 0;
+    pm.linkStamps.count = vertices;
+    pm.linkStamp = 0;
+
     InitArray(pm.collapses, vertices);
     pm.collapsesApplied = 0;
     // A collapse saves about one wedge per face around its removed vertex;
@@ -65,6 +70,7 @@ void InitProgressiveMesh(ProgressiveMesh& pm, TriMap* t, VertexIndex* vi) {
 }
 
 void ReleaseSimplificationState(ProgressiveMesh& pm) {
+    FreeStorage(pm.linkStamps);
     std::free(pm.heap.indexOf);
     std::free(pm.heap.elements);
     std::free(pm.heap.keys);

@@ -37,6 +37,10 @@ struct ProgressiveMesh {
     ScratchBuffer scratch;
     Array<HalfEdge*> bestCollapse; // per vertex
     PriorityQueue<double> heap;
+    // Per vertex: the last link-condition query that met it as a neighbour
+    // of the kept vertex (so that the check is linear in the valences).
+    Array<uint32_t> linkStamps;
+    uint32_t linkStamp;
     // What moving between levels needs.
     Array<CollapseRecord> collapses;
     int32_t collapsesApplied;

@@ -10,6 +10,7 @@
 
 #include "progressive/progressive_mesh.h"
 #include "trimap/build_trimap.h"
+#include "cleanup/cleanup_mesh.h"
 #include "support/meshes.h"
 #include "trimap/collapse_record.h"
 
@@ -163,5 +164,21 @@ inline TestMesh FromHost(const HostMesh& h) {
     m.indices = h.indices;
     m.uv.assign(h.uv.begin(), h.uv.end());
     m.tags = h.tags;
+    return m;
+}
+
+// A host mesh cleaned as creation cleans it (positions and triangles only).
+inline TestMesh CleanedMesh(HostMesh& h) {
+    MeshDesc desc = h.Desc();
+    MeshData data;
+    std::memset(&data, 0, sizeof data);
+    MeshDescToMeshData(data, desc);
+    TriangleSourceMap map = {nullptr, nullptr};
+    CleanupMesh(data, map);
+    TestMesh m;
+    m.positions.assign(data.positions, data.positions + data.vertexCount);
+    m.indices.assign(data.indices, data.indices + 3 * data.triangleCount);
+    std::free(map.sources);
+    ReleaseMeshData(data);
     return m;
 }

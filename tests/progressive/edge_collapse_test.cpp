@@ -167,6 +167,59 @@ TEST(CanCollapse, EdgesOfAFacelessTriangleAreRefusedByTheLinkCondition) {
     EXPECT_TRUE(CanCollapse(f.pm, f.Edge(4, 3)));
 }
 
+// The link condition as first written: for every neighbour N of U, walk N's
+// fan looking for an edge to V. The library stamps V's neighbours instead.
+bool LiteralLinkCondition(const HalfEdge* h) {
+    const HalfEdge* g = h->twin;
+    const HalfEdge* startA = *g->vertex;
+    const HalfEdge* a = startA;
+    do {
+        HalfEdge** n = a->twin->vertex;
+        const HalfEdge* startB = *n;
+        const HalfEdge* b = startB;
+        do {
+            if (b->twin->vertex == h->vertex) {
+                bool accept = h->face != nullptr && n == h->next->vertex;
+                if (!accept && !(g->face != nullptr && n == g->next->vertex)) return false;
+            }
+            b = b->next->twin;
+        } while (b != startB);
+        a = a->next->twin;
+    } while (a != startA);
+    return true;
+}
+
+TEST(PassesLinkCondition, AgreesWithTheLiteralWalkAtEveryLevel) {
+    HostMesh cow, holes;
+    ASSERT_TRUE(ReadOff(MeshPath("cow.off"), cow));
+    ASSERT_TRUE(ReadOff(MeshPath("holes.off"), holes));
+    TorusOptions seams;
+    seams.uv = seams.tags = true;
+    TestMesh slit = GridMesh(8);
+    AddSlitUv(slit, 1.0, 3, 4);
+    const TestMesh meshes[] = {CleanedMesh(cow), CleanedMesh(holes), FromHost(MakeTorus(16, 9, seams)), slit};
+    int32_t refused = 0, checked = 0;
+    for (const TestMesh& mesh : meshes) {
+        PmFixture f(mesh);
+        StartSimplify(f.pm);
+        const TriMap& m = *f.map;
+        int32_t step = 0;
+        do {
+            if (step++ % 97 != 0) continue;
+            for (int32_t e = m.halfEdgeList.head; e != -1; e = m.halfEdgeList.links.storage[e].next) {
+                const HalfEdge* h = &m.halfEdges.storage[e];
+                bool literal = LiteralLinkCondition(h);
+                ASSERT_EQ(PassesLinkCondition(f.pm, h), literal) << "half-edge " << e << " at step " << step;
+                refused += literal ? 0 : 1;
+                ++checked;
+            }
+        } while (CollapseStep(f.pm));
+    }
+    // Both answers occur often enough for the comparison to mean something.
+    EXPECT_GT(refused, 100);
+    EXPECT_GT(checked, 10 * refused);
+}
+
 TEST(CollapseEdge, SeamStateAroundTheKeptVertexMatchesTheNewMesh) {
     // Collapses chosen by the simplification itself on a torus with uv seams
     // and a tag border; after every one the refreshed state must equal a
