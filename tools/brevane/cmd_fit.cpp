@@ -37,7 +37,7 @@ int RunFit(const Args& args) {
     if (std::memcmp(before.data(), mesh.positions.data(), before.size() * sizeof(float)) == 0)
         std::printf("positions unchanged: the largest side of the bounding box is below 1e-6 or above 1e6\n");
     else
-        std::printf("fitted %u vertices: largest side %.9g, vertex mean at offset x scale\n", mesh.VertexCount(),
+        std::printf("fitted %u vertices: largest side now %.9g\n", mesh.VertexCount(),
                     size * 0.5f);
 
     return 0;
