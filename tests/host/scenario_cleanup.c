@@ -38,6 +38,9 @@ static void SourceCorner(int t, int k, float out[3]) {
     static const float flap[3][3] = {{0, 0, 0}, {1, 0, 0}, {0.5f, -0.5f, -0.5f}};
     if (t == 0) {
         memcpy(out, line[k], sizeof(float) * 3);
+    } else if (t == OUT_OF_RANGE_TRIANGLE) {
+        /* Its third index is replaced by one beyond the vertices. */
+        memcpy(out, kCorners[k], sizeof(float) * 3);
     } else if (t == SCENARIO_TRIANGLES - 1) {
         memcpy(out, flap[k], sizeof(float) * 3);
     } else {
