@@ -33,8 +33,8 @@ struct BenchMesh {
 };
 
 // A torus of about `triangles` triangles with uv and normals, vertices and
-// triangles shuffled.
-BenchMesh MakeBenchMesh(int64_t triangles) {
+// triangles shuffled unless in order (which shows what is memory latency).
+BenchMesh MakeBenchMesh(int64_t triangles, bool shuffled = true) {
     uint32_t rings = 1;
     while (2ull * rings * (rings / 2) < static_cast<uint64_t>(triangles)) ++rings;
     HostMesh h = MakeTorus(rings, rings / 2, {true, false, true, false, false});
@@ -43,8 +43,10 @@ BenchMesh MakeBenchMesh(int64_t triangles) {
     std::vector<uint32_t> vertexOrder(v), triangleOrder(t);
     for (uint32_t i = 0; i < v; ++i) vertexOrder[i] = i;
     for (uint32_t i = 0; i < t; ++i) triangleOrder[i] = i;
-    std::shuffle(vertexOrder.begin(), vertexOrder.end(), rng);
-    std::shuffle(triangleOrder.begin(), triangleOrder.end(), rng);
+    if (shuffled) {
+        std::shuffle(vertexOrder.begin(), vertexOrder.end(), rng);
+        std::shuffle(triangleOrder.begin(), triangleOrder.end(), rng);
+    }
     BenchMesh m;
     m.positions.resize(v);
     for (uint32_t i = 0; i < v; ++i)
@@ -58,7 +60,7 @@ BenchMesh MakeBenchMesh(int64_t triangles) {
 }
 
 void BM_BuildTriMap(benchmark::State& state) {
-    BenchMesh mesh = MakeBenchMesh(state.range(0));
+    BenchMesh mesh = MakeBenchMesh(state.range(0), state.range(1) != 0);
     for (auto _ : state) {
         TriMap m;
         InitTriMap(m, static_cast<uint32_t>(mesh.positions.size()), mesh.Triangles());
@@ -87,7 +89,7 @@ void BM_LiteralBuildTriMap(benchmark::State& state) {
 }
 
 void BM_BuildVertexIndex(benchmark::State& state) {
-    BenchMesh mesh = MakeBenchMesh(state.range(0));
+    BenchMesh mesh = MakeBenchMesh(state.range(0), state.range(1) != 0);
     TriMap m;
     InitTriMap(m, static_cast<uint32_t>(mesh.positions.size()), mesh.Triangles());
     BuildTriMap(m, static_cast<uint32_t>(mesh.positions.size()), mesh.positions.data(), mesh.Triangles(),
@@ -102,8 +104,15 @@ void BM_BuildVertexIndex(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_BuildTriMap)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+// Second argument: 1 shuffled, 0 in generation order.
+BENCHMARK(BM_BuildTriMap)
+    ->ArgsProduct({{10000, 100000, 1000000}, {1, 0}})
+    ->ArgNames({"triangles", "shuffled"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiteralBuildTriMap)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BuildVertexIndex)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildVertexIndex)
+    ->ArgsProduct({{10000, 100000, 1000000}, {1, 0}})
+    ->ArgNames({"triangles", "shuffled"})
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -9,53 +9,60 @@
 
 namespace {
 
-// Exact map from a directed edge (from, to) to the half-edge that runs it.
-// Open addressing over a power-of-two table at most half full, so every
-// operation is constant time whatever order the triangles arrive in. Only
-// exact lookups are made, never an iteration, so nothing depends on the
-// table's layout.
-struct EdgeMap {
-    uint64_t* keys;   // (from << 32 | to) + 1; 0 marks an empty cell
-    int32_t* values;  // half-edge index
-    uint32_t mask;
+// Exact map from a directed edge (from, to) to the half-edge that runs it,
+// kept as the outgoing edges of each vertex in one block (offsets from a
+// counting pass). A lookup scans the few edges leaving one vertex, so every
+// operation is constant time for bounded valence whatever order the
+// triangles arrive in, and meshes numbered coherently stay cache-friendly.
+struct OutgoingEntry {
+    uint32_t to;
+    int32_t halfEdge;
 };
 
-void InitEdgeMap(EdgeMap& map, uint64_t expected) {
-    uint32_t size = 16;
-    while (size < 0x80000000u && size / 2 < expected) size *= 2;
-    map.keys = static_cast<uint64_t*>(std::calloc(size, sizeof(uint64_t)));
-    map.values = static_cast<int32_t*>(std::malloc(size * sizeof(int32_t)));
-    map.mask = size - 1;
+struct EdgeMap {
+    uint32_t* first;  // per vertex: start of its entries
+    uint32_t* end;    // per vertex: end of the entries filled so far
+    OutgoingEntry* entries;
+};
+
+void InitEdgeMap(EdgeMap& map, uint32_t vertexCount, uint32_t triangleCount, const uint32_t* indices) {
+    map.first = static_cast<uint32_t*>(std::calloc(static_cast<size_t>(vertexCount) + 1, sizeof(uint32_t)));
+    map.end = static_cast<uint32_t*>(std::malloc((static_cast<size_t>(vertexCount) + 1) * sizeof(uint32_t)));
+    map.entries = static_cast<OutgoingEntry*>(std::malloc((3 * static_cast<size_t>(triangleCount) + 1) * sizeof(OutgoingEntry)));
+    // Corner k of a triangle starts the edge to corner k + 1.
+    for (size_t c = 0; c < 3 * static_cast<size_t>(triangleCount); ++c) map.first[indices[c] + 1] += 1;
+    for (uint32_t v = 0; v < vertexCount; ++v) map.first[v + 1] += map.first[v];
+    std::memcpy(map.end, map.first, (static_cast<size_t>(vertexCount) + 1) * sizeof(uint32_t));
 }
 
 void FreeEdgeMap(EdgeMap& map) {
-    std::free(map.keys);
-    std::free(map.values);
+    std::free(map.first);
+    std::free(map.end);
+    std::free(map.entries);
 }
 
-uint64_t EdgeKey(uint32_t from, uint32_t to) { return ((static_cast<uint64_t>(from) << 32) | to) + 1; }
-
-uint32_t EdgeSlot(const EdgeMap& map, uint64_t key) {
-    uint64_t mixed = key * 0x9E3779B97F4A7C15ull;
-    uint32_t i = static_cast<uint32_t>(mixed >> 32) & map.mask;
-    while (map.keys[i] != 0 && map.keys[i] != key) i = (i + 1) & map.mask;
-    return i;
+int32_t FindEdge(const EdgeMap& map, uint32_t from, uint32_t to) {
+    for (uint32_t i = map.first[from]; i < map.end[from]; ++i)
+        if (map.entries[i].to == to) return map.entries[i].halfEdge;
+    return -1;
 }
 
 // Inserts the edge; false when the directed edge is already present.
 bool InsertEdge(EdgeMap& map, uint32_t from, uint32_t to, int32_t halfEdge) {
-    uint64_t key = EdgeKey(from, to);
-    uint32_t i = EdgeSlot(map, key);
-    if (map.keys[i] == key) return false;
-    map.keys[i] = key;
-    map.values[i] = halfEdge;
+    if (FindEdge(map, from, to) >= 0) return false;
+    map.entries[map.end[from]++] = OutgoingEntry{to, halfEdge};
     return true;
 }
 
-int32_t FindEdge(const EdgeMap& map, uint32_t from, uint32_t to) {
-    uint64_t key = EdgeKey(from, to);
-    uint32_t i = EdgeSlot(map, key);
-    return map.keys[i] == key ? map.values[i] : -1;
+// Whether every index is in range and no triangle repeats a vertex.
+bool ValidCorners(uint32_t vertexCount, uint32_t triangleCount, const uint32_t* indices) {
+    for (uint32_t t = 0; t < triangleCount; ++t) {
+        const uint32_t* c = indices + 3 * static_cast<size_t>(t);
+        if (c[0] >= vertexCount || c[1] >= vertexCount || c[2] >= vertexCount || c[0] == c[1] || c[1] == c[2] ||
+            c[2] == c[0])
+            return false;
+    }
+    return true;
 }
 
 void ResetList(LiveList& list) {
@@ -86,18 +93,16 @@ void ClearTriMap(TriMap& m) {
 bool BuildTriMap(TriMap& m, uint32_t vertexCount, const Vec3* positions, uint32_t triangleCount,
                  const uint32_t* indices) {
     ClearTriMap(m);
+    // A triangle count whose half-edges would not fit the arrays' int32
+    // counts is beyond any mesh this library can hold.
+    if (triangleCount > 0x7fffffffu / 6 || !ValidCorners(vertexCount, triangleCount, indices)) return false;
     for (uint32_t i = 0; i < vertexCount; ++i) AddVertex(m, positions[i]);
 
     EdgeMap map;
-    InitEdgeMap(map, 3ull * triangleCount);
+    InitEdgeMap(map, vertexCount, triangleCount, indices);
     bool valid = true;
     for (uint32_t t = 0; t < triangleCount && valid; ++t) {
-        const uint32_t* c = indices + 3ull * t;
-        if (c[0] >= vertexCount || c[1] >= vertexCount || c[2] >= vertexCount || c[0] == c[1] ||
-            c[1] == c[2] || c[2] == c[0]) {
-            valid = false;
-            break;
-        }
+        const uint32_t* c = indices + 3 * static_cast<size_t>(t);
         HalfEdge** f = AddFace(m);
         uint32_t previous = c[2];
         for (int k = 0; k < 3; ++k) {

@@ -28,17 +28,28 @@ bool SameCell(Cell a, Cell b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 // walking the newest-first chain of its one probed cell, which the hash keeps
 // per cell through an exact open-addressing table: the same first match in
 // constant time per corner, where a fixed 512-bucket chain grows with the mesh.
+struct CellSlot {
+    Cell key;
+    int32_t head;  // newest entry of the cell; -1 marks a free slot
+};
+
+struct WedgeEntry {
+    Vec3 position;
+    Vec3 normal;     // accumulated
+    int32_t vertex;  // TriMap vertex of the first corner merged in
+    int32_t corner;  // that corner, in the mesh's per-corner arrays
+    int32_t next;    // next older entry of the same cell, or -1
+};
+
 struct WedgeHash {
-    // Per cell: its coordinates and newest entry; head -1 marks a free slot.
-    Cell* cellKeys;
-    int32_t* cellHeads;
+    CellSlot* cells;  // at most half full: every entry's cell is that of a vertex
     uint32_t cellMask;
-    // Per entry.
-    int32_t* chainNext;   // next older entry of the same cell, or -1
-    Vec3* entryPositions;
-    Vec3* entryNormals;   // accumulated normal
-    int32_t* entryVertex; // TriMap vertex of the first corner merged in
-    int32_t* entryCorner; // that corner, in the mesh's per-corner arrays
+    // One bit per hashed cell, set when a cell gets its first entry: a cell
+    // whose bit is clear is empty, and most cells probed round a corner are,
+    // so this small array spares most lookups in the large table.
+    uint64_t* occupied;
+    uint32_t occupiedMask;
+    WedgeEntry* entries;
     uint32_t entryCount;
     const MeshData* mesh;
     double normalThreshold;
@@ -46,47 +57,58 @@ struct WedgeHash {
 
 constexpr double kAttributeTolerance = 1e-6;
 
-void InitWedgeHash(WedgeHash& hash, uint32_t capacity, const MeshData& mesh) {
+CellSlot* NewCellTable(uint32_t size) {
+    CellSlot* cells = static_cast<CellSlot*>(std::malloc(sizeof(CellSlot) * size));
+    for (uint32_t i = 0; i < size; ++i) cells[i].head = -1;
+    return cells;
+}
+
+// capacity bounds the entries, vertexCount the cells (an entry lies in the
+// cell of its vertex's position).
+void InitWedgeHash(WedgeHash& hash, uint32_t capacity, uint32_t vertexCount, const MeshData& mesh) {
     uint32_t size = 16;
-    while (size < 0x80000000u && size / 2 < capacity) size *= 2;
-    hash.cellKeys = static_cast<Cell*>(std::malloc(sizeof(Cell) * size));
-    hash.cellHeads = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * size));
-    std::memset(hash.cellHeads, 0xFF, sizeof(int32_t) * size);
+    while (size < 0x80000000u && size / 2 < vertexCount) size *= 2;
+    hash.cells = NewCellTable(size);
     hash.cellMask = size - 1;
-    uint32_t n = capacity > 0 ? capacity : 1;
-    hash.chainNext = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * n));
-    hash.entryPositions = static_cast<Vec3*>(std::malloc(sizeof(Vec3) * n));
-    hash.entryNormals = static_cast<Vec3*>(std::malloc(sizeof(Vec3) * n));
-    hash.entryVertex = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * n));
-    hash.entryCorner = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * n));
+    uint32_t bits = 1024;
+    while (bits < (1u << 27) && bits / 8 < vertexCount) bits *= 2;
+    hash.occupied = static_cast<uint64_t*>(std::calloc(bits / 64, sizeof(uint64_t)));
+    hash.occupiedMask = bits - 1;
+    hash.entries = static_cast<WedgeEntry*>(std::malloc(sizeof(WedgeEntry) * (capacity > 0 ? capacity : 1)));
     hash.entryCount = 0;
     hash.mesh = &mesh;
     hash.normalThreshold = 0.0;
 }
 
 void FreeWedgeHash(WedgeHash& hash) {
-    std::free(hash.cellKeys);
-    std::free(hash.cellHeads);
-    std::free(hash.chainNext);
-    std::free(hash.entryPositions);
-    std::free(hash.entryNormals);
-    std::free(hash.entryVertex);
-    std::free(hash.entryCorner);
+    std::free(hash.cells);
+    std::free(hash.occupied);
+    std::free(hash.entries);
 }
 
-// Slot of the cell in the table: the cell's own slot or the free one where it
-// would go.
-uint32_t CellSlot(const WedgeHash& hash, Cell c) {
+uint32_t OccupiedBit(Cell c, uint32_t mask) {
+    uint32_t mixed = CellHashBits(c.x, c.y, c.z);
+    mixed ^= mixed >> 16;
+    mixed *= 0x7FEB352Du;
+    mixed ^= mixed >> 15;
+    return mixed & mask;
+}
+
+bool MayHoldEntries(const WedgeHash& hash, Cell c) {
+    uint32_t bit = OccupiedBit(c, hash.occupiedMask);
+    return (hash.occupied[bit >> 6] >> (bit & 63)) & 1u;
+}
+
+// The cell's slot in the table, or the free slot where it would go.
+CellSlot& FindCell(const WedgeHash& hash, Cell c) {
     uint32_t mixed = CellHashBits(c.x, c.y, c.z);
     mixed ^= mixed >> 15;
     mixed *= 0x2C1B3C6Du;
     mixed ^= mixed >> 12;
     uint32_t i = mixed & hash.cellMask;
-    while (hash.cellHeads[i] != -1 && !SameCell(hash.cellKeys[i], c)) i = (i + 1) & hash.cellMask;
-    return i;
+    while (hash.cells[i].head != -1 && !SameCell(hash.cells[i].key, c)) i = (i + 1) & hash.cellMask;
+    return hash.cells[i];
 }
-
-int32_t CellHead(const WedgeHash& hash, Cell c) { return hash.cellHeads[CellSlot(hash, c)]; }
 
 // Euclidean distance of two attribute tuples within the tolerance; a squared
 // distance that is not positive counts as 0.
@@ -99,16 +121,17 @@ bool CloseAttributes(const double* a, const double* b, int n) {
 // Whether entry e takes the corner at p; on a match with normals the entry's
 // normal becomes the normalised sum.
 bool MatchEntry(WedgeHash& hash, int32_t e, Vec3 p, int32_t corner) {
-    Vec3 d = p - hash.entryPositions[e];
+    WedgeEntry& entry = hash.entries[e];
+    Vec3 d = p - entry.position;
     if (!(kWeldTolerance * kWeldTolerance > d.x * d.x + d.y * d.y + d.z * d.z)) return false;
     const MeshData& mesh = *hash.mesh;
-    int32_t first = hash.entryCorner[e];
+    int32_t first = entry.corner;
     if (mesh.uv && !CloseAttributes(mesh.uv + 2 * corner, mesh.uv + 2 * first, 2)) return false;
     if (mesh.uv2 && !CloseAttributes(mesh.uv2 + 2 * corner, mesh.uv2 + 2 * first, 2)) return false;
     if (mesh.colors && !CloseAttributes(mesh.colors + 4 * corner, mesh.colors + 4 * first, 4)) return false;
     if (mesh.normals) {
         const double* n = mesh.normals + 3 * corner;
-        Vec3& m = hash.entryNormals[e];
+        Vec3& m = entry.normal;
         double dot = m.x * n[0] + n[1] * m.y + n[2] * m.z;
         if (!(dot >= hash.normalThreshold)) return false;
         Vec3 sum = {m.x + n[0], m.y + n[1], m.z + n[2]};
@@ -131,21 +154,27 @@ int32_t FindOrInsert(WedgeHash& hash, Vec3 p, int32_t vertex, int32_t corner) {
         bool probed = false;
         for (int j = 0; j < i; ++j) probed = probed || SameCell(cells[j], cells[i]);
         if (probed) continue;
-        for (int32_t e = CellHead(hash, cells[i]); e >= 0; e = hash.chainNext[e])
+        if (!MayHoldEntries(hash, cells[i])) continue;
+        for (int32_t e = FindCell(hash, cells[i]).head; e >= 0; e = hash.entries[e].next)
             if (MatchEntry(hash, e, p, corner)) return e;
     }
     int32_t n = static_cast<int32_t>(hash.entryCount);
     Cell own = {CellIndex(p.x * f), CellIndex(p.y * f), CellIndex(p.z * f)};
-    uint32_t slot = CellSlot(hash, own);
-    hash.cellKeys[slot] = own;
-    hash.chainNext[n] = hash.cellHeads[slot];
-    hash.cellHeads[slot] = n;
-    hash.entryPositions[n] = p;
-    hash.entryVertex[n] = vertex;
-    hash.entryCorner[n] = corner;
+    CellSlot* slot = &FindCell(hash, own);
+    if (slot->head == -1) {
+        slot->key = own;
+        uint32_t bit = OccupiedBit(own, hash.occupiedMask);
+        hash.occupied[bit >> 6] |= uint64_t{1} << (bit & 63);
+    }
+    WedgeEntry& entry = hash.entries[n];
+    entry.next = slot->head;
+    slot->head = n;
+    entry.position = p;
+    entry.vertex = vertex;
+    entry.corner = corner;
     if (hash.mesh->normals) {
         const double* nm = hash.mesh->normals + 3 * corner;
-        hash.entryNormals[n] = {nm[0], nm[1], nm[2]};
+        entry.normal = {nm[0], nm[1], nm[2]};
     }
     hash.entryCount += 1;
     return n;
@@ -171,7 +200,7 @@ VertexIndex* BuildVertexIndex(const MeshData& mesh, TriMap& trimap, const uint32
     std::memset(vi->wedgeOf, 0xFF, sizeof(int32_t) * halfEdgeCount);
 
     WedgeHash hash;
-    InitWedgeHash(hash, halfEdgeCount, mesh);
+    InitWedgeHash(hash, halfEdgeCount, static_cast<uint32_t>(trimap.vertexSlots.count), mesh);
     for (int32_t t = 0; t < trimap.faceSlots.count; ++t) {
         uint32_t s = sources ? sources[t] : static_cast<uint32_t>(t);
         HalfEdge* h = trimap.faceSlots[t];
@@ -193,14 +222,15 @@ VertexIndex* BuildVertexIndex(const MeshData& mesh, TriMap& trimap, const uint32
     if (mesh.uv2) vi->wedgeUv2 = AllocateArray<double>(2 * w);
     if (mesh.colors) vi->wedgeColors = AllocateArray<double>(4 * w);
     for (uint32_t e = 0; e < w; ++e) {
-        vi->wedgeVertex[e] = hash.entryVertex[e];
+        const WedgeEntry& entry = hash.entries[e];
+        vi->wedgeVertex[e] = entry.vertex;
         if (vi->wedgeNormals) {
-            const Vec3 n = hash.entryNormals[e];
+            const Vec3 n = entry.normal;
             vi->wedgeNormals[3 * e] = n.x;
             vi->wedgeNormals[3 * e + 1] = n.y;
             vi->wedgeNormals[3 * e + 2] = n.z;
         }
-        const int32_t corner = hash.entryCorner[e];
+        const int32_t corner = entry.corner;
         CopyAttribute(vi->wedgeUv ? vi->wedgeUv + 2 * e : nullptr, mesh.uv, 2, corner);
         CopyAttribute(vi->wedgeUv2 ? vi->wedgeUv2 + 2 * e : nullptr, mesh.uv2, 2, corner);
         CopyAttribute(vi->wedgeColors ? vi->wedgeColors + 4 * e : nullptr, mesh.colors, 4, corner);
