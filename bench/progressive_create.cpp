@@ -125,6 +125,6 @@ BENCHMARK(BM_CreateTorus)
     ->ArgNames({"triangles", "seams_and_tags"})
     ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->MinTime(0.5);
 
 BENCHMARK_MAIN();
