@@ -1,0 +1,132 @@
+// Fuzz target for Brevane_CleanupGeometry.
+//
+// Each input decodes (fuzz_mesh.h) to a host mesh, including out-of-range
+// indices and null arrays with non-zero counts, which the export promises to
+// survive. The mesh goes through Brevane_CleanupGeometry in blocks from
+// Brevane_Allocate and the result is checked against the header's promises,
+// then freed with Brevane_DestroyMeshDesc and Brevane_Deallocate.
+//
+// Real fuzzing (clang, libFuzzer, ASan, UBSan):
+//   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DBREVANE_LIBFUZZER=ON -DBREVANE_TESTS=OFF -DBREVANE_BENCH=OFF -DBREVANE_TOOLS=OFF
+//   cmake --build build/fuzz --target cleanup_fuzz
+//   mkdir -p /tmp/cleanup-corpus
+//   build/fuzz/fuzz/cleanup_fuzz -max_len=16384 -timeout=20 -jobs=4 -workers=4 -max_total_time=600 /tmp/cleanup-corpus fuzz/corpus/cleanup
+// Replay of the committed corpus (every build; registered with ctest):
+//   build/<dir>/fuzz/cleanup_replay fuzz/corpus/cleanup [more files or folders]
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "brevane.h"
+#include "fuzz_mesh.h"
+
+namespace {
+
+using fuzz::HostMesh;
+
+template <typename T>
+T* CopyToLibraryBlock(const std::vector<T>& values) {
+    T* block = static_cast<T*>(Brevane_Allocate(static_cast<uint32_t>(sizeof(T) * (values.size() + 1))));
+    if (!values.empty()) std::memcpy(block, values.data(), sizeof(T) * values.size());
+    return block;
+}
+
+// The per-corner values of output triangle i equal those of input triangle
+// source (width values per triangle).
+void CheckCarried(const float* out, const std::vector<float>& in, uint32_t width, uint32_t count,
+                  const uint32_t* sources) {
+    for (uint32_t i = 0; i < count; ++i)
+        for (uint32_t k = 0; k < width; ++k)
+            FUZZ_CHECK(fuzz::SameValue(out[width * i + k], in[width * static_cast<size_t>(sources[i]) + k]));
+}
+
+// Welding keeps the first corner's position, never an average: an output
+// corner lies within the weld tolerance of its input corner, and a corner with
+// a non-finite coordinate (which welds with nothing) keeps it exactly.
+void CheckWeldedPosition(const float* out, const float* in) {
+    double d2 = 0.0;
+    bool finite = true;
+    for (int a = 0; a < 3; ++a) {
+        finite = finite && std::isfinite(in[a]);
+        const double d = static_cast<double>(out[a]) - static_cast<double>(in[a]);
+        d2 += d * d;
+    }
+    if (finite)
+        FUZZ_CHECK(d2 < 1e-12 * (1.0 + 1e-9));
+    else
+        for (int a = 0; a < 3; ++a) FUZZ_CHECK(fuzz::SameValue(out[a], in[a]));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::ByteReader in(data, size);
+    const HostMesh m = fuzz::DecodeMesh(in, /*outOfRange=*/true, /*allowNull=*/true);
+
+    // The host's tag block is not freed by the export; it stays ours.
+    int32_t* hostTags = m.hasTags ? CopyToLibraryBlock(m.tags) : nullptr;
+    MeshDesc desc;
+    desc.vertexCount = m.vertexCount;
+    desc.positions = m.nullPositions ? nullptr : CopyToLibraryBlock(m.positions);
+    desc.triangleCount = m.triangleCount;
+    desc.indices = m.nullIndices ? nullptr : CopyToLibraryBlock(m.indices);
+    desc.triangleTags = hostTags;
+    desc.normals = m.hasNormals ? CopyToLibraryBlock(m.normals) : nullptr;
+    desc.uv = m.hasUv ? CopyToLibraryBlock(m.uv) : nullptr;
+    desc.uv2 = m.hasUv2 ? CopyToLibraryBlock(m.uv2) : nullptr;
+    desc.colors = m.hasColors ? CopyToLibraryBlock(m.colors) : nullptr;
+    TriangleSourceMap map = {nullptr, nullptr};
+
+    Brevane_CleanupGeometry(&desc, &map);
+
+    // A mesh with a missing array is taken as empty: no input triangle at all.
+    const bool empty = m.nullPositions || m.nullIndices;
+    const uint32_t inputTriangles = empty ? 0 : m.triangleCount;
+    const uint32_t V = desc.vertexCount, T = desc.triangleCount;
+    FUZZ_CHECK(T <= inputTriangles);
+    FUZZ_CHECK(T > 0 || V == 0);
+    FUZZ_CHECK(map.sources != nullptr || inputTriangles == 0);
+    FUZZ_CHECK(map.removed == (T < inputTriangles ? map.sources + T : nullptr));
+
+    // sources is a permutation of the input triangles.
+    std::vector<uint8_t> seen(inputTriangles, 0);
+    for (uint32_t i = 0; i < inputTriangles; ++i) {
+        FUZZ_CHECK(map.sources[i] < inputTriangles);
+        FUZZ_CHECK(!seen[map.sources[i]]);
+        seen[map.sources[i]] = 1;
+    }
+
+    // Surviving triangles: in range before and after, three distinct
+    // corners, and every output vertex used.
+    std::vector<uint8_t> used(V, 0);
+    for (uint32_t i = 0; i < T; ++i) {
+        const uint32_t* src = &m.indices[3 * static_cast<size_t>(map.sources[i])];
+        FUZZ_CHECK(src[0] < m.vertexCount && src[1] < m.vertexCount && src[2] < m.vertexCount);
+        const uint32_t* t = &desc.indices[3 * i];
+        FUZZ_CHECK(t[0] < V && t[1] < V && t[2] < V);
+        FUZZ_CHECK(t[0] != t[1] && t[1] != t[2] && t[0] != t[2]);
+        used[t[0]] = used[t[1]] = used[t[2]] = 1;
+        for (int k = 0; k < 3; ++k) CheckWeldedPosition(&desc.positions[3 * t[k]], &m.positions[3 * src[k]]);
+    }
+    FUZZ_CHECK(std::find(used.begin(), used.end(), 0) == used.end());
+
+    // Tags and attributes follow their source triangles; absent ones stay absent.
+    FUZZ_CHECK(desc.triangleTags != nullptr || T == 0);
+    FUZZ_CHECK(desc.triangleTags != hostTags || hostTags == nullptr);
+    for (uint32_t i = 0; i < T; ++i) FUZZ_CHECK(desc.triangleTags[i] == (m.hasTags ? m.tags[map.sources[i]] : 0));
+    FUZZ_CHECK((desc.normals != nullptr) == m.hasNormals || T == 0);
+    FUZZ_CHECK((desc.uv != nullptr) == m.hasUv || T == 0);
+    FUZZ_CHECK((desc.uv2 != nullptr) == m.hasUv2 || T == 0);
+    FUZZ_CHECK((desc.colors != nullptr) == m.hasColors || T == 0);
+    if (desc.normals) CheckCarried(desc.normals, m.normals, 9, T, map.sources);
+    if (desc.uv) CheckCarried(desc.uv, m.uv, 6, T, map.sources);
+    if (desc.uv2) CheckCarried(desc.uv2, m.uv2, 6, T, map.sources);
+    if (desc.colors) CheckCarried(desc.colors, m.colors, 12, T, map.sources);
+
+    Brevane_DestroyMeshDesc(&desc);
+    Brevane_Deallocate(map.sources);
+    Brevane_Deallocate(hostTags);
+    return 0;
+}

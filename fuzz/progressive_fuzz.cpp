@@ -1,0 +1,270 @@
+// Fuzz target for the progressive-mesh exports.
+//
+// Each input starts with a short script (level targets and label patterns),
+// followed by a host mesh (fuzz_mesh.h) whose indices are all below its
+// vertex count, as Brevane_CreateProgressiveMesh requires. The target builds
+// the object, reads full detail with Brevane_PMGenerateGeometry, moves between
+// levels with Brevane_PMUpdateTriangles[WithSourceInfo], lifts labels with
+// Brevane_LiftSegmentationFromLod, and checks what the header promises:
+// indices below the vertex count, triangle counts never above full detail,
+// sources strictly ascending, tags that match their source faces, the same
+// level for the same count however it was reached, labels carried only from
+// live faces. Everything is freed at the end.
+//
+// Real fuzzing (clang, libFuzzer, ASan, UBSan):
+//   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DBREVANE_LIBFUZZER=ON -DBREVANE_TESTS=OFF -DBREVANE_BENCH=OFF -DBREVANE_TOOLS=OFF
+//   cmake --build build/fuzz --target progressive_fuzz
+//   mkdir -p /tmp/progressive-corpus
+//   build/fuzz/fuzz/progressive_fuzz -max_len=16384 -timeout=20 -jobs=4 -workers=4 -max_total_time=600 /tmp/progressive-corpus fuzz/corpus/progressive
+// Replay of the committed corpus (every build; registered with ctest):
+//   build/<dir>/fuzz/progressive_replay fuzz/corpus/progressive [more files or folders]
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "brevane.h"
+#include "fuzz_mesh.h"
+
+namespace {
+
+using fuzz::HostMesh;
+
+struct Step {
+    uint8_t kind;
+    uint16_t target;
+};
+
+struct Level {
+    std::vector<uint32_t> sources;
+    std::vector<uint32_t> indices;
+};
+
+struct Run {
+    ProgressiveMesh* pm;
+    uint32_t wedges;       // vertex count of Brevane_PMGenerateGeometry
+    uint32_t full;         // full-detail triangle count
+    std::vector<int32_t> fullTags;  // empty without tags
+    bool hasTags;
+    uint32_t coarsest;     // triangle count of the coarsest level
+    std::map<uint32_t, Level> levels;  // by triangle count
+};
+
+// A target drawn from 16 bits: anywhere up to just above full detail, a
+// fraction of it, a few triangles, or a boundary value.
+uint32_t TargetFrom(uint16_t t, const Run& run) {
+    switch (t >> 14) {
+        case 0: return (t & 0x3fff) % (run.full + 2);
+        case 1: return static_cast<uint32_t>(static_cast<uint64_t>(run.full) * (t & 0xff) / 255);
+        case 2: return t & 0x1f;
+        default: {
+            const uint32_t values[8] = {0u, run.full, run.full + 1, 0xffffffffu,
+                                        run.coarsest, run.coarsest + 1, run.coarsest - 1, run.full - 1};
+            return values[t & 7];
+        }
+    }
+}
+
+// The same face in both lists, allowing a rotation of its corners.
+bool SameTriangle(const uint32_t* a, const uint32_t* b) {
+    for (int r = 0; r < 3; ++r)
+        if (a[0] == b[r] && a[1] == b[(r + 1) % 3] && a[2] == b[(r + 2) % 3]) return true;
+    return false;
+}
+
+// Checks one level's output and remembers it by count; a count seen before
+// must come with the same faces.
+void CheckLevel(Run& run, uint32_t target, const MeshDesc& out, const uint32_t* source) {
+    const uint32_t F = out.triangleCount;
+    FUZZ_CHECK(F <= run.full);
+    // The coarsest level with at least target triangles, or the coarsest of all.
+    FUZZ_CHECK(F >= target || F == run.coarsest || F == run.full);
+    if (target >= run.full) FUZZ_CHECK(F == run.full);
+    FUZZ_CHECK((out.triangleTags != nullptr) == run.hasTags || F == 0);
+    for (uint32_t j = 0; j < F; ++j) {
+        FUZZ_CHECK(source[j] < run.full);
+        if (j > 0) FUZZ_CHECK(source[j - 1] < source[j]);
+        const uint32_t* t = &out.indices[3 * j];
+        FUZZ_CHECK(t[0] < run.wedges && t[1] < run.wedges && t[2] < run.wedges);
+        if (run.hasTags) FUZZ_CHECK(out.triangleTags[j] == run.fullTags[source[j]]);
+    }
+    Level level;
+    level.sources.assign(source, source + F);
+    level.indices.assign(out.indices, out.indices + 3 * static_cast<size_t>(F));
+    auto seen = run.levels.find(F);
+    if (seen == run.levels.end()) {
+        run.levels.emplace(F, level);
+        return;
+    }
+    FUZZ_CHECK(seen->second.sources == level.sources);
+    for (uint32_t j = 0; j < F; ++j) FUZZ_CHECK(SameTriangle(&seen->second.indices[3 * j], &level.indices[3 * j]));
+}
+
+void UpdateWithSources(Run& run, uint32_t target) {
+    MeshDesc out;
+    std::memset(&out, 0, sizeof out);
+    uint32_t* source = nullptr;
+    Brevane_PMUpdateTrianglesWithSourceInfo(run.pm, target, &out, &source);
+    CheckLevel(run, target, out, source);
+    Brevane_Deallocate(out.indices);
+    Brevane_Deallocate(out.triangleTags);
+    Brevane_Deallocate(source);
+}
+
+// Without sources the level must still agree with the one remembered.
+void UpdateWithoutSources(Run& run, uint32_t target) {
+    MeshDesc out;
+    std::memset(&out, 0, sizeof out);
+    Brevane_PMUpdateTriangles(run.pm, target, &out);
+    FUZZ_CHECK(out.triangleCount <= run.full);
+    FUZZ_CHECK(out.triangleCount >= target || out.triangleCount == run.coarsest || out.triangleCount == run.full);
+    auto seen = run.levels.find(out.triangleCount);
+    for (uint32_t j = 0; j < out.triangleCount; ++j) {
+        const uint32_t* t = &out.indices[3 * j];
+        FUZZ_CHECK(t[0] < run.wedges && t[1] < run.wedges && t[2] < run.wedges);
+        if (seen != run.levels.end()) FUZZ_CHECK(SameTriangle(&seen->second.indices[3 * j], t));
+    }
+    Brevane_Deallocate(out.indices);
+    Brevane_Deallocate(out.triangleTags);
+}
+
+// Labels the faces of the level reached for target from a pattern, lifts
+// them and checks that live faces keep theirs and restored faces take one of
+// the live labels (or keep their own entry when they have no neighbour).
+void Lift(Run& run, uint32_t target, uint16_t pattern) {
+    MeshDesc out;
+    std::memset(&out, 0, sizeof out);
+    uint32_t* source = nullptr;
+    Brevane_PMUpdateTrianglesWithSourceInfo(run.pm, target, &out, &source);
+    CheckLevel(run, target, out, source);
+    const int32_t kUnset = -0x5eed;
+    const uint32_t kinds = 1 + (pattern & 3);
+    std::vector<int32_t> labels(run.full, kUnset);
+    std::vector<uint8_t> live(run.full, 0);
+    for (uint32_t j = 0; j < out.triangleCount; ++j) {
+        labels[source[j]] = static_cast<int32_t>(((j * 40503u) >> (pattern >> 12)) % kinds);
+        live[source[j]] = 1;
+    }
+    const std::vector<int32_t> given = labels;
+    Brevane_LiftSegmentationFromLod(run.pm, labels.empty() ? nullptr : labels.data());
+    for (uint32_t f = 0; f < run.full; ++f) {
+        if (live[f])
+            FUZZ_CHECK(labels[f] == given[f]);
+        else
+            FUZZ_CHECK(labels[f] == kUnset || (labels[f] >= 0 && static_cast<uint32_t>(labels[f]) < kinds));
+    }
+    Brevane_Deallocate(out.indices);
+    Brevane_Deallocate(out.triangleTags);
+    Brevane_Deallocate(source);
+}
+
+template <typename T>
+bool SameBytes(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), sizeof(T) * a.size()) == 0);
+}
+
+// A position as bit patterns, every NaN the same (narrowing may quiet one).
+std::array<uint32_t, 3> PositionKey(const float* p) {
+    std::array<uint32_t, 3> key;
+    for (int a = 0; a < 3; ++a) {
+        const float value = std::isnan(p[a]) ? std::numeric_limits<float>::quiet_NaN() : p[a];
+        std::memcpy(&key[a], &value, sizeof value);
+    }
+    return key;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::ByteReader in(data, size);
+    const uint8_t header = in.U8();
+    std::vector<Step> steps(header % 8);
+    for (Step& s : steps) {
+        s.kind = in.U8();
+        s.target = in.U16();
+    }
+    const HostMesh m = fuzz::DecodeMesh(in, /*outOfRange=*/false, /*allowNull=*/false);
+
+    // The descriptor is only read, so it points straight at our vectors.
+    MeshDesc desc;
+    desc.vertexCount = m.vertexCount;
+    desc.positions = m.vertexCount ? const_cast<float*>(m.positions.data()) : nullptr;
+    desc.triangleCount = m.triangleCount;
+    desc.indices = m.triangleCount ? const_cast<uint32_t*>(m.indices.data()) : nullptr;
+    desc.triangleTags = m.hasTags ? const_cast<int32_t*>(m.tags.data()) : nullptr;
+    desc.normals = m.hasNormals ? const_cast<float*>(m.normals.data()) : nullptr;
+    desc.uv = m.hasUv ? const_cast<float*>(m.uv.data()) : nullptr;
+    desc.uv2 = m.hasUv2 ? const_cast<float*>(m.uv2.data()) : nullptr;
+    desc.colors = m.hasColors ? const_cast<float*>(m.colors.data()) : nullptr;
+    const MeshDesc before = desc;
+    const HostMesh copy = m;
+
+    Run run;
+    run.pm = Brevane_CreateProgressiveMesh(&desc);
+    FUZZ_CHECK(run.pm != nullptr);
+    FUZZ_CHECK(std::memcmp(&before, &desc, sizeof desc) == 0);
+    FUZZ_CHECK(SameBytes(copy.positions, m.positions) && SameBytes(copy.indices, m.indices));
+    FUZZ_CHECK(SameBytes(copy.tags, m.tags) && SameBytes(copy.normals, m.normals) && SameBytes(copy.uv, m.uv));
+    FUZZ_CHECK(SameBytes(copy.uv2, m.uv2) && SameBytes(copy.colors, m.colors));
+
+    // The coarsest level is where creation leaves the object.
+    MeshDesc coarse;
+    std::memset(&coarse, 0, sizeof coarse);
+    uint32_t* coarseSource = nullptr;
+    Brevane_PMUpdateTrianglesWithSourceInfo(run.pm, 0, &coarse, &coarseSource);
+    run.coarsest = coarse.triangleCount;
+
+    MeshDesc geometry;
+    std::memset(&geometry, 0, sizeof geometry);
+    Brevane_PMGenerateGeometry(run.pm, &geometry);
+    run.wedges = geometry.vertexCount;
+    run.full = geometry.triangleCount;
+    run.hasTags = geometry.triangleTags != nullptr;
+    FUZZ_CHECK(run.full <= m.triangleCount);
+    FUZZ_CHECK(run.coarsest <= run.full);
+    FUZZ_CHECK(run.full == 0 || geometry.positions != nullptr);
+    if (run.hasTags) run.fullTags.assign(geometry.triangleTags, geometry.triangleTags + run.full);
+    // Full detail is every face, in face order; each wedge has its arrays.
+    std::vector<uint32_t> all(run.full);
+    for (uint32_t f = 0; f < run.full; ++f) all[f] = f;
+    CheckLevel(run, run.full, geometry, all.data());
+    CheckLevel(run, 0, coarse, coarseSource);
+    // No vertex ever moves: every wedge sits on an input position.
+    std::set<std::array<uint32_t, 3>> inputPositions;
+    for (uint32_t v = 0; v < m.vertexCount; ++v) inputPositions.insert(PositionKey(&m.positions[3 * v]));
+    for (uint32_t i = 0; i < run.wedges; ++i)
+        FUZZ_CHECK(inputPositions.count(PositionKey(&geometry.positions[3 * i])) == 1);
+    // Touch every per-vertex attribute so that a short block shows up.
+    const float* perVertex[4] = {geometry.normals, geometry.uv, geometry.uv2, geometry.colors};
+    const uint32_t widths[4] = {3, 2, 2, 4};
+    volatile float sink = 0.0f;
+    for (int a = 0; a < 4; ++a)
+        if (perVertex[a])
+            for (uint32_t i = 0; i < widths[a] * run.wedges; ++i) sink = perVertex[a][i];
+    (void)sink;
+    Brevane_Deallocate(coarse.indices);
+    Brevane_Deallocate(coarse.triangleTags);
+    Brevane_Deallocate(coarseSource);
+
+    for (const Step& s : steps) {
+        const uint32_t target = TargetFrom(s.target, run);
+        switch (s.kind % 4) {
+            case 0:
+            case 1: UpdateWithSources(run, target); break;
+            case 2: UpdateWithoutSources(run, target); break;
+            default: Lift(run, target, static_cast<uint16_t>(s.target * 31u + s.kind)); break;
+        }
+    }
+    // Always end with a lift from the coarsest level.
+    Lift(run, 0, static_cast<uint16_t>(header * 257u));
+    // The lift leaves full detail: asking for everything moves nothing.
+    UpdateWithSources(run, run.full);
+
+    Brevane_DestroyMeshDesc(&geometry);
+    Brevane_DestroyProgressiveMesh(run.pm);
+    return 0;
+}
