@@ -195,12 +195,14 @@ void ExpectSameAsLiteral(MeshFixture& f, const uint32_t* sources, const char* wh
     ASSERT_EQ(w.vi->wedgeCount, literal.wedgeVertex.size()) << what;
     EXPECT_TRUE(std::equal(literal.wedgeOf.begin(), literal.wedgeOf.end(), w.vi->wedgeOf)) << what;
     EXPECT_TRUE(std::equal(literal.wedgeVertex.begin(), literal.wedgeVertex.end(), w.vi->wedgeVertex)) << what;
-    if (w.vi->wedgeNormals)
+    if (w.vi->wedgeNormals) {
         EXPECT_EQ(std::memcmp(literal.normals.data(), w.vi->wedgeNormals, sizeof(double) * 3 * w.vi->wedgeCount), 0)
             << what;
-    if (w.vi->wedgeUv)
+    }
+    if (w.vi->wedgeUv) {
         for (uint32_t e = 0; e < w.vi->wedgeCount; ++e)
             EXPECT_EQ(w.vi->wedgeUv[2 * e], d.uv[2 * literal.corners[e]]) << what;
+    }
 }
 
 // The per-cell hash relies on this: no two distinct cells of a 2 x 2 x 2
