@@ -13,36 +13,6 @@
 
 namespace {
 
-// A TriMap with its wedges and record pool.
-struct Session {
-    MeshFixture f;
-    BuiltTriMap t;
-    VertexIndex* vi;
-    Array<int32_t> pool;
-    std::vector<CollapseRecord> records;
-
-    explicit Session(MeshFixture fixture) : f(std::move(fixture)), t(f) {
-        MeshData d = f.Data();
-        vi = BuildVertexIndex(d, t.m, nullptr);
-        InitArray(pool, 4);
-    }
-    ~Session() {
-        DestroyVertexIndex(vi);
-        FreeArray(pool);
-    }
-    TriMap& m() { return t.m; }
-    HalfEdge* Edge(int32_t a, int32_t b) { return FindHalfEdge(t.m, a, b); }
-    int32_t W(const HalfEdge* h) const { return vi->wedgeOf[HalfEdgeIndex(t.m, h)]; }
-    std::vector<int32_t> Wedges() const { return std::vector<int32_t>(vi->wedgeOf, vi->wedgeOf + t.m.halfEdges.count); }
-    const CollapseRecord& Collapse(HalfEdge* h) {
-        records.push_back(MakeCollapseRecord(*vi, h, pool));
-        ApplyCollapse(t.m, *vi, records.back());
-        return records.back();
-    }
-    void Undo(const CollapseRecord& r) { UndoCollapse(t.m, *vi, r, pool); }
-    const char* Check() const { return CheckTriMap(t.m, vi); }
-};
-
 MeshFixture M8() {
     MeshFixture f;
     f.positions = {{-1, 2, 0}, {1, 2, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {-1, -2, 0}, {1, -2, 0}};
@@ -250,42 +220,6 @@ TEST(CollapseRecord, BoundaryHalfEdgesTakeTheWedgeAcrossThem) {
         EXPECT_EQ(s.Wedges(), before) << i;
     }
     EXPECT_EQ(tried, 12);
-}
-
-// The state a run of collapses must give back: everything but list order and slots.
-struct LiveState {
-    std::set<int32_t> vertices, halfEdges, faces;
-    std::vector<TriMapSnapshot::Edge> edges;  // of live half-edges, by index
-    std::vector<int32_t> wedges;              // of live half-edges, by index
-    std::vector<int32_t> faceSlots;           // of live faces
-    bool operator==(const LiveState& o) const {
-        return vertices == o.vertices && halfEdges == o.halfEdges && faces == o.faces && edges == o.edges &&
-               wedges == o.wedges && faceSlots == o.faceSlots;
-    }
-};
-
-LiveState Live(Session& s, bool withFaceSlots) {
-    TriMapSnapshot snap = Snapshot(s.m());
-    LiveState st;
-    st.vertices.insert(snap.liveVertices.begin(), snap.liveVertices.end());
-    st.halfEdges.insert(snap.liveHalfEdges.begin(), snap.liveHalfEdges.end());
-    st.faces.insert(snap.liveFaces.begin(), snap.liveFaces.end());
-    for (int32_t i : st.halfEdges) {
-        st.edges.push_back(snap.edges[i]);
-        st.wedges.push_back(s.vi->wedgeOf[i]);
-    }
-    if (withFaceSlots)
-        for (int32_t f : st.faces) st.faceSlots.push_back(snap.faceSlots[f]);
-    return st;
-}
-
-// Picks an admissible half-edge at random among the live ones, or null.
-HalfEdge* PickCollapse(TriMap& m, std::mt19937& rng) {
-    std::vector<int32_t> live = ListOrder(m.halfEdgeList);
-    std::shuffle(live.begin(), live.end(), rng);
-    for (int32_t i : live)
-        if (KeepsManifold(m, &m.halfEdges[i])) return &m.halfEdges[i];
-    return nullptr;
 }
 
 std::vector<std::pair<const char*, MeshFixture>> PropertyMeshes() {

@@ -1,11 +1,17 @@
-// Meshes with features for the collapse tests, and a test-side admissibility
-// check that keeps a run of collapses manifold.
+// Meshes with features for the collapse tests, a test-side admissibility
+// check that keeps a run of collapses manifold, and a session that records,
+// applies and undoes collapses and compares the live state.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include <random>
+#include <set>
+
+#include "trimap/check_trimap.h"
+#include "trimap/collapse_record.h"
 #include "trimap_fixtures.h"
 
 // An n x n grid over [0, 1]^2 with a gentle bump, carrying per-corner uv with
@@ -91,3 +97,70 @@ inline bool KeepsManifold(const TriMap& m, HalfEdge* h) {
     if (g->face && !g->next->twin->face && !g->prev->twin->face) return false;
     return true;
 }
+
+// A TriMap with its wedges and record pool.
+struct Session {
+    MeshFixture f;
+    BuiltTriMap t;
+    VertexIndex* vi;
+    Array<int32_t> pool;
+    std::vector<CollapseRecord> records;
+
+    explicit Session(MeshFixture fixture, const uint32_t* sources = nullptr) : f(std::move(fixture)), t(f) {
+        MeshData d = f.Data();
+        vi = BuildVertexIndex(d, t.m, sources);
+        InitArray(pool, 4);
+    }
+    ~Session() {
+        DestroyVertexIndex(vi);
+        FreeArray(pool);
+    }
+    TriMap& m() { return t.m; }
+    HalfEdge* Edge(int32_t a, int32_t b) { return FindHalfEdge(t.m, a, b); }
+    int32_t W(const HalfEdge* h) const { return vi->wedgeOf[HalfEdgeIndex(t.m, h)]; }
+    std::vector<int32_t> Wedges() const { return std::vector<int32_t>(vi->wedgeOf, vi->wedgeOf + t.m.halfEdges.count); }
+    const CollapseRecord& Collapse(HalfEdge* h) {
+        records.push_back(MakeCollapseRecord(*vi, h, pool));
+        ApplyCollapse(t.m, *vi, records.back());
+        return records.back();
+    }
+    void Undo(const CollapseRecord& r) { UndoCollapse(t.m, *vi, r, pool); }
+    const char* Check() const { return CheckTriMap(t.m, vi); }
+};
+
+// The state a run of collapses must give back: everything but list order and slots.
+struct LiveState {
+    std::set<int32_t> vertices, halfEdges, faces;
+    std::vector<TriMapSnapshot::Edge> edges;  // of live half-edges, by index
+    std::vector<int32_t> wedges;              // of live half-edges, by index
+    std::vector<int32_t> faceSlots;           // of live faces
+    bool operator==(const LiveState& o) const {
+        return vertices == o.vertices && halfEdges == o.halfEdges && faces == o.faces && edges == o.edges &&
+               wedges == o.wedges && faceSlots == o.faceSlots;
+    }
+};
+
+inline LiveState Live(Session& s, bool withFaceSlots) {
+    TriMapSnapshot snap = Snapshot(s.m());
+    LiveState st;
+    st.vertices.insert(snap.liveVertices.begin(), snap.liveVertices.end());
+    st.halfEdges.insert(snap.liveHalfEdges.begin(), snap.liveHalfEdges.end());
+    st.faces.insert(snap.liveFaces.begin(), snap.liveFaces.end());
+    for (int32_t i : st.halfEdges) {
+        st.edges.push_back(snap.edges[i]);
+        st.wedges.push_back(s.vi->wedgeOf[i]);
+    }
+    if (withFaceSlots)
+        for (int32_t f : st.faces) st.faceSlots.push_back(snap.faceSlots[f]);
+    return st;
+}
+
+// Picks an admissible half-edge at random among the live ones, or null.
+inline HalfEdge* PickCollapse(TriMap& m, std::mt19937& rng) {
+    std::vector<int32_t> live = ListOrder(m.halfEdgeList);
+    std::shuffle(live.begin(), live.end(), rng);
+    for (int32_t i : live)
+        if (KeepsManifold(m, &m.halfEdges[i])) return &m.halfEdges[i];
+    return nullptr;
+}
+
