@@ -164,7 +164,8 @@ BREVANE_API void BREVANE_CALL Brevane_DestroyProgressiveMesh(ProgressiveMesh* me
 ** Moves the mesh to full detail and fills out with new blocks: vertexCount W
 ** (one vertex per wedge), positions (3 floats per vertex), normals (3), uv (2),
 ** uv2 (2) and colors (4) per vertex, each null when the mesh has none, and the
-** full-detail triangleCount, indices and triangleTags (null without tags).
+** full-detail triangleCount, indices and triangleTags (one tag per triangle;
+** zeros when the host's descriptor had no tags).
 ** What out held before is not freed.
 */
 BREVANE_API void BREVANE_CALL Brevane_PMGenerateGeometry(ProgressiveMesh* mesh, MeshDesc* out);
