@@ -93,9 +93,11 @@ void ClearTriMap(TriMap& m) {
 bool BuildTriMap(TriMap& m, uint32_t vertexCount, const Vec3* positions, uint32_t triangleCount,
                  const uint32_t* indices) {
     ClearTriMap(m);
-    // A triangle count whose half-edges would not fit the arrays' int32
-    // counts is beyond any mesh this library can hold.
-    if (triangleCount > 0x7fffffffu / 6 || !ValidCorners(vertexCount, triangleCount, indices)) return false;
+    // Counts whose elements would not fit the arrays' int32 counts are beyond
+    // any mesh this library can hold.
+    if (vertexCount > 0x7fffffffu || triangleCount > 0x7fffffffu / 6 ||
+        !ValidCorners(vertexCount, triangleCount, indices))
+        return false;
     for (uint32_t i = 0; i < vertexCount; ++i) AddVertex(m, positions[i]);
 
     EdgeMap map;
