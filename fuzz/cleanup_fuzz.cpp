@@ -17,6 +17,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "brevane.h"
@@ -57,6 +59,53 @@ void CheckWeldedPosition(const float* out, const float* in) {
         FUZZ_CHECK(d2 < 1e-12 * (1.0 + 1e-9));
     else
         for (int a = 0; a < 3; ++a) FUZZ_CHECK(fuzz::SameValue(out[a], in[a]));
+}
+
+uint64_t EdgeKey(uint32_t a, uint32_t b) { return (static_cast<uint64_t>(a) << 32) | b; }
+
+uint32_t Root(std::vector<uint32_t>& parent, uint32_t x) {
+    while (parent[x] != x) x = parent[x] = parent[parent[x]];
+    return x;
+}
+
+// The cleaned mesh is manifold: every directed edge is used once at most (so
+// an edge has at most two uses, running opposite ways), no two triangles
+// share all three vertices, and the triangles around each vertex form one
+// fan, connected through edges at that vertex.
+void CheckManifold(const uint32_t* indices, uint32_t T, uint32_t V) {
+    std::unordered_map<uint64_t, uint32_t> directed;  // edge -> triangle
+    std::unordered_set<uint64_t> seenTriangles;
+    for (uint32_t t = 0; t < T; ++t) {
+        const uint32_t* c = &indices[3 * t];
+        for (int k = 0; k < 3; ++k) FUZZ_CHECK(directed.emplace(EdgeKey(c[k], c[(k + 1) % 3]), t).second);
+        uint32_t s[3] = {c[0], c[1], c[2]};
+        std::sort(s, s + 3);
+        FUZZ_CHECK(seenTriangles.insert((static_cast<uint64_t>(s[0]) * V + s[1]) * V + s[2]).second);
+    }
+    // Corners 3t+k; the two corners of a vertex on either side of an inner
+    // edge are joined.
+    std::vector<uint32_t> parent(3 * static_cast<size_t>(T));
+    for (uint32_t i = 0; i < parent.size(); ++i) parent[i] = i;
+    auto cornerOf = [&](uint32_t t, uint32_t v) {
+        for (uint32_t k = 0; k < 3; ++k)
+            if (indices[3 * t + k] == v) return 3 * t + k;
+        std::abort();
+    };
+    for (uint32_t t = 0; t < T; ++t)
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t a = indices[3 * t + k], b = indices[3 * t + (k + 1) % 3];
+            auto other = directed.find(EdgeKey(b, a));
+            if (other == directed.end()) continue;
+            const uint32_t u = other->second;
+            parent[Root(parent, cornerOf(t, a))] = Root(parent, cornerOf(u, a));
+            parent[Root(parent, cornerOf(t, b))] = Root(parent, cornerOf(u, b));
+        }
+    std::vector<int64_t> fanOf(V, -1);
+    for (uint32_t i = 0; i < 3 * T; ++i) {
+        const uint32_t v = indices[i], root = Root(parent, i);
+        FUZZ_CHECK(fanOf[v] == -1 || fanOf[v] == root);
+        fanOf[v] = root;
+    }
 }
 
 }  // namespace
@@ -111,6 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int k = 0; k < 3; ++k) CheckWeldedPosition(&desc.positions[3 * t[k]], &m.positions[3 * src[k]]);
     }
     FUZZ_CHECK(std::find(used.begin(), used.end(), 0) == used.end());
+    CheckManifold(desc.indices, T, V);
 
     // Tags and attributes follow their source triangles; absent ones stay absent.
     FUZZ_CHECK(desc.triangleTags != nullptr || T == 0);

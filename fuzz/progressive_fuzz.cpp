@@ -7,8 +7,9 @@
 // levels with Brevane_PMUpdateTriangles[WithSourceInfo], lifts labels with
 // Brevane_LiftSegmentationFromLod, and checks what the header promises:
 // indices below the vertex count, triangle counts never above full detail,
-// sources strictly ascending, tags that match their source faces, the same
-// level for the same count however it was reached, labels carried only from
+// sources strictly ascending, no full-detail face with a repeated corner,
+// tags that match their source faces, the same level for the same count
+// however it was reached, wedges on input positions, labels carried only from
 // live faces. Everything is freed at the end.
 //
 // Real fuzzing (clang, libFuzzer, ASan, UBSan):
@@ -90,6 +91,10 @@ void CheckLevel(Run& run, uint32_t target, const MeshDesc& out, const uint32_t* 
         if (j > 0) FUZZ_CHECK(source[j - 1] < source[j]);
         const uint32_t* t = &out.indices[3 * j];
         FUZZ_CHECK(t[0] < run.wedges && t[1] < run.wedges && t[2] < run.wedges);
+        // Full detail has no degenerate face, so no two corners of a face
+        // share a wedge. Coarser levels may: a collapse may bring two split
+        // copies of one position (which can share a wedge) into one face.
+        if (F == run.full) FUZZ_CHECK(t[0] != t[1] && t[1] != t[2] && t[0] != t[2]);
         if (run.hasTags) FUZZ_CHECK(out.triangleTags[j] == run.fullTags[source[j]]);
     }
     Level level;
