@@ -9,8 +9,9 @@
 // indices below the vertex count, triangle counts never above full detail,
 // sources strictly ascending, no full-detail face with a repeated corner,
 // tags that match their source faces, the same level for the same count
-// however it was reached, wedges on input positions, labels carried only from
-// live faces. Everything is freed at the end.
+// however it was reached, the vertex fields of a level's descriptor left
+// alone, wedges on input positions, labels carried only from live faces.
+// Everything is freed at the end.
 //
 // Real fuzzing (clang, libFuzzer, ASan, UBSan):
 //   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DBREVANE_LIBFUZZER=ON -DBREVANE_TESTS=OFF -DBREVANE_BENCH=OFF -DBREVANE_TOOLS=OFF
@@ -109,11 +110,27 @@ void CheckLevel(Run& run, uint32_t target, const MeshDesc& out, const uint32_t* 
     for (uint32_t j = 0; j < F; ++j) FUZZ_CHECK(SameTriangle(&seen->second.indices[3 * j], &level.indices[3 * j]));
 }
 
-void UpdateWithSources(Run& run, uint32_t target) {
+// A descriptor whose vertex and attribute fields hold marks that the level
+// exports must leave alone.
+MeshDesc MarkedDesc(float* mark) {
     MeshDesc out;
     std::memset(&out, 0, sizeof out);
+    out.vertexCount = 0x5eed5eedu;
+    out.positions = out.normals = out.uv = out.uv2 = out.colors = mark;
+    return out;
+}
+
+void CheckMarksKept(const MeshDesc& out, const float* mark) {
+    FUZZ_CHECK(out.vertexCount == 0x5eed5eedu && out.positions == mark && out.normals == mark);
+    FUZZ_CHECK(out.uv == mark && out.uv2 == mark && out.colors == mark);
+}
+
+void UpdateWithSources(Run& run, uint32_t target) {
+    float mark = 0.0f;
+    MeshDesc out = MarkedDesc(&mark);
     uint32_t* source = nullptr;
     Brevane_PMUpdateTrianglesWithSourceInfo(run.pm, target, &out, &source);
+    CheckMarksKept(out, &mark);
     CheckLevel(run, target, out, source);
     Brevane_Deallocate(out.indices);
     Brevane_Deallocate(out.triangleTags);
@@ -122,9 +139,10 @@ void UpdateWithSources(Run& run, uint32_t target) {
 
 // Without sources the level must still agree with the one remembered.
 void UpdateWithoutSources(Run& run, uint32_t target) {
-    MeshDesc out;
-    std::memset(&out, 0, sizeof out);
+    float mark = 0.0f;
+    MeshDesc out = MarkedDesc(&mark);
     Brevane_PMUpdateTriangles(run.pm, target, &out);
+    CheckMarksKept(out, &mark);
     FUZZ_CHECK(out.triangleCount <= run.full);
     FUZZ_CHECK(out.triangleCount >= target || out.triangleCount == run.coarsest || out.triangleCount == run.full);
     auto seen = run.levels.find(out.triangleCount);
@@ -180,6 +198,40 @@ std::array<uint32_t, 3> PositionKey(const float* p) {
         std::memcpy(&key[a], &value, sizeof value);
     }
     return key;
+}
+
+const uint32_t kRebuildLimit = 256;
+
+template <typename T>
+bool SameBlock(const T* a, const T* b, size_t count) {
+    if (count == 0) return true;  // an empty block may come back null or not
+    return (a == nullptr) == (b == nullptr) && (a == nullptr || std::memcmp(a, b, sizeof(T) * count) == 0);
+}
+
+void CheckRebuildIsIdentical(const MeshDesc& desc, const Run& run, const MeshDesc& geometry) {
+    ProgressiveMesh* again = Brevane_CreateProgressiveMesh(&desc);
+    MeshDesc coarse;
+    std::memset(&coarse, 0, sizeof coarse);
+    uint32_t* source = nullptr;
+    Brevane_PMUpdateTrianglesWithSourceInfo(again, 0, &coarse, &source);
+    const Level& first = run.levels.at(run.coarsest);
+    FUZZ_CHECK(coarse.triangleCount == run.coarsest);
+    FUZZ_CHECK(SameBlock(source, first.sources.data(), coarse.triangleCount));
+    FUZZ_CHECK(SameBlock(coarse.indices, first.indices.data(), 3 * static_cast<size_t>(coarse.triangleCount)));
+    MeshDesc full;
+    std::memset(&full, 0, sizeof full);
+    Brevane_PMGenerateGeometry(again, &full);
+    const size_t W = geometry.vertexCount, F = geometry.triangleCount;
+    FUZZ_CHECK(full.vertexCount == W && full.triangleCount == F);
+    FUZZ_CHECK(SameBlock(full.positions, geometry.positions, 3 * W) && SameBlock(full.normals, geometry.normals, 3 * W));
+    FUZZ_CHECK(SameBlock(full.uv, geometry.uv, 2 * W) && SameBlock(full.uv2, geometry.uv2, 2 * W));
+    FUZZ_CHECK(SameBlock(full.colors, geometry.colors, 4 * W) && SameBlock(full.indices, geometry.indices, 3 * F));
+    FUZZ_CHECK(SameBlock(full.triangleTags, geometry.triangleTags, F));
+    Brevane_DestroyMeshDesc(&full);
+    Brevane_Deallocate(coarse.indices);
+    Brevane_Deallocate(coarse.triangleTags);
+    Brevane_Deallocate(source);
+    Brevane_DestroyProgressiveMesh(again);
 }
 
 }  // namespace
@@ -268,6 +320,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Lift(run, 0, static_cast<uint16_t>(header * 257u));
     // The lift leaves full detail: asking for everything moves nothing.
     UpdateWithSources(run, run.full);
+    // Small meshes are built a second time: the same input must give the
+    // same object (no dependence on addresses or on uninitialised memory).
+    if (m.triangleCount <= kRebuildLimit) CheckRebuildIsIdentical(desc, run, geometry);
 
     Brevane_DestroyMeshDesc(&geometry);
     Brevane_DestroyProgressiveMesh(run.pm);
