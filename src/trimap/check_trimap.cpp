@@ -63,6 +63,8 @@ struct Checker {
                 return "half-edge bounds a dead face";
             if (h.next->face != h.face) return "next runs round another face";
             if (h.twin->vertex == h.vertex) return "half-edge starts where it ends";
+            // h.next is checked later in the loop, so its twin is not yet known to be sound.
+            if (!LiveEdge(h.next->twin)) return "half-edge refers to a dead half-edge";
             if (h.next->twin->vertex != h.vertex) return "next does not start at the head";
             if (!h.face && !h.twin->face) return "edge with no face on either side";
         }

@@ -17,6 +17,8 @@ TEST(CheckTriMap, FindsEachKindOfCorruption) {
         {"twin of itself", [](TriMap& m, VertexIndex&) { m.halfEdges[0].twin = &m.halfEdges[0]; }},
         {"next/prev not inverse", [](TriMap& m, VertexIndex&) { m.halfEdges[0].prev = &m.halfEdges[1]; }},
         {"reference outside the array", [](TriMap& m, VertexIndex&) { m.halfEdges[0].next = nullptr; }},
+        // Half-edge 0 is checked first and reaches this twin through its next.
+        {"twin outside the array on a later half-edge", [](TriMap& m, VertexIndex&) { m.halfEdges[1].twin = nullptr; }},
         {"face not a three-cycle",
          [](TriMap& m, VertexIndex&) {
              // A four-cycle through both faces of the diagonal, prev kept inverse.
