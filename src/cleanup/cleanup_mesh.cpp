@@ -63,15 +63,9 @@ void CleanupMesh(MeshData& m, TriangleSourceMap& map) {
 }
 
 extern "C" BREVANE_API void BREVANE_CALL Brevane_CleanupGeometry(MeshDesc* desc, TriangleSourceMap* map) {
-    // Missing arrays with non-zero counts: nothing is read from them.
-    MeshDesc input = *desc;
-    if ((!input.positions && input.vertexCount > 0) || (!input.indices && input.triangleCount > 0)) {
-        input.vertexCount = 0;
-        input.triangleCount = 0;
-    }
     MeshData local;
     std::memset(&local, 0, sizeof local);
-    MeshDescToMeshData(local, input);
+    MeshDescToMeshData(local, *desc);
     CleanupMesh(local, *map);
 
     // Tags and attributes follow their triangles: output triangle i takes

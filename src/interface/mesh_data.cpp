@@ -10,29 +10,55 @@ void CopyBytes(void* destination, const void* source, size_t bytes) {
     if (bytes > 0) std::memcpy(destination, source, bytes);
 }
 
-double* Widen(const float* source, size_t count) {
-    double* block = static_cast<double*>(std::malloc(sizeof(double) * count));
-    for (size_t i = 0; i < count; ++i) block[i] = static_cast<double>(source[i]);
-    return block;
-}
-
-float* Narrow(const double* source, size_t count) {
-    float* block = static_cast<float*>(std::malloc(sizeof(float) * count));
-    for (size_t i = 0; i < count; ++i) block[i] = static_cast<float>(source[i]);
-    return block;
-}
-
 // Values per triangle of the four per-corner attributes, in conversion order.
 const size_t kNormalValues = 9, kUvValues = 6, kColorValues = 12;
+
+// A new block of `count` values converted one by one (float to double or
+// back, rounding to nearest), or null when there is no source.
+template <typename To, typename From>
+To* Convert(const From* source, size_t count) {
+    if (!source) return nullptr;
+    To* block = static_cast<To*>(std::malloc(sizeof(To) * count));
+    for (size_t i = 0; i < count; ++i) block[i] = static_cast<To>(source[i]);
+    return block;
+}
+
+// A new block of t tags: a copy of source, or zeros when there is none.
+int32_t* CopyTags(const int32_t* source, size_t t) {
+    int32_t* block = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * t));
+    if (source)
+        CopyBytes(block, source, sizeof(int32_t) * t);
+    else if (t > 0)
+        std::memset(block, 0, sizeof(int32_t) * t);
+    return block;
+}
+
+// Frees dst's four attribute blocks and replaces them with converted copies
+// of src's first k·t values.
+template <typename To, typename Dst, typename Src>
+void ConvertAttributes(Dst& dst, const Src& src, size_t t) {
+    std::free(dst.normals);
+    dst.normals = Convert<To>(src.normals, kNormalValues * t);
+    std::free(dst.uv);
+    dst.uv = Convert<To>(src.uv, kUvValues * t);
+    std::free(dst.uv2);
+    dst.uv2 = Convert<To>(src.uv2, kUvValues * t);
+    std::free(dst.colors);
+    dst.colors = Convert<To>(src.colors, kColorValues * t);
+}
 
 }  // namespace
 
 void MeshDescToMeshData(MeshData& dst, const MeshDesc& src) {
     std::free(dst.positions);
     std::free(dst.indices);
-    const size_t v = src.vertexCount, t = src.triangleCount;
+    // Missing positions or indices with non-zero counts: an empty mesh, so
+    // that nothing is read from them.
+    const bool empty = (!src.positions && src.vertexCount > 0) || (!src.indices && src.triangleCount > 0);
+    const uint32_t vertexCount = empty ? 0 : src.vertexCount, triangleCount = empty ? 0 : src.triangleCount;
+    const size_t v = vertexCount, t = triangleCount;
 
-    dst.vertexCount = src.vertexCount;
+    dst.vertexCount = vertexCount;
     dst.positions = static_cast<Vec3*>(std::malloc(sizeof(Vec3) * v));
     for (size_t i = 0; i < v; ++i) {
         dst.positions[i].x = static_cast<double>(src.positions[3 * i]);
@@ -40,27 +66,15 @@ void MeshDescToMeshData(MeshData& dst, const MeshDesc& src) {
         dst.positions[i].z = static_cast<double>(src.positions[3 * i + 2]);
     }
 
-    dst.triangleCount = src.triangleCount;
+    dst.triangleCount = triangleCount;
     dst.indices = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * 3 * t));
     CopyBytes(dst.indices, src.indices, sizeof(uint32_t) * 3 * t);
 
     // The working copy owns its tag block, so an earlier one is freed here
     // (only the host's descriptor keeps its own tag block).
     std::free(dst.triangleTags);
-    dst.triangleTags = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * t));
-    if (src.triangleTags)
-        CopyBytes(dst.triangleTags, src.triangleTags, sizeof(int32_t) * t);
-    else if (t > 0)
-        std::memset(dst.triangleTags, 0, sizeof(int32_t) * t);
-
-    std::free(dst.normals);
-    dst.normals = src.normals ? Widen(src.normals, kNormalValues * t) : nullptr;
-    std::free(dst.uv);
-    dst.uv = src.uv ? Widen(src.uv, kUvValues * t) : nullptr;
-    std::free(dst.uv2);
-    dst.uv2 = src.uv2 ? Widen(src.uv2, kUvValues * t) : nullptr;
-    std::free(dst.colors);
-    dst.colors = src.colors ? Widen(src.colors, kColorValues * t) : nullptr;
+    dst.triangleTags = CopyTags(src.triangleTags, t);
+    ConvertAttributes<double>(dst, src, t);
 }
 
 void MeshDataToMeshDesc(MeshDesc& dst, const MeshData& src) {
@@ -81,21 +95,9 @@ void MeshDataToMeshDesc(MeshDesc& dst, const MeshData& src) {
     CopyBytes(dst.indices, src.indices, sizeof(uint32_t) * 3 * t);
 
     // The tag block the host passed in stays the host's: it is replaced, not freed.
-    dst.triangleTags = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * t));
-    if (src.triangleTags)
-        CopyBytes(dst.triangleTags, src.triangleTags, sizeof(int32_t) * t);
-    else if (t > 0)
-        std::memset(dst.triangleTags, 0, sizeof(int32_t) * t);
-
+    dst.triangleTags = CopyTags(src.triangleTags, t);
     // Only the first k·T values of each attribute go back, T being the new count.
-    std::free(dst.normals);
-    dst.normals = src.normals ? Narrow(src.normals, kNormalValues * t) : nullptr;
-    std::free(dst.uv);
-    dst.uv = src.uv ? Narrow(src.uv, kUvValues * t) : nullptr;
-    std::free(dst.uv2);
-    dst.uv2 = src.uv2 ? Narrow(src.uv2, kUvValues * t) : nullptr;
-    std::free(dst.colors);
-    dst.colors = src.colors ? Narrow(src.colors, kColorValues * t) : nullptr;
+    ConvertAttributes<float>(dst, src, t);
 }
 
 void ReleaseMeshData(MeshData& m) {

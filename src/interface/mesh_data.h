@@ -20,6 +20,7 @@ struct MeshData {
 };
 
 // Fills dst (zero-filled, or holding blocks of an earlier conversion) from src.
+// A src with null positions or indices but non-zero counts gives an empty mesh.
 void MeshDescToMeshData(MeshData& dst, const MeshDesc& src);
 // Writes src back into the host's descriptor, freeing what dst held except
 // its triangleTags block, which stays the host's.

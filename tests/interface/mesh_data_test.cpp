@@ -118,6 +118,25 @@ TEST(MeshDescToMeshData, EmptyMeshReadsNothingFromNullArrays) {
     Brevane_DestroyMeshDesc(&back);
 }
 
+// A descriptor whose positions or indices are missing though its counts are
+// not is taken as an empty mesh by every export that converts it.
+TEST(MeshDescToMeshData, MissingPositionsOrIndicesGiveAnEmptyMesh) {
+    std::vector<float> positions = Sequence(9, 0.0f);
+    std::vector<uint32_t> indices = {0, 1, 2};
+    std::vector<float> uv = Sequence(6, 0.5f);
+    const MeshDesc noPositions = {3, nullptr, 1, indices.data(), nullptr, nullptr, uv.data(), nullptr, nullptr};
+    const MeshDesc noIndices = {3, positions.data(), 1, nullptr, nullptr, nullptr, uv.data(), nullptr, nullptr};
+    for (const MeshDesc& desc : {noPositions, noIndices}) {
+        MeshData data = {};
+        MeshDescToMeshData(data, desc);
+        EXPECT_EQ(data.vertexCount, 0u);
+        EXPECT_EQ(data.triangleCount, 0u);
+        EXPECT_NE(data.triangleTags, nullptr);
+        EXPECT_NE(data.uv, nullptr);  // present, with no values
+        ReleaseMeshData(data);
+    }
+}
+
 // A second conversion into the same working copy replaces every block; the
 // leak checker of the sanitizer build catches any block left behind.
 TEST(MeshDescToMeshData, ReconvertingReplacesEveryBlock) {
