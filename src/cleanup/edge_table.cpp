@@ -66,12 +66,3 @@ void FreeEdgeTable(EdgeTable& table) {
     table.entryOfUse = nullptr;
     table.bucketCount = table.entryCount = 0;
 }
-
-int32_t FindEdge(const EdgeTable& table, uint32_t a, uint32_t b) {
-    if (table.bucketCount == 0) return -1;
-    const uint32_t lo = a < b ? a : b, hi = a < b ? b : a;
-    int32_t e = table.buckets[EdgeBucket(lo, hi, table.bucketCount)];
-    while (e >= 0 && !(table.entries[e].minVertex == lo && table.entries[e].maxVertex == hi))
-        e = table.entries[e].nextInBucket;
-    return e;
-}

@@ -36,6 +36,3 @@ struct EdgeTable {
 // corner (j + 2) mod 3.
 void BuildEdgeTable(EdgeTable& table, uint32_t T, const uint32_t* indices);
 void FreeEdgeTable(EdgeTable& table);
-
-// The entry of edge {a, b}, or -1.
-int32_t FindEdge(const EdgeTable& table, uint32_t a, uint32_t b);
