@@ -113,6 +113,19 @@ TEST(VertexIndex, CornersMergeByPositionAcrossVertices) {
     }
     EXPECT_EQ(CheckTriMap(w.trimap.m, w.vi), nullptr);
 
+    // The squared distance must be strictly below the squared tolerance.
+    struct Case {
+        double offset;  // of the second point along x
+        bool merged;
+    };
+    for (const Case& c : {Case{0.999e-6, true}, Case{1e-6, false}, Case{-1e-6, false}}) {
+        MeshFixture apart = f;
+        apart.positions[3].x = c.offset;
+        Wedges a(apart);
+        EXPECT_EQ(a.Of(0) == a.Of(3), c.merged) << c.offset;
+        EXPECT_EQ(a.vi->wedgeCount, c.merged ? 5u : 6u) << c.offset;
+    }
+
     // Without attributes, a closed torus has one wedge per vertex.
     MeshFixture torus(MakeTorus(6, 5));
     Wedges t(torus);
