@@ -22,6 +22,9 @@ TEST(IsDegenerateTriangle, ChecksInOrderWithStrictThresholds) {
         {"good triangle", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2}, 1e-10, 1e-6, 0.001, false},
         {"collinear points", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {0, 1, 2}, 1e-10, 1e-6, 0.001, true},
         {"needle: legs 1e-5 and 1", {{0, 0, 0}, {1e-5, 0, 0}, {0, 1, 0}}, {0, 1, 2}, 1e-10, 1e-6, 0.001, true},
+        // The same needle with its corners rotated: the small angle at each corner in turn.
+        {"needle, small angle at corner 0", {{0, 0, 0}, {1e-5, 0, 0}, {0, 1, 0}}, {2, 0, 1}, 1e-10, 1e-6, 0.001, true},
+        {"needle, small angle at corner 1", {{0, 0, 0}, {1e-5, 0, 0}, {0, 1, 0}}, {1, 2, 0}, 1e-10, 1e-6, 0.001, true},
         {"needle passes without angle check", {{0, 0, 0}, {1e-5, 0, 0}, {0, 1, 0}}, {0, 1, 2}, 1e-10, 1e-6, 0.0,
          false},
         {"area below threshold (sqrt of |e1 x e2| = 0.01)", {{0, 0, 0}, {1e-4, 0, 0}, {0, 1, 0}}, {0, 1, 2}, 0.011,

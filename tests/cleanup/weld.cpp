@@ -90,6 +90,33 @@ TEST(FindOrInsert, ToleranceAndNormalLimitAreStrict) {
     }
 }
 
+TEST(ComputeFaceNormals, UnitNormalsOfEverySizeZeroBelowTheLengthLimit) {
+    struct Case {
+        const char* what;
+        double scale;  // legs of a right triangle in the xz plane
+        Vec3 normal;
+    };
+    const Case cases[] = {
+        {"unit legs", 1.0, {0, -1, 0}},
+        {"small legs, still unit", 1e-3, {0, -1, 0}},           // |e1 x e2| = 1e-6
+        {"cross product length 1e-12: zero", 1e-6, {0, 0, 0}},  // at or below 1e-10
+    };
+    for (const Case& c : cases) {
+        HostMesh host = MeshOf({{0, 0, 0}, {c.scale, 0, 0}, {0, 0, c.scale}}, {0, 1, 2, 0, 1, 9});
+        MeshData m = ToMeshData(host);
+        Vec3* normals = ComputeFaceNormals(m);
+        EXPECT_NEAR(normals[0].x, c.normal.x, 1e-15) << c.what;
+        EXPECT_NEAR(normals[0].y, c.normal.y, 1e-15) << c.what;
+        EXPECT_NEAR(normals[0].z, c.normal.z, 1e-15) << c.what;
+        // A triangle with an index beyond the vertices gets the zero vector.
+        EXPECT_EQ(normals[1].x, 0.0);
+        EXPECT_EQ(normals[1].y, 0.0);
+        EXPECT_EQ(normals[1].z, 0.0);
+        std::free(normals);
+        ReleaseMeshData(m);
+    }
+}
+
 // Welds a host mesh with face normals and returns the working copy.
 MeshData Weld(HostMesh host) {
     MeshData m = ToMeshData(host);
@@ -127,10 +154,13 @@ TEST(WeldVertices, KeepsTheFirstCornerPositionAndDropsUnusedVertices) {
 }
 
 TEST(WeldVertices, BackToBackTrianglesStayApart) {
-    MeshData m = Weld(MeshOf({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2, 0, 2, 1}));
-    EXPECT_EQ(m.vertexCount, 6u);
-    EXPECT_EQ(IndicesOf(m), (std::vector<uint32_t>{0, 1, 2, 3, 4, 5}));
-    ReleaseMeshData(m);
+    // Small triangles too: their normals are unit vectors whatever the area.
+    for (double size : {1.0, 1e-3}) {
+        MeshData m = Weld(MeshOf({{0, 0, 0}, {size, 0, 0}, {0, size, 0}}, {0, 1, 2, 0, 2, 1}));
+        EXPECT_EQ(m.vertexCount, 6u) << size;
+        EXPECT_EQ(IndicesOf(m), (std::vector<uint32_t>{0, 1, 2, 3, 4, 5})) << size;
+        ReleaseMeshData(m);
+    }
 }
 
 TEST(WeldVertices, OutOfRangeTriangleWeldsNothing) {
