@@ -78,6 +78,45 @@ TEST(CollapseRecord, InteriorCollapseMovesTheFanAndUndoRelinksAtTheTails) {
     EXPECT_EQ(s.m().vertexSlots[5], g);
 }
 
+// Slots decide where later fan walks start. After an apply, W and X hold the
+// outer half-edges that became twins, and V's slot is replaced only when it
+// held a removed half-edge; an undo gives V h and U g and leaves W and X.
+TEST(CollapseRecord, SlotsAfterApplyAndUndo) {
+    enum VSlot { kKept, kEdgeOuter, kTwinOuter };
+    struct Case {
+        const char* what;
+        MeshFixture (*mesh)();
+        int32_t a, b;
+        VSlot v;
+    };
+    const Case cases[] = {
+        {"V's slot is h", M8, 5, 2, kEdgeOuter},
+        {"h on the border, V's slot is g.prev", M8, 6, 7, kTwinOuter},
+        {"V's slot elsewhere", Hexagon, 3, 0, kKept},
+    };
+    for (const Case& c : cases) {
+        Session s(c.mesh());
+        HalfEdge* h = s.Edge(c.a, c.b);
+        ASSERT_NE(h, nullptr) << c.what;
+        HalfEdge* g = h->twin;
+        HalfEdge* const slotV = *h->vertex;
+        HalfEdge* const outerW = h->face ? h->prev->twin : nullptr;
+        HalfEdge* const outerX = g->face ? g->prev->twin : nullptr;
+        const CollapseRecord r = s.Collapse(h);
+        ASSERT_EQ(s.Check(), nullptr) << c.what;
+        HalfEdge* const expectedV = c.v == kKept ? slotV : c.v == kEdgeOuter ? r.edgeOuter : r.twinOuter;
+        ASSERT_NE(expectedV, nullptr) << c.what;
+        EXPECT_EQ(*h->vertex, expectedV) << c.what;
+        if (outerW) EXPECT_EQ(*h->next->vertex, outerW) << c.what;
+        if (outerX) EXPECT_EQ(*g->next->vertex, outerX) << c.what;
+        s.Undo(r);
+        EXPECT_EQ(*h->vertex, h) << c.what;
+        EXPECT_EQ(*g->vertex, g) << c.what;
+        if (outerW) EXPECT_EQ(*h->next->vertex, outerW) << c.what;
+        if (outerX) EXPECT_EQ(*g->next->vertex, outerX) << c.what;
+    }
+}
+
 TEST(CollapseRecord, BoundaryEdgeLeavesAndRejoinsTheBoundaryLoop) {
     Session s(M8());
     HalfEdge* h = s.Edge(3, 0);  // on the border, with its face inside
