@@ -104,6 +104,13 @@ TEST(BuildTriMap, RejectsInputOutsideTheContract) {
         EXPECT_EQ(CheckTriMap(m, nullptr), nullptr) << c.what;
         DestroyTriMap(m);
     }
+    // Counts beyond what the arrays can index are refused before any index is read.
+    TriMap huge;
+    InitTriMap(huge, 3, 1);
+    const uint32_t one[3] = {0, 1, 2};
+    EXPECT_FALSE(BuildTriMap(huge, 3, p.data(), 0x7fffffffu / 6 + 1, one));
+    EXPECT_EQ(huge.halfEdges.count + huge.faceSlots.count + huge.vertexSlots.count, 0);
+    DestroyTriMap(huge);
     TriMap empty;
     InitTriMap(empty, 0, 0);
     EXPECT_TRUE(BuildTriMap(empty, 0, nullptr, 0, nullptr));
