@@ -107,13 +107,21 @@ TEST(CollapseRecord, SlotsAfterApplyAndUndo) {
         HalfEdge* const expectedV = c.v == kKept ? slotV : c.v == kEdgeOuter ? r.edgeOuter : r.twinOuter;
         ASSERT_NE(expectedV, nullptr) << c.what;
         EXPECT_EQ(*h->vertex, expectedV) << c.what;
-        if (outerW) EXPECT_EQ(*h->next->vertex, outerW) << c.what;
-        if (outerX) EXPECT_EQ(*g->next->vertex, outerX) << c.what;
+        if (outerW) {
+            EXPECT_EQ(*h->next->vertex, outerW) << c.what;
+        }
+        if (outerX) {
+            EXPECT_EQ(*g->next->vertex, outerX) << c.what;
+        }
         s.Undo(r);
         EXPECT_EQ(*h->vertex, h) << c.what;
         EXPECT_EQ(*g->vertex, g) << c.what;
-        if (outerW) EXPECT_EQ(*h->next->vertex, outerW) << c.what;
-        if (outerX) EXPECT_EQ(*g->next->vertex, outerX) << c.what;
+        if (outerW) {
+            EXPECT_EQ(*h->next->vertex, outerW) << c.what;
+        }
+        if (outerX) {
+            EXPECT_EQ(*g->next->vertex, outerX) << c.what;
+        }
     }
 }
 
