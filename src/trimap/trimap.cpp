@@ -20,14 +20,13 @@ void InitList(LiveList& list, int32_t capacity, const void* target) {
     list.target = target;
 }
 
-// Doubles an array into a fresh block and hands back the old one still
-// allocated, so references into it can be rebased before it is freed
-// (a realloc would leave nothing valid to subtract from).
+// Moves an array into a fresh block of the given capacity and hands back the
+// old one still allocated, so references into it can be rebased before it is
+// freed (a realloc would leave nothing valid to subtract from).
 template <typename T>
-T* GrowKeepingOld(Array<T>& a) {
+T* MoveKeepingOld(Array<T>& a, int32_t capacity) {
     T* old = a.storage;
-    int32_t capacity = a.capacity > 0 ? 2 * a.capacity : 1;
-    T* fresh = static_cast<T*>(std::malloc(sizeof(T) * capacity));
+    T* fresh = static_cast<T*>(std::malloc(sizeof(T) * (capacity > 0 ? capacity : 1)));
     if (a.count > 0) std::memcpy(fresh, old, sizeof(T) * a.count);
     a.storage = fresh;
     a.capacity = capacity;
@@ -35,8 +34,62 @@ T* GrowKeepingOld(Array<T>& a) {
 }
 
 template <typename T>
+int32_t Doubled(const Array<T>& a) {
+    return a.capacity > 0 ? 2 * a.capacity : 1;
+}
+
+template <typename T>
 T* Rebase(T* ref, const T* oldBase, T* newBase) {
     return ref ? newBase + (ref - oldBase) : nullptr;
+}
+
+// The references into each moved array: half-edge vertex fields into
+// vertexSlots, face fields into faceSlots, and twin/next/prev and both slot
+// arrays into halfEdges.
+void RebaseVertexReferences(TriMap& m, HalfEdge* const* old) {
+    for (int32_t i = 0; i < m.halfEdges.count; ++i)
+        m.halfEdges[i].vertex = Rebase(m.halfEdges[i].vertex, old, m.vertexSlots.storage);
+}
+
+void RebaseFaceReferences(TriMap& m, HalfEdge* const* old) {
+    for (int32_t i = 0; i < m.halfEdges.count; ++i)
+        m.halfEdges[i].face = Rebase(m.halfEdges[i].face, old, m.faceSlots.storage);
+}
+
+void RebaseHalfEdgeReferences(TriMap& m, const HalfEdge* old) {
+    HalfEdge* base = m.halfEdges.storage;
+    for (int32_t i = 0; i < m.halfEdges.count; ++i) {
+        HalfEdge& e = base[i];
+        e.twin = Rebase(e.twin, old, base);
+        e.next = Rebase(e.next, old, base);
+        e.prev = Rebase(e.prev, old, base);
+    }
+    for (int32_t i = 0; i < m.vertexSlots.count; ++i) m.vertexSlots[i] = Rebase(m.vertexSlots[i], old, base);
+    for (int32_t i = 0; i < m.faceSlots.count; ++i) m.faceSlots[i] = Rebase(m.faceSlots[i], old, base);
+}
+
+void MoveVertexSlots(TriMap& m, int32_t capacity) {
+    HalfEdge** old = MoveKeepingOld(m.vertexSlots, capacity);
+    RebaseVertexReferences(m, old);
+    std::free(old);
+}
+
+void MoveFaceSlots(TriMap& m, int32_t capacity) {
+    HalfEdge** old = MoveKeepingOld(m.faceSlots, capacity);
+    RebaseFaceReferences(m, old);
+    std::free(old);
+}
+
+void MoveHalfEdges(TriMap& m, int32_t capacity) {
+    HalfEdge* old = MoveKeepingOld(m.halfEdges, capacity);
+    RebaseHalfEdgeReferences(m, old);
+    std::free(old);
+}
+
+// For arrays nothing refers into.
+template <typename T>
+void ShrinkToCount(Array<T>& a) {
+    if (a.capacity > a.count) std::free(MoveKeepingOld(a, a.count));
 }
 
 void AppendLink(LiveList& list) {
@@ -73,10 +126,7 @@ HalfEdge** AddVertex(TriMap& m, Vec3 position) {
     if (m.vertexSlots.capacity < m.vertexSlots.count + 1) {
         // positions and vertexSlots share count and capacity.
         Grow(m.positions);
-        HalfEdge** old = GrowKeepingOld(m.vertexSlots);
-        for (int32_t i = 0; i < m.halfEdges.count; ++i)
-            m.halfEdges[i].vertex = Rebase(m.halfEdges[i].vertex, old, m.vertexSlots.storage);
-        std::free(old);
+        MoveVertexSlots(m, Doubled(m.vertexSlots));
     }
     m.positions[m.positions.count++] = position;
     m.vertexSlots[m.vertexSlots.count++] = nullptr;
@@ -85,33 +135,14 @@ HalfEdge** AddVertex(TriMap& m, Vec3 position) {
 }
 
 HalfEdge** AddFace(TriMap& m) {
-    if (m.faceSlots.capacity < m.faceSlots.count + 1) {
-        HalfEdge** old = GrowKeepingOld(m.faceSlots);
-        for (int32_t i = 0; i < m.halfEdges.count; ++i)
-            m.halfEdges[i].face = Rebase(m.halfEdges[i].face, old, m.faceSlots.storage);
-        std::free(old);
-    }
+    if (m.faceSlots.capacity < m.faceSlots.count + 1) MoveFaceSlots(m, Doubled(m.faceSlots));
     m.faceSlots[m.faceSlots.count++] = nullptr;
     AppendLink(m.faceList);
     return &m.faceSlots[m.faceSlots.count - 1];
 }
 
 HalfEdge* AddHalfEdge(TriMap& m, HalfEdge** vertex, HalfEdge** face) {
-    if (m.halfEdges.capacity < m.halfEdges.count + 1) {
-        HalfEdge* old = GrowKeepingOld(m.halfEdges);
-        HalfEdge* base = m.halfEdges.storage;
-        for (int32_t i = 0; i < m.halfEdges.count; ++i) {
-            HalfEdge& e = base[i];
-            e.twin = Rebase(e.twin, old, base);
-            e.next = Rebase(e.next, old, base);
-            e.prev = Rebase(e.prev, old, base);
-        }
-        for (int32_t i = 0; i < m.vertexSlots.count; ++i)
-            m.vertexSlots[i] = Rebase(m.vertexSlots[i], old, base);
-        for (int32_t i = 0; i < m.faceSlots.count; ++i)
-            m.faceSlots[i] = Rebase(m.faceSlots[i], old, base);
-        std::free(old);
-    }
+    if (m.halfEdges.capacity < m.halfEdges.count + 1) MoveHalfEdges(m, Doubled(m.halfEdges));
     HalfEdge& e = m.halfEdges[m.halfEdges.count++];
     e.twin = nullptr;
     e.next = nullptr;
@@ -120,6 +151,16 @@ HalfEdge* AddHalfEdge(TriMap& m, HalfEdge** vertex, HalfEdge** face) {
     e.vertex = vertex;
     AppendLink(m.halfEdgeList);
     return &e;
+}
+
+void TrimTriMap(TriMap& m) {
+    ShrinkToCount(m.positions);
+    if (m.vertexSlots.capacity > m.vertexSlots.count) MoveVertexSlots(m, m.vertexSlots.count);
+    if (m.halfEdges.capacity > m.halfEdges.count) MoveHalfEdges(m, m.halfEdges.count);
+    if (m.faceSlots.capacity > m.faceSlots.count) MoveFaceSlots(m, m.faceSlots.count);
+    ShrinkToCount(m.vertexList.links);
+    ShrinkToCount(m.halfEdgeList.links);
+    ShrinkToCount(m.faceList.links);
 }
 
 void LinkTail(LiveList& list, int32_t index) {

@@ -47,6 +47,12 @@ struct TriMap {
 void InitTriMap(TriMap& m, uint32_t vertexCount, uint32_t triangleCount);
 void DestroyTriMap(TriMap& m);
 
+// Shrinks every array's capacity to its count, rebasing the references inside
+// the TriMap as growth does, to free what construction reserved and the build
+// did not use. References held outside it (collapse records) are not
+// rebased: trim before any exist. Later Add operations grow again as usual.
+void TrimTriMap(TriMap& m);
+
 HalfEdge** AddVertex(TriMap& m, Vec3 position);
 HalfEdge** AddFace(TriMap& m);
 HalfEdge* AddHalfEdge(TriMap& m, HalfEdge** vertex, HalfEdge** face);

@@ -96,6 +96,52 @@ TEST(TriMapGrowth, EveryReferenceSurvivesGrowth) {
     }
 }
 
+// Trimming moves every array but the references inside the TriMap must name
+// the same elements, those of unlinked records included (an undo needs them).
+TEST(TriMapTrim, EveryReferenceSurvivesTrimming) {
+    std::vector<std::pair<const char*, MeshFixture>> meshes = {{"grid", GridFixture(6)},
+                                                               {"torus", MeshFixture(MakeTorus(5, 7))}};
+    for (auto& [what, f] : meshes) {
+        BuiltTriMap reference(f);
+        BuiltTriMap trimmed(f);
+        // Take out one face and its half-edges, so that unlinked records hold references too.
+        for (BuiltTriMap* t : {&reference, &trimmed}) {
+            Unlink(t->m.faceList, 3);
+            for (int32_t k = 9; k < 12; ++k) Unlink(t->m.halfEdgeList, k);
+        }
+        TrimTriMap(trimmed.m);
+        const TriMap& m = trimmed.m;
+        EXPECT_EQ(m.positions.capacity, m.positions.count) << what;
+        EXPECT_EQ(m.vertexSlots.capacity, m.vertexSlots.count) << what;
+        EXPECT_EQ(m.halfEdges.capacity, m.halfEdges.count) << what;
+        EXPECT_EQ(m.faceSlots.capacity, m.faceSlots.count) << what;
+        EXPECT_EQ(m.vertexList.links.capacity, m.vertexList.links.count) << what;
+        EXPECT_EQ(m.halfEdgeList.links.capacity, m.halfEdgeList.links.count) << what;
+        EXPECT_EQ(m.faceList.links.capacity, m.faceList.links.count) << what;
+        EXPECT_LT(m.halfEdges.capacity, reference.m.halfEdges.capacity) << what;
+        EXPECT_TRUE(SameTriMap(Snapshot(reference.m), Snapshot(trimmed.m))) << what;
+        for (int32_t k = 9; k < 12; ++k) LinkTail(trimmed.m.halfEdgeList, k);
+        LinkTail(trimmed.m.faceList, 3);
+        EXPECT_EQ(CheckTriMap(trimmed.m, nullptr), nullptr) << what;
+        // A trimmed TriMap still grows.
+        AddHalfEdge(trimmed.m, &trimmed.m.vertexSlots[0], nullptr);
+        AddVertex(trimmed.m, {0, 0, 0});
+        AddFace(trimmed.m);
+        EXPECT_GT(m.halfEdges.capacity, m.halfEdges.count) << what;
+        EXPECT_EQ(m.faceList.links.count, m.faceSlots.count) << what;
+    }
+    // An empty TriMap trims to nothing and can be filled afterwards.
+    TriMap empty;
+    InitTriMap(empty, 4, 2);
+    TrimTriMap(empty);
+    EXPECT_EQ(empty.halfEdges.capacity, 0);
+    MeshFixture square = GridFixture(1);
+    EXPECT_TRUE(BuildTriMap(empty, square.VertexCount(), square.positions.data(), square.TriangleCount(),
+                            square.indices.data()));
+    EXPECT_EQ(CheckTriMap(empty, nullptr), nullptr);
+    DestroyTriMap(empty);
+}
+
 // Adding elements one by one to a TriMap with full arrays: each growth step
 // rebases the references already made.
 TEST(TriMapGrowth, AddOperationsRebaseOnEachGrowth) {
