@@ -144,6 +144,141 @@ TEST(Simplify, NothingToCollapse) {
     }
 }
 
+// The loop as first written, on its own copy of the mesh: every fan walked
+// until it closes (no stored valences), seams asked of the wedges directly,
+// the gathered records summed in fan order, the candidates taken in the
+// opposite turn, the neighbours re-costed before the kept vertex. It shares
+// with the library only the face and seam records, the admissibility check,
+// the collapse itself and the heap operations.
+struct LiteralLoop {
+    PmFixture f;
+    explicit LiteralLoop(TestMesh mesh) : f(std::move(mesh)) {}
+
+    double Cost(int32_t u) {
+        ProgressiveMesh& pm = f.pm;
+        const TriMap& m = *f.map;
+        const size_t r = static_cast<size_t>(pm.faceQuadrics.recordSize / 8);
+        HalfEdge* const start = m.vertexSlots.storage[u];
+        std::vector<double> records, weights;
+        const HalfEdge* s = start;
+        do {
+            const size_t at = records.size();
+            records.resize(at + r, 0.0);
+            double weight = 0;
+            if (IsSeamEdge(*f.vi, s)) {
+                SeamQuadric(m, s, &records[at], &weight);
+            } else {
+                const int32_t face = FaceIndexOf(m, s->face);
+                std::memcpy(&records[at], pm.faceQuadrics.storage + r * face, r * sizeof(double));
+                weight = pm.faceAreas.storage[face];
+            }
+            weights.push_back(weight);
+            s = s->next->twin;
+        } while (s != start);
+
+        double best = 1e32;
+        pm.bestCollapse.storage[u] = nullptr;
+        HalfEdge* c = start->twin;
+        do {
+            if (CanCollapse(pm, c)) {
+                const int32_t channels = IsSeamEdge(*f.vi, c) ? 0 : pm.channels.channelCount;
+                const int32_t wedge = f.vi->wedgeOf[HalfEdgeIndex(m, c)];
+                double cost = 0;
+                for (size_t i = 0; i < weights.size(); ++i)
+                    cost = weights[i] * QuadricError(&records[r * i], HeadPosition(m, c), channels, pm.channels, wedge) +
+                           cost;
+                if (best > cost) {
+                    best = cost;
+                    pm.bestCollapse.storage[u] = c;
+                }
+            }
+            c = c->prev->twin;
+        } while (c != start->twin);
+        return best;
+    }
+
+    void Start() {
+        ProgressiveMesh& pm = f.pm;
+        InitSeamState(pm);
+        InitFaceQuadrics(pm);
+        pm.heap.size = 0;
+        for (int32_t i = 0; i < pm.heap.capacity; ++i) pm.heap.indexOf[i] = -1;
+        pm.bestCollapse.count = pm.bestCollapse.capacity;
+        for (int32_t x = f.map->vertexList.head; x != -1; x = f.map->vertexList.links.storage[x].next)
+            Push(pm.heap, x, Cost(x));
+    }
+
+    bool Step() {
+        ProgressiveMesh& pm = f.pm;
+        const TriMap& m = *f.map;
+        if (pm.heap.size == 0 || pm.bestCollapse.storage[pm.heap.elements[0]] == nullptr) return false;
+        HalfEdge* h = pm.bestCollapse.storage[pm.heap.elements[0]];
+        HalfEdge** v = h->vertex;
+        CollapseEdge(pm, h);
+        Pop(pm.heap);
+        const HalfEdge* s = *v;
+        do {
+            if (s->face) FaceQuadric(pm, FaceIndexOf(m, s->face));
+            s = s->next->twin;
+        } while (s != *v);
+        HalfEdge* c = (*v)->twin;
+        do {
+            const int32_t n = VertexIndexOf(m, c->vertex);
+            Update(pm.heap, n, Cost(n));
+            c = c->prev->twin;
+        } while (c != (*v)->twin);
+        Update(pm.heap, VertexIndexOf(m, v), Cost(VertexIndexOf(m, v)));
+        return true;
+    }
+};
+
+// The heap (positions, ids and the bits of every key) and the stored
+// collapse of every queued vertex, compared by index across the two copies.
+void ExpectSameQueue(const ProgressiveMesh& a, const ProgressiveMesh& b, int32_t step) {
+    ASSERT_EQ(a.heap.size, b.heap.size) << "step " << step;
+    for (uint32_t i = 0; i < a.heap.size; ++i) {
+        const int32_t x = a.heap.elements[i];
+        ASSERT_EQ(x, b.heap.elements[i]) << "heap position " << i << " at step " << step;
+        ASSERT_EQ(std::memcmp(&a.heap.keys[i], &b.heap.keys[i], sizeof(double)), 0)
+            << "key of vertex " << x << " at step " << step << ": " << a.heap.keys[i] << " vs " << b.heap.keys[i];
+        const HalfEdge* ha = a.bestCollapse.storage[x];
+        const HalfEdge* hb = b.bestCollapse.storage[x];
+        ASSERT_EQ(ha ? HalfEdgeIndex(*a.triMap, ha) : -1, hb ? HalfEdgeIndex(*b.triMap, hb) : -1)
+            << "collapse of vertex " << x << " at step " << step;
+    }
+}
+
+TEST(Simplify, MatchesTheLiteralLoopBitForBit) {
+    TorusOptions seams;
+    seams.uv = true;
+    seams.tags = true;
+    TorusOptions colours;
+    colours.colors = true;
+    HostMesh cow;
+    ASSERT_TRUE(ReadOff(MeshPath("cow.off"), cow));
+    TestMesh slit = GridMesh(8);
+    AddSlitUv(slit, 1.0, 3, 4);
+    const TestMesh meshes[] = {FromHost(MakeTorus(14, 10, seams)), FromHost(MakeTorus(12, 9, colours)),
+                               CleanedMesh(cow), slit};
+    for (const TestMesh& mesh : meshes) {
+        PmFixture library(mesh);
+        LiteralLoop literal(mesh);
+        StartSimplify(library.pm);
+        literal.Start();
+        int32_t step = 0;
+        ExpectSameQueue(library.pm, literal.f.pm, step);
+        for (;;) {
+            const bool more = CollapseStep(library.pm);
+            ASSERT_EQ(literal.Step(), more) << "step " << step;
+            if (!more) break;
+            ++step;
+            ExpectSameQueue(library.pm, literal.f.pm, step);
+            if (HasFatalFailure()) return;
+        }
+        EXPECT_GT(step, 10);
+    }
+}
+
 TEST(Simplify, HeapStartsInLiveListOrderAndTiesKeepIt) {
     // On a flat grid many vertices cost exactly 0; among them the one pushed
     // first (live-list order) is at the top, as equal keys never pass.
