@@ -65,6 +65,26 @@ TestMesh Fan(double r2, double x1) {
     return FanMesh(ring);
 }
 
+// Collapsing 1 into 3 turns the face (0, 1, 2) from facing +z to facing -x:
+// the two unit normals are exactly perpendicular, which is no flip.
+TestMesh RightAngleTurn() {
+    TestMesh m;
+    m.positions = {{-1, 0, 0}, {0, 0, 0}, {-1, 1, 0}, {-1, 0, 1}};
+    m.indices = {0, 1, 2, 1, 0, 3};
+    return m;
+}
+
+// A fan round vertex 0 whose collapse into 1 (at the origin) turns the face
+// (0, 3, 4) into (1, 3, 4), with an angle at 1 whose cosine is exactly
+// 0.999: both directions from 1 normalise without rounding.
+TestMesh AngleAtTheNeedleLimit() {
+    const double c = 0.999, s = 0.04471017781221601;  // c * c + s * s == 1
+    TestMesh m;
+    m.positions = {{-1, 0, 0}, {0, 0, 0}, {-1, 1, 0}, {-2, 0, 0}, {-c, -s, 0}};
+    m.indices = {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1};
+    return m;
+}
+
 struct AdmissibilityCase {
     const char* what;
     std::function<TestMesh()> mesh;
@@ -77,6 +97,8 @@ TEST(CanCollapse, RefusesEachRuleAndAdmitsTheNeighbouringCase) {
         {"convex fan", [] { return Fan(1, 1); }, 0, 1, true},
         {"flip: a face beside the edge would turn over", [] { return Fan(0.2, 1); }, 0, 1, false},
         {"needle: an angle at V below 2.56 degrees", [] { return Fan(1, 100); }, 0, 1, false},
+        {"normals exactly perpendicular are no flip", RightAngleTurn, 1, 3, true},
+        {"an angle whose cosine is exactly the limit is no needle", AngleAtTheNeedleLimit, 0, 1, true},
         {"face whose other two edges are seams", [] { return IslandFaceGrid(true); }, G(2, 2), G(3, 2), false},
         {"same edge without the island tag", [] { return IslandFaceGrid(false); }, G(2, 2), G(3, 2), true},
         {"a: end point into a vertex on another seam", SlitAndTagBorderGrid, G(2, 2), G(2, 3), false},
