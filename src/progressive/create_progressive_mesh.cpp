@@ -19,6 +19,7 @@ ProgressiveMesh* BuildProgressiveMesh(MeshData& m) {
     // The cleaned mesh meets the build's contract; were it refused, the
     // TriMap stays empty and the object simply has no collapses.
     BuildTriMap(*t, m.vertexCount, m.positions, m.triangleCount, m.indices);
+    TrimTriMap(*t); // nothing adds elements later: free the unused reserve
     VertexIndex* vi = BuildVertexIndex(m, *t, map.sources);
 
     ProgressiveMesh* pm = new ProgressiveMesh;
