@@ -262,6 +262,32 @@ TEST(CollapseEdge, SeamStateAroundTheKeptVertexMatchesTheNewMesh) {
     EXPECT_GT(steps, 40);
 }
 
+// One collapse of each kind the seam rules admit; afterwards every flag,
+// valence and seam count equals a fresh count. The end point's collapse
+// gives V its first seam edge, so V's own count must be refreshed.
+TEST(CollapseEdge, SeamStateCurrentAfterEachAdmittedKind) {
+    const struct {
+        const char* what;
+        TestMesh (*mesh)();
+        int32_t a, b;
+    } cases[] = {
+        {"a seam's end point into a vertex without seams", [] { return SlitGrid(2); }, G(2, 2), G(3, 3)},
+        {"a seam line vertex along its seam", [] { return SlitGrid(2); }, G(3, 2), G(2, 2)},
+        {"a seam corner into a seam line", TagBandGrid, G(4, 2), G(4, 3)},
+        {"a vertex without seams into a seam line", TagHalvesGrid, G(2, 3), G(2, 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PmFixture f(c.mesh());
+        InitSeamState(f.pm);
+        HalfEdge* h = f.Edge(c.a, c.b);
+        ASSERT_TRUE(CanCollapse(f.pm, h));
+        CollapseEdge(f.pm, h);
+        EXPECT_EQ(CheckTriMap(*f.map, f.vi), nullptr);
+        ExpectSeamStateCurrent(f.pm);
+    }
+}
+
 TEST(CollapseEdge, RecordsAppliesAndSavesWedges) {
     PmFixture f(FanMesh(HexagonRing()));
     InitSeamState(f.pm);
