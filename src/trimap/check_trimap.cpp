@@ -4,7 +4,8 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
+
+#include "cleanup/cell_grid.h"
 
 namespace {
 
@@ -129,9 +130,11 @@ struct Checker {
             }
             int32_t wv = vi.wedgeVertex[w];
             if (wv < 0 || wv >= m.positions.count) return "wedge vertex out of range";
-            Vec3 a = m.positions[wv], b = HeadPosition(m, &h);
-            if (wv != VertexIndexOf(m, h.vertex) && std::memcmp(&a, &b, sizeof(Vec3)) != 0)
-                return "wedge of a vertex elsewhere";
+            // Corners merge into a wedge within the weld tolerance, so a
+            // wedge may name another vertex that close, never one farther.
+            Vec3 d = m.positions[wv] - HeadPosition(m, &h);
+            bool close = kWeldTolerance * kWeldTolerance > d.x * d.x + d.y * d.y + d.z * d.z;
+            if (wv != VertexIndexOf(m, h.vertex) && !close) return "wedge of a vertex elsewhere";
         }
         return nullptr;
     }

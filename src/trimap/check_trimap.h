@@ -10,6 +10,7 @@
 // inverse; every live face a three-cycle of live half-edges; boundary loops
 // closed; every live vertex and face slot naming a live half-edge that ends
 // there or bounds it; every fan walk closing. With vi: every live interior
-// half-edge's wedge is of a vertex at its head position, and every live
-// boundary half-edge carries the wedge of twin.prev.
+// half-edge's wedge is of a vertex within the weld tolerance of its head (as
+// close as corners merge), and every live boundary half-edge carries the
+// wedge of twin.prev.
 const char* CheckTriMap(const TriMap& m, const VertexIndex* vi);

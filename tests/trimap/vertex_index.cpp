@@ -124,6 +124,8 @@ TEST(VertexIndex, CornersMergeByPositionAcrossVertices) {
         Wedges a(apart);
         EXPECT_EQ(a.Of(0) == a.Of(3), c.merged) << c.offset;
         EXPECT_EQ(a.vi->wedgeCount, c.merged ? 5u : 6u) << c.offset;
+        // A wedge shared within the tolerance is sound.
+        EXPECT_EQ(CheckTriMap(a.trimap.m, a.vi), nullptr) << c.offset;
     }
 
     // Without attributes, a closed torus has one wedge per vertex.
