@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <set>
 
 #include "brevane.h"
 #include "literal_vertex_index.h"
@@ -225,7 +226,8 @@ void ExpectSameAsLiteral(MeshFixture& f, const uint32_t* sources, const char* wh
 TEST(WedgeHash, NeighbouringCellsNeverShareABucket) {
     std::mt19937 rng(3);
     for (int trial = 0; trial < 2000; ++trial) {
-        uint32_t x = rng(), y = rng(), z = rng();
+        // The first block straddles the 32-bit wrap on every axis.
+        uint32_t x = trial ? rng() : 0xFFFFFFFFu, y = trial ? rng() : 0xFFFFFFFFu, z = trial ? rng() : 0xFFFFFFFFu;
         for (int a = 0; a < 8; ++a)
             for (int b = a + 1; b < 8; ++b)
                 EXPECT_NE(CellHash(x + (a >> 2), y + ((a >> 1) & 1), z + (a & 1), 512),
@@ -239,19 +241,30 @@ TEST(WedgeHash, SameFirstMatchesAsThe512BucketGrid) {
         const char* what;
         double spread;
         Vec3 origin;
+        bool wraps;  // the points straddle both cell index wraps
     };
-    // Cell indices wrap past 2^31 near 10737.4 and past 2^32 near 21474.8;
-    // at 1e12 and 1e17 neighbouring doubles lie far apart or coincide.
+    // Cell indices pass 2^31 (the end of the direct conversion) at x =
+    // 10737.41824 and wrap from 0xFFFFFFFF to 0 at y = -21474.83648; at 1e12
+    // and 1e17 neighbouring doubles lie far apart or coincide.
     const Case cases[] = {
-        {"crowded near the origin", 1.0, {-20e-6, -30e-6, -7e-6}},
-        {"points half a cell apart", 0.5, {0, 0, 0}},
-        {"across the 32-bit cell wrap", 1.0, {10737.418, -21474.836, 0}},
-        {"huge coordinates", 1e6, {1e12, -1e12, 3e5}},
-        {"beyond the integer range", 1.0, {1e17, 1e17, -1e17}},
+        {"crowded near the origin", 1.0, {-20e-6, -30e-6, -7e-6}, false},
+        {"points half a cell apart", 0.5, {0, 0, 0}, false},
+        {"across the 32-bit cell wrap", 1.0, {10737.41824 - 40e-6, -21474.83648 - 40e-6, 0}, true},
+        {"huge coordinates", 1e6, {1e12, -1e12, 3e5}, false},
+        {"beyond the integer range", 1.0, {1e17, 1e17, -1e17}, false},
     };
     uint32_t seed = 7;
     for (const Case& c : cases) {
         MeshFixture f = CrowdedSoup(seed++, 4000, c.spread, c.origin);
+        if (c.wraps) {
+            std::set<uint32_t> xs, ys;
+            for (const Vec3& p : f.positions) {
+                xs.insert(CellIndex(p.x * (1.0 / kCellSize)));
+                ys.insert(CellIndex(p.y * (1.0 / kCellSize)));
+            }
+            EXPECT_TRUE(xs.count(0x7FFFFFFFu) && xs.count(0x80000000u)) << c.what;
+            EXPECT_TRUE(ys.count(0xFFFFFFFFu) && ys.count(0u)) << c.what;
+        }
         ExpectSameAsLiteral(f, nullptr, c.what);
     }
     // Non-finite corners never match anything, even themselves.
