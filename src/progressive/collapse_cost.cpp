@@ -7,15 +7,9 @@
 #include "foundation/matrix4.h"
 #include "foundation/scalar_math.h"
 #include "progressive/edge_collapse.h"
+#include "progressive/normalised.h"
 
 namespace {
-
-// Multiplies by 1 / length; a zero vector becomes non-finite on purpose, so
-// that a degenerate face poisons every cost that includes it (NaN never wins).
-Vec3 Normalised(Vec3 v) {
-    double inverse = 1.0 / SafeSqrt(Dot(v, v));
-    return {v.x * inverse, v.y * inverse, v.z * inverse};
-}
 
 void WritePlanePart(double* q, Vec3 n, double d) {
     q[0] = n.x * n.x;
@@ -47,7 +41,7 @@ void FaceQuadric(ProgressiveMesh& pm, int32_t f) {
     Vec3 p0 = HeadPosition(m, s), p1 = HeadPosition(m, s->next), p2 = HeadPosition(m, s->prev);
     Vec3 normal = Cross(p1 - p0, p2 - p0);
     double length = SafeSqrt(Dot(normal, normal));
-    Vec3 n = Normalised(normal);
+    Vec3 n = normal * (1.0 / length); // Normalised, without a second square root
     double d = -Dot(n, p0);
     double* record = FaceRecord(pm, f);
     WritePlanePart(record, n, d);

@@ -5,17 +5,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "foundation/scalar_math.h"
+#include "progressive/normalised.h"
 #include "trimap/build_trimap.h"
 
 namespace {
-
-// Normalising multiplies by 1 / length; a zero vector becomes non-finite, so
-// that every comparison made with it is false (the check then passes).
-Vec3 Normalised(Vec3 v) {
-    double inverse = 1.0 / SafeSqrt(Dot(v, v));
-    return {v.x * inverse, v.y * inverse, v.z * inverse};
-}
 
 const Vec3& PositionOf(const TriMap& m, HalfEdge* const* slot) {
     return m.positions.storage[VertexIndexOf(m, slot)];
@@ -57,7 +50,7 @@ uint32_t FanSeams(const ProgressiveMesh& pm, HalfEdge* const* slot) {
 }
 
 // The face (B, U, A) of s becomes (B, V, A): refuse a flip and a needle angle
-// at V.
+// at V. A zero-length normal or side fails neither comparison, so it passes.
 bool FaceStaysSound(const TriMap& m, const HalfEdge* s, const Vec3& pu, const Vec3& pv) {
     const Vec3& pb = PositionOf(m, s->twin->vertex);
     const Vec3& pa = PositionOf(m, s->next->vertex);

@@ -3,8 +3,8 @@
 #include "progressive/segmentation_lift.h"
 
 #include "brevane.h"
-#include "foundation/scalar_math.h"
 #include "progressive/lod_extraction.h"
+#include "progressive/normalised.h"
 #include "progressive/progressive_mesh.h"
 
 Vec3 FaceNormal(const TriMap& m, int32_t face) {
@@ -12,8 +12,7 @@ Vec3 FaceNormal(const TriMap& m, int32_t face) {
     const Vec3 p0 = HeadPosition(m, h);
     const Vec3 a = HeadPosition(m, h->next) - p0;
     const Vec3 b = HeadPosition(m, h->prev) - p0;
-    const Vec3 n = Cross(a, b);
-    return n * (1.0 / SafeSqrt(n.x * n.x + n.y * n.y + n.z * n.z));
+    return Normalised(Cross(a, b));
 }
 
 int32_t PickLabel(const TriMap& m, const int32_t* labels, int32_t face) {
