@@ -53,8 +53,9 @@ inline int32_t QuadricRecordDoubles(int32_t channelCount) {
     return 10 + 4 * (channelCount > 1 ? channelCount : 1);
 }
 
-// Binds the TriMap and VertexIndex (not yet owned: Brevane_DestroyProgressiveMesh
-// frees them) and allocates every per-element array at its final size, count 0.
+// Binds the TriMap and VertexIndex (Brevane_DestroyProgressiveMesh frees them
+// with the object; ReleaseProgressiveMesh does not) and allocates every
+// per-element array at its final size, count 0.
 void InitProgressiveMesh(ProgressiveMesh& pm, TriMap* t, VertexIndex* vi);
 // Frees the storages the object owns directly (not the TriMap, the VertexIndex
 // or the record). Safe after ReleaseSimplificationState.

@@ -45,8 +45,9 @@ extern "C" BREVANE_API void BREVANE_CALL Brevane_LiftSegmentationFromLod(Progres
         HalfEdge** const a = r.edge->face;
         HalfEdge** const b = r.edge->twin->face;
         UndoLastCollapse(pm);
-        // The face on the collapsed half-edge's side first, so that the other
-        // one can take its label.
+        // The face on the collapsed half-edge's side first. Neither restored
+        // face reads the other's entry: each takes its label from across its
+        // two outer edges.
         if (a) labels[FaceIndexOf(m, a)] = PickLabel(m, labels, FaceIndexOf(m, a));
         if (b) labels[FaceIndexOf(m, b)] = PickLabel(m, labels, FaceIndexOf(m, b));
     }
