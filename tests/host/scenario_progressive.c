@@ -77,14 +77,21 @@ static void FillScenarioMesh(ScenarioMesh* m) {
     }
 }
 
-static void WriteFloats(FILE* out, const char* name, const float* values, uint32_t count) {
-    uint32_t i;
+/* The name, then " null" for an absent block or its count; nonzero when the
+** values follow. */
+static int WriteHead(FILE* out, const char* name, const void* values, uint32_t count) {
     fprintf(out, "%s", name);
     if (!values) {
         fprintf(out, " null\n");
-        return;
+        return 0;
     }
     fprintf(out, " %u", (unsigned)count);
+    return 1;
+}
+
+static void WriteFloats(FILE* out, const char* name, const float* values, uint32_t count) {
+    uint32_t i;
+    if (!WriteHead(out, name, values, count)) return;
     for (i = 0; i < count; ++i) {
         fputc(i % 8 == 0 ? '\n' : ' ', out);
         BrevaneWriteFloat(out, values[i]);
@@ -94,24 +101,14 @@ static void WriteFloats(FILE* out, const char* name, const float* values, uint32
 
 static void WriteUints(FILE* out, const char* name, const uint32_t* values, uint32_t count) {
     uint32_t i;
-    fprintf(out, "%s", name);
-    if (!values) {
-        fprintf(out, " null\n");
-        return;
-    }
-    fprintf(out, " %u", (unsigned)count);
+    if (!WriteHead(out, name, values, count)) return;
     for (i = 0; i < count; ++i) fprintf(out, "%c%u", i % 16 == 0 ? '\n' : ' ', (unsigned)values[i]);
     fputc('\n', out);
 }
 
 static void WriteInts(FILE* out, const char* name, const int32_t* values, uint32_t count) {
     uint32_t i;
-    fprintf(out, "%s", name);
-    if (!values) {
-        fprintf(out, " null\n");
-        return;
-    }
-    fprintf(out, " %u", (unsigned)count);
+    if (!WriteHead(out, name, values, count)) return;
     for (i = 0; i < count; ++i) fprintf(out, "%c%d", i % 16 == 0 ? '\n' : ' ', (int)values[i]);
     fputc('\n', out);
 }
