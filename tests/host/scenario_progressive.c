@@ -113,6 +113,18 @@ static void WriteInts(FILE* out, const char* name, const int32_t* values, uint32
     fputc('\n', out);
 }
 
+/* What Brevane_PMGenerateGeometry wrote, every block in turn. */
+static void WriteGeometry(FILE* out, const char* name, const MeshDesc* full) {
+    fprintf(out, "%s vertices %u triangles %u\n", name, (unsigned)full->vertexCount, (unsigned)full->triangleCount);
+    WriteFloats(out, "positions", full->positions, 3 * full->vertexCount);
+    WriteFloats(out, "normals", full->normals, 3 * full->vertexCount);
+    WriteFloats(out, "uv", full->uv, 2 * full->vertexCount);
+    WriteFloats(out, "uv2", full->uv2, 2 * full->vertexCount);
+    WriteFloats(out, "colors", full->colors, 4 * full->vertexCount);
+    WriteUints(out, "indices", full->indices, 3 * full->triangleCount);
+    WriteInts(out, "tags", full->triangleTags, full->triangleCount);
+}
+
 static int Fail(const char* what) {
     fprintf(stderr, "progressive scenario: %s\n", what);
     return 1;
@@ -171,14 +183,7 @@ static int RunFullScenario(const BrevaneApi* api, FILE* out) {
     }
     memset(&full, 0, sizeof full);
     api->Brevane_PMGenerateGeometry(pm, &full);
-    fprintf(out, "full vertices %u triangles %u\n", (unsigned)full.vertexCount, (unsigned)full.triangleCount);
-    WriteFloats(out, "positions", full.positions, 3 * full.vertexCount);
-    WriteFloats(out, "normals", full.normals, 3 * full.vertexCount);
-    WriteFloats(out, "uv", full.uv, 2 * full.vertexCount);
-    WriteFloats(out, "uv2", full.uv2, 2 * full.vertexCount);
-    WriteFloats(out, "colors", full.colors, 4 * full.vertexCount);
-    WriteUints(out, "indices", full.indices, 3 * full.triangleCount);
-    WriteInts(out, "tags", full.triangleTags, full.triangleCount);
+    WriteGeometry(out, "full", &full);
     if (!full.positions || !full.normals || !full.uv || !full.uv2 || !full.colors || !full.triangleTags)
         result = Fail("full geometry lacks an attribute");
     if (full.triangleCount != GRID_TRIANGLES) result = Fail("cleanup changed the clean grid");
@@ -272,14 +277,7 @@ static int RunBareScenario(const BrevaneApi* api, FILE* out) {
     pm = api->Brevane_CreateProgressiveMesh(&input);
     memset(&full, 0, sizeof full);
     api->Brevane_PMGenerateGeometry(pm, &full);
-    fprintf(out, "bare vertices %u triangles %u\n", (unsigned)full.vertexCount, (unsigned)full.triangleCount);
-    WriteFloats(out, "positions", full.positions, 3 * full.vertexCount);
-    WriteFloats(out, "normals", full.normals, 3 * full.vertexCount);
-    WriteFloats(out, "uv", full.uv, 2 * full.vertexCount);
-    WriteFloats(out, "uv2", full.uv2, 2 * full.vertexCount);
-    WriteFloats(out, "colors", full.colors, 4 * full.vertexCount);
-    WriteUints(out, "indices", full.indices, 3 * full.triangleCount);
-    WriteInts(out, "tags", full.triangleTags, full.triangleCount);
+    WriteGeometry(out, "bare", &full);
     if (full.normals || full.uv || full.uv2 || full.colors) result = Fail("bare mesh got an attribute");
     for (i = 0; result == 0 && i < (int)full.triangleCount; ++i)
         if (!full.triangleTags || full.triangleTags[i] != 0) result = Fail("bare mesh tags are not zeros");
