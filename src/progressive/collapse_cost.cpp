@@ -92,9 +92,9 @@ void SeamQuadric(const TriMap& m, const HalfEdge* s, double* record, double* wei
     *weight = (e.x * e.x + e.y * e.y + e.z * e.z) * kSeamWeight;
 }
 
-// The terms are taken as printed, each product left to right ((2·q1)·x)·y,
-// and summed left to right; the order is fixed so that every build gives the
-// same bits.
+// The terms are taken as printed, each product left to right with a square
+// as one factor (q0·(x·x), ((2·q1)·x)·y), and summed left to right; the order
+// is fixed so that every build gives the same bits.
 double PlaneError(const double* q, Vec3 p) {
     double x = p.x, y = p.y, z = p.z;
     return q[0] * (x * x) + 2.0 * q[1] * x * y + 2.0 * q[2] * x * z + q[3] * (y * y) + 2.0 * q[4] * y * z +
