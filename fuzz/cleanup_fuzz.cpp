@@ -61,6 +61,37 @@ void CheckWeldedPosition(const float* out, const float* in) {
         for (int a = 0; a < 3; ++a) FUZZ_CHECK(fuzz::SameValue(out[a], in[a]));
 }
 
+// A surviving triangle passes the area (square root of the cross product's
+// length against 1e-10), edge (1e-6) and angle (0.001 rad) tests. Recomputed
+// here with small margins, since the library has its own square root and
+// arccosine; a triangle with a non-finite coordinate fails no comparison.
+void CheckNotDegenerate(const float* a, const float* b, const float* c) {
+    double p[3][3];
+    for (int k = 0; k < 3; ++k) {
+        p[0][k] = a[k], p[1][k] = b[k], p[2][k] = c[k];
+        if (!std::isfinite(a[k]) || !std::isfinite(b[k]) || !std::isfinite(c[k])) return;
+    }
+    double e[3][3], len[3];
+    for (int i = 0; i < 3; ++i) {
+        for (int k = 0; k < 3; ++k) e[i][k] = p[(i + 1) % 3][k] - p[i][k];
+        len[i] = std::sqrt(e[i][0] * e[i][0] + e[i][1] * e[i][1] + e[i][2] * e[i][2]);
+    }
+    const double cx = e[0][1] * -e[2][2] - e[0][2] * -e[2][1];
+    const double cy = e[0][2] * -e[2][0] - e[0][0] * -e[2][2];
+    const double cz = e[0][0] * -e[2][1] - e[0][1] * -e[2][0];
+    const double cross = std::sqrt(cx * cx + cy * cy + cz * cz);
+    if (!std::isfinite(cross) || !std::isfinite(len[0] + len[1] + len[2])) return;  // overflowing squares
+    FUZZ_CHECK(std::sqrt(cross) >= 1e-10 * (1 - 1e-6));
+    for (int i = 0; i < 3; ++i) FUZZ_CHECK(len[i] >= 1e-6 * (1 - 1e-9));
+    for (int i = 0; i < 3; ++i) {
+        // Interior angle at corner i + 1, between edge i reversed and edge i + 1.
+        const double* u = e[i];
+        const double* v = e[(i + 1) % 3];
+        const double dot = -(u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) / (len[i] * len[(i + 1) % 3]);
+        FUZZ_CHECK(std::acos(std::fmax(-1.0, std::fmin(1.0, dot))) >= 0.001 - 1e-6);
+    }
+}
+
 uint64_t EdgeKey(uint32_t a, uint32_t b) { return (static_cast<uint64_t>(a) << 32) | b; }
 
 uint32_t Root(std::vector<uint32_t>& parent, uint32_t x) {
@@ -138,6 +169,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(T > 0 || V == 0);
     FUZZ_CHECK(map.sources != nullptr || inputTriangles == 0);
     FUZZ_CHECK(map.removed == (T < inputTriangles ? map.sources + T : nullptr));
+    // Welding and splitting never reorder triangles: without removals the
+    // sources are the identity.
+    if (T == inputTriangles)
+        for (uint32_t i = 0; i < T; ++i) FUZZ_CHECK(map.sources[i] == i);
 
     // sources is a permutation of the input triangles.
     std::vector<uint8_t> seen(inputTriangles, 0);
@@ -153,11 +188,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint32_t i = 0; i < T; ++i) {
         const uint32_t* src = &m.indices[3 * static_cast<size_t>(map.sources[i])];
         FUZZ_CHECK(src[0] < m.vertexCount && src[1] < m.vertexCount && src[2] < m.vertexCount);
+        FUZZ_CHECK(src[0] != src[1] && src[1] != src[2] && src[0] != src[2]);
         const uint32_t* t = &desc.indices[3 * i];
         FUZZ_CHECK(t[0] < V && t[1] < V && t[2] < V);
         FUZZ_CHECK(t[0] != t[1] && t[1] != t[2] && t[0] != t[2]);
         used[t[0]] = used[t[1]] = used[t[2]] = 1;
         for (int k = 0; k < 3; ++k) CheckWeldedPosition(&desc.positions[3 * t[k]], &m.positions[3 * src[k]]);
+        CheckNotDegenerate(&desc.positions[3 * t[0]], &desc.positions[3 * t[1]], &desc.positions[3 * t[2]]);
     }
     FUZZ_CHECK(std::find(used.begin(), used.end(), 0) == used.end());
     CheckManifold(desc.indices, T, V);
