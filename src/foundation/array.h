@@ -40,6 +40,17 @@ inline void Append(Array<T>& a, const T& value) {
 template <typename T>
 inline void Clear(Array<T>& a) { a.count = 0; }
 
+// Gives back the storage beyond the elements in use, keeping room for one so
+// that the array can still grow by doubling. Only for arrays nothing refers
+// into: the storage may move.
+template <typename T>
+inline void ShrinkToCount(Array<T>& a) {
+    int32_t keep = a.count > 0 ? a.count : 1;
+    if (a.storage == nullptr || keep >= a.capacity) return;
+    a.storage = static_cast<T*>(std::realloc(a.storage, sizeof(T) * static_cast<size_t>(keep)));
+    a.capacity = keep;
+}
+
 template <typename T>
 inline void FreeArray(Array<T>& a) {
     std::free(a.storage);

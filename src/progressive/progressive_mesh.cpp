@@ -4,28 +4,6 @@
 #include <cstdlib>
 #include <new>
 
-namespace {
-
-template <typename T>
-void FreeStorage(Array<T>& a) {
-    std::free(a.storage);
-    a.storage = nullptr;
-    a.capacity = 0;
-    a.count = 0;
-}
-
-// Shrinks an array to its count (at least one element, so the block stays
-// valid for later appends by doubling).
-template <typename T>
-void TrimToCount(Array<T>& a) {
-    int32_t keep = a.count > 0 ? a.count : 1;
-    if (a.storage == nullptr || keep >= a.capacity) return;
-    a.storage = static_cast<T*>(std::realloc(a.storage, sizeof(T) * static_cast<size_t>(keep)));
-    a.capacity = keep;
-}
-
-} // namespace
-
 void InitProgressiveMesh(ProgressiveMesh& pm, TriMap* t, VertexIndex* vi) {
     const int32_t halfEdges = t->halfEdges.count;
     const int32_t vertices = t->vertexSlots.count;
@@ -70,7 +48,7 @@ void InitProgressiveMesh(ProgressiveMesh& pm, TriMap* t, VertexIndex* vi) {
 }
 
 void ReleaseSimplificationState(ProgressiveMesh& pm) {
-    FreeStorage(pm.linkStamps);
+    FreeArray(pm.linkStamps);
     std::free(pm.heap.indexOf);
     std::free(pm.heap.elements);
     std::free(pm.heap.keys);
@@ -79,25 +57,25 @@ void ReleaseSimplificationState(ProgressiveMesh& pm) {
     pm.heap.keys = nullptr;
     pm.heap.capacity = 0;
     pm.heap.size = 0;
-    FreeStorage(pm.bestCollapse);
+    FreeArray(pm.bestCollapse);
     std::free(pm.scratch.storage);
     pm.scratch.storage = nullptr;
     pm.scratch.size = 0;
-    FreeStorage(pm.faceAreas);
+    FreeArray(pm.faceAreas);
     std::free(pm.faceQuadrics.storage);
     pm.faceQuadrics.storage = nullptr;
     pm.faceQuadrics.capacity = 0;
     pm.faceQuadrics.count = 0;
-    FreeStorage(pm.valences);
-    FreeStorage(pm.seamCounts);
-    FreeStorage(pm.seamFlags);
-    TrimToCount(pm.collapses);
-    TrimToCount(pm.savedWedges);
+    FreeArray(pm.valences);
+    FreeArray(pm.seamCounts);
+    FreeArray(pm.seamFlags);
+    ShrinkToCount(pm.collapses);
+    ShrinkToCount(pm.savedWedges);
 }
 
 void ReleaseProgressiveMesh(ProgressiveMesh& pm) {
-    FreeStorage(pm.savedWedges);
-    FreeStorage(pm.collapses);
+    FreeArray(pm.savedWedges);
+    FreeArray(pm.collapses);
     ReleaseSimplificationState(pm);
 }
 

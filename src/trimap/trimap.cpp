@@ -86,12 +86,6 @@ void MoveHalfEdges(TriMap& m, int32_t capacity) {
     std::free(old);
 }
 
-// For arrays nothing refers into.
-template <typename T>
-void ShrinkToCount(Array<T>& a) {
-    if (a.capacity > a.count) std::free(MoveKeepingOld(a, a.count));
-}
-
 void AppendLink(LiveList& list) {
     Append(list.links, ListLink{-1, -1});
     LinkTail(list, list.links.count - 1);
