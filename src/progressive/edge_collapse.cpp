@@ -49,17 +49,20 @@ uint32_t FanSeams(const ProgressiveMesh& pm, HalfEdge* const* slot) {
     return seams;
 }
 
-// The face (B, U, A) of s becomes (B, V, A): refuse a flip and a needle angle
-// at V. A zero-length normal or side fails neither comparison, so it passes.
+// The face (B, U, A) of s becomes (B, V, A): it passes only when it neither
+// flips nor gets a needle angle at V. Each comparison must hold, so a
+// zero-length normal or side, which normalises to non-finite values, refuses:
+// that is the face of zero area V makes when it coincides with A or B (the
+// copies of a split vertex do).
 bool FaceStaysSound(const TriMap& m, const HalfEdge* s, const Vec3& pu, const Vec3& pv) {
     const Vec3& pb = PositionOf(m, s->twin->vertex);
     const Vec3& pa = PositionOf(m, s->next->vertex);
     Vec3 n1 = Normalised(Cross(pa - pu, pb - pu));
     Vec3 n2 = Normalised(Cross(pa - pv, pb - pv));
-    if (Dot(n1, n2) < 0.0) return false;
+    if (!(Dot(n1, n2) >= 0.0)) return false;
     Vec3 d1 = Normalised(pb - pv);
     Vec3 d2 = Normalised(pa - pv);
-    if (std::fabs(Dot(d1, d2)) > 0.999) return false;
+    if (!(std::fabs(Dot(d1, d2)) <= 0.999)) return false;
     return true;
 }
 
@@ -67,11 +70,14 @@ bool PassesGeometry(const TriMap& m, const HalfEdge* h) {
     const HalfEdge* g = h->twin;
     const Vec3& pu = PositionOf(m, g->vertex);
     const Vec3& pv = PositionOf(m, h->vertex);
-    // The first half-edge is checked even when it is h.prev; h.prev otherwise
-    // is not (its face is the one removed with h).
+    // The walk runs from the half-edge after g to the one before h.prev. When
+    // U has only two edges it starts at h.prev and reaches g instead; their
+    // faces are the two the collapse removes, which keep no shape to check
+    // (with V as a corner of both, they would only meet zero-length sides).
     const HalfEdge* s = g->next->twin;
     for (;;) {
-        if (s->face != nullptr && !FaceStaysSound(m, s, pu, pv)) return false;
+        const bool removed = s->face == h->face || s->face == g->face;
+        if (s->face != nullptr && !removed && !FaceStaysSound(m, s, pu, pv)) return false;
         s = s->next->twin;
         if (s == h->prev) return true;
     }

@@ -2,11 +2,13 @@
 // collapse self-checks.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
 #include "creation_fixture.h"
 #include "progressive/edge_collapse.h"
+#include "progressive/normalised.h"
 #include "progressive/simplify.h"
 #include "trimap/check_trimap.h"
 
@@ -85,6 +87,21 @@ TestMesh AngleAtTheNeedleLimit() {
     return m;
 }
 
+// An open fan of five faces (0, k, k + 1) around vertex 0 at the origin,
+// with ring vertices 1 to 6 on the unit circle at 0, 72, ..., 288 degrees and
+// vertex 6 at `last` degrees. At 360 it lies exactly on vertex 1, like a copy
+// of a split vertex: collapsing 0 into 1 turns the face (0, 5, 6) into
+// (1, 5, 6), which then has zero area.
+TestMesh SlitDisk(double last) {
+    const double kPi = 3.14159265358979323846;
+    TestMesh m;
+    m.positions.push_back({0, 0, 0});
+    for (int k = 0; k < 5; ++k) m.positions.push_back({std::cos(k * 0.4 * kPi), std::sin(k * 0.4 * kPi), 0});
+    m.positions.push_back(last == 360 ? m.positions[1] : Vec3{std::cos(last * kPi / 180), std::sin(last * kPi / 180), 0});
+    for (uint32_t k = 1; k <= 5; ++k) m.indices.insert(m.indices.end(), {0u, k, k + 1});
+    return m;
+}
+
 struct AdmissibilityCase {
     const char* what;
     std::function<TestMesh()> mesh;
@@ -113,12 +130,32 @@ TEST(CanCollapse, RefusesEachRuleAndAdmitsTheNeighbouringCase) {
         {"e: seam line vertex across a non-seam edge", [] { return SlitGrid(2); }, G(3, 2), G(3, 3), false},
         {"e: tag border vertex across a non-seam edge", [] { return TagHalvesGrid(); }, G(2, 2), G(2, 3), false},
         {"tag border vertex along the border", [] { return TagHalvesGrid(); }, G(2, 2), G(3, 2), true},
+        {"zero area: U beside a copy of V", [] { return SlitDisk(360); }, 0, 1, false},
+        {"the copy moved off V leaves a sound face", [] { return SlitDisk(350); }, 0, 1, true},
+        {"U with two edges: the removed face is not checked", [] { return GridMesh(kGrid); }, G(4, 0), G(3, 0),
+         true},
     };
     for (const AdmissibilityCase& c : cases) {
         PmFixture f(c.mesh());
         InitSeamState(f.pm);
         EXPECT_EQ(CanCollapse(f.pm, f.Edge(c.a, c.b)), c.admissible) << c.what;
     }
+}
+
+// The face that a copy of V beside U would make has zero length normals and
+// sides, so every comparison made with them is false: a check that refused
+// only when "flipped" or "needle" came out true let it through.
+TEST(CanCollapse, ComparisonsOnTheZeroAreaFaceAreAllFalse) {
+    PmFixture f(SlitDisk(360));
+    InitSeamState(f.pm);
+    const Vec3 pu = f.map->positions.storage[0], pv = f.map->positions.storage[1];
+    const Vec3 pa = f.map->positions.storage[6], pb = f.map->positions.storage[5];
+    const Vec3 n1 = Normalised(Cross(pa - pu, pb - pu)), n2 = Normalised(Cross(pa - pv, pb - pv));
+    const Vec3 d1 = Normalised(pb - pv), d2 = Normalised(pa - pv);
+    EXPECT_FALSE(Dot(n1, n2) < 0.0);
+    EXPECT_FALSE(Dot(n1, n2) >= 0.0);
+    EXPECT_FALSE(std::fabs(Dot(d1, d2)) > 0.999);
+    EXPECT_FALSE(CanCollapse(f.pm, f.Edge(0, 1)));
 }
 
 TEST(CanCollapse, SeamCountsOfTheFixturesAreAsDescribed) {

@@ -17,33 +17,6 @@
 
 namespace {
 
-// A steep roof over an n x n grid: the faces on the two slopes carry their
-// own flat normals, 127 degrees apart, so the ridge is a hard normal edge;
-// colours change across column n/3, texture coordinates are continuous.
-HostMesh MakeRoof(uint32_t n) {
-    HostMesh m = MakeGrid(n);
-    for (uint32_t i = 0; i <= n; ++i)
-        for (uint32_t j = 0; j <= n; ++j) {
-            float* p = &m.positions[3 * (i * (n + 1) + j)];
-            p[0] = static_cast<float>(j);
-            p[1] = static_cast<float>(i);
-            p[2] = 2.0f * static_cast<float>(std::min(i, n - i));
-        }
-    const float s = 1.0f / std::sqrt(5.0f);
-    for (uint32_t t = 0; t < m.TriangleCount(); ++t) {
-        const uint32_t quad = t / 2, i = quad / n, j = quad % n;
-        const float ny = i < n / 2 ? -2.0f * s : 2.0f * s;
-        const float red = j < n / 3 ? 1.0f : 0.0f;
-        for (uint32_t k = 0; k < 3; ++k) {
-            const uint32_t v = m.indices[3 * t + k];
-            m.normals.insert(m.normals.end(), {0.0f, ny, s});
-            m.uv.insert(m.uv.end(), {m.positions[3 * v] / n, m.positions[3 * v + 1] / n});
-            m.colors.insert(m.colors.end(), {red, 0.0f, 1.0f - red, 1.0f});
-        }
-    }
-    return m;
-}
-
 struct MeshCase {
     std::string name;
     HostMesh mesh;
@@ -299,5 +272,51 @@ TEST(LevelProperties, LiftFillsFacesFromNeighbours) {
             }
         }
         for (int32_t label : labels) ASSERT_GE(label, 0);
+    }
+}
+
+// The cleanup leaves copies of a split vertex at one position, and the wedge
+// merge may give them one wedge. No collapse may move a vertex onto such a
+// copy beside it: that face would have zero area and, with a shared wedge, a
+// repeated index. Checked at full detail and, after every collapse, on the
+// faces around the kept vertex, which are the only ones a collapse changes.
+TEST(LevelProperties, NoLevelHoldsAZeroAreaOrRepeatedIndexTriangle) {
+    std::vector<MeshCase> cases;
+    cases.push_back({"pinched torus", MakePinchedTorus(24, 12), true});
+    cases.push_back({"pinched torus from a soup", MakePinchedTorus(20, 10, true), true});
+    cases.push_back({"double cone", MakeDoubleCone(12, 6), true});
+    cases.push_back({"bow-tie", MakeBowtie(6), true});
+    for (const char* file : {"cow.off", "fandisk.off", "holes.off", "bunny00.off"}) {
+        MeshCase c{file, HostMesh(), false};
+        EXPECT_TRUE(ReadOff(MeshPath(file), c.mesh)) << file;
+        cases.push_back(std::move(c));
+    }
+    for (MeshCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgressiveMeshPtr pm = Create(c.mesh);
+        const TriMap& m = *pm->triMap;
+        const int32_t* wedgeOf = pm->vertexIndex->wedgeOf;
+        int bad = 0;
+        auto check = [&](const HalfEdge* h) {
+            const int32_t w0 = wedgeOf[HalfEdgeIndex(m, h)], w1 = wedgeOf[HalfEdgeIndex(m, h->next)],
+                          w2 = wedgeOf[HalfEdgeIndex(m, h->prev)];
+            const Vec3 p0 = HeadPosition(m, h), p1 = HeadPosition(m, h->next), p2 = HeadPosition(m, h->prev);
+            const Vec3 n = Cross(p1 - p0, p2 - p0);
+            if (w0 == w1 || w1 == w2 || w0 == w2 || !(Dot(n, n) > 0)) ++bad;
+        };
+        while (pm->collapsesApplied > 0) UndoLastCollapse(*pm);
+        for (int32_t f = m.faceList.head; f != -1; f = m.faceList.links.storage[f].next) check(m.faceSlots.storage[f]);
+        EXPECT_EQ(bad, 0) << "at full detail";
+        while (pm->collapsesApplied < pm->collapses.count) {
+            HalfEdge* const* keptSlot = pm->collapses.storage[pm->collapsesApplied].edge->vertex;
+            ApplyNextCollapse(*pm);
+            const HalfEdge* const kept = *keptSlot;
+            const HalfEdge* s = kept;
+            do {
+                if (s->face) check(s);
+                s = s->next->twin;
+            } while (s != kept);
+        }
+        EXPECT_EQ(bad, 0) << pm->collapses.count << " collapses";
     }
 }
