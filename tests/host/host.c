@@ -1,10 +1,11 @@
 /*
-** brevane_host <library path> <results file>
+** brevane_host <library path> <results file> [<mesh folder>]
 **
 ** Loads the library at run time as a real host does (LoadLibraryA and
 ** GetProcAddress on Windows, dlopen and dlsym on Linux), looks up every export
 ** of brevane.h, calls every self-check, uses the memory and fit exports end to
-** end, and runs the scenarios compiled in. Self-check lines go to stdout and,
+** end, runs the scenarios compiled in and, given a mesh folder, writes the
+** output digests of the shared meshes in it. Self-check lines go to stdout and,
 ** with every other result, to the results file, which is byte-identical
 ** between the Windows and the Linux run. Exits non-zero on any failure.
 */
@@ -231,8 +232,8 @@ int main(int argc, char** argv) {
     FILE* results;
     int failures = 0, missing;
 
-    if (argc != 3) {
-        fprintf(stderr, "usage: brevane_host <library path> <results file>\n");
+    if (argc != 3 && argc != 4) {
+        fprintf(stderr, "usage: brevane_host <library path> <results file> [<mesh folder>]\n");
         return 2;
     }
     library = OpenLibrary(argv[1]);
@@ -276,6 +277,15 @@ int main(int argc, char** argv) {
         failures += RunScenario("progressive", RunProgressiveScenario, &api, results, needs);
     }
 #endif
+    if (argc == 4) {
+        fprintf(results, "== digests\n");
+        if (RunDigestScenario(&api, results, argv[3]) != 0) {
+            ++failures;
+            printf("digests: failed\n");
+        } else {
+            printf("digests: ok\n");
+        }
+    }
     (void)RunScenario;
 
     fclose(results);

@@ -96,5 +96,7 @@ int RunCleanupScenario(const BrevaneApi* api, FILE* out);
 #ifdef HAVE_PROGRESSIVE_SCENARIO
 int RunProgressiveScenario(const BrevaneApi* api, FILE* out);
 #endif
+/* Digests of the outputs for the OFF meshes in meshDir (host argument 3). */
+int RunDigestScenario(const BrevaneApi* api, FILE* out, const char* meshDir);
 
 #endif /* BREVANE_HOST_API_H */
