@@ -77,8 +77,8 @@ def tags(value, triangle_count):
     return integers("tags", value, (triangle_count,), _INT32.min, _INT32.max + 1, np.int32)
 
 
-def labels(value, count=None):
-    return integers("labels", value, (count if count is not None else "T",), _INT32.min, _INT32.max + 1, np.int32)
+def labels(value):
+    return integers("labels", value, ("T",), _INT32.min, _INT32.max + 1, np.int32)
 
 
 def corner_attribute(name, value, width, triangle_indices, vertex_count):

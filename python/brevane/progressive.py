@@ -69,10 +69,11 @@ class ProgressiveMesh:
         if not handle:
             raise MemoryError("Brevane_CreateProgressiveMesh returned no object")
         self._library = library
-        self._handle = handle
         self._lock = threading.Lock()
+        self._handle = handle
         self._attributes = tuple(name for name, _ in ATTRIBUTES if attributes[name] is not None)
-        self.triangle_count = len(self._triangles(_arrays.target(2**32 - 1), False).indices)
+        # The largest budget reaches full detail.
+        self.triangle_count = len(self._triangles(2**32 - 1, False).indices)
 
     def __enter__(self):
         return self
