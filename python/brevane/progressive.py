@@ -1,0 +1,184 @@
+"""Progressive meshes: levels of detail for any triangle budget, and the lift
+of a segmentation from a coarse level back to full detail."""
+
+import threading
+from ctypes import POINTER, byref, c_float, c_int32, c_uint32
+from typing import NamedTuple, Optional
+
+import numpy as np
+
+from brevane import _arrays, _library
+from brevane.mesh import ATTRIBUTES, mesh_arrays
+
+
+class Geometry(NamedTuple):
+    """The full-detail mesh: one vertex per wedge (a position with one set of
+    attribute values), attributes per vertex. W vertices, F triangles."""
+
+    positions: np.ndarray  # (W, 3) float32
+    indices: np.ndarray  # (F, 3) uint32
+    tags: np.ndarray  # (F,) int32 (zeros when no tags were given)
+    normals: Optional[np.ndarray]  # (W, 3) float32, or None when not given
+    uv: Optional[np.ndarray]  # (W, 2)
+    uv2: Optional[np.ndarray]  # (W, 2)
+    colors: Optional[np.ndarray]  # (W, 4)
+
+
+class Level(NamedTuple):
+    """The triangles of one level of detail, over the vertices of geometry()."""
+
+    indices: np.ndarray  # (L, 3) uint32, in ascending full-detail triangle order
+    tags: np.ndarray  # (L,) int32
+    sources: Optional[np.ndarray]  # (L,) uint32 full-detail triangle of each, or None
+
+
+class ProgressiveMesh:
+    """A progressive mesh made from a triangle mesh (Brevane_CreateProgressiveMesh).
+
+    ProgressiveMesh(positions, indices, normals=None, uv=None, uv2=None,
+    colors=None, tags=None): the arrays as for cleanup(): positions (V, 3)
+    floating-point, indices (T, 3) integers below V, attributes per vertex
+    (V, k) or per corner (T, 3, k) with k = 3, 2, 2, 4, tags (T,) int32-range
+    integers; C-contiguous. The mesh is cleaned, equal corners become one
+    vertex (a wedge), and it is simplified by half-edge collapses, each
+    recorded. Wrong input raises ValueError; MemoryError if the library
+    returns no object.
+
+    Use it as a context manager, or call close(), to free the library's
+    object; it is also freed when the ProgressiveMesh is garbage-collected.
+    The mesh moves between levels in place, so calls on one object are
+    serialised by a lock.
+
+    Attributes: triangle_count, the full-detail triangle count F.
+    """
+
+    def __init__(self, positions, indices, normals=None, uv=None, uv2=None, colors=None, tags=None):
+        self._handle = None
+        library = _library.library()
+        positions, indices, tags, attributes = mesh_arrays(positions, indices, normals, uv, uv2, colors, tags)
+        # The library only reads the descriptor: the NumPy arrays serve as they are.
+        desc = _library.MeshDesc()
+        desc.vertexCount = len(positions)
+        desc.positions = _arrays.pointer(positions, c_float)
+        desc.triangleCount = len(indices)
+        desc.indices = _arrays.pointer(indices, c_uint32)
+        desc.triangleTags = _arrays.pointer(tags, c_int32)
+        for name, _ in ATTRIBUTES:
+            setattr(desc, name, _arrays.pointer(attributes[name], c_float))
+        handle = library.Brevane_CreateProgressiveMesh(byref(desc))
+        if not handle:
+            raise MemoryError("Brevane_CreateProgressiveMesh returned no object")
+        self._library = library
+        self._lock = threading.Lock()
+        self._handle = handle
+        self._attributes = tuple(name for name, _ in ATTRIBUTES if attributes[name] is not None)
+        # The largest budget reaches full detail.
+        self.triangle_count = len(self._triangles(2**32 - 1, False).indices)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.close()
+
+    def __del__(self):
+        self.close()
+
+    def close(self):
+        """Frees the library's object (Brevane_DestroyProgressiveMesh). Calling
+        it again does nothing; any other call afterwards raises ValueError."""
+        if getattr(self, "_handle", None) is None:  # closed, or __init__ failed
+            return
+        with self._lock:
+            handle, self._handle = self._handle, None
+            if handle:
+                self._library.Brevane_DestroyProgressiveMesh(handle)
+
+    def _open_handle(self):
+        if not self._handle:
+            raise ValueError("the progressive mesh is closed")
+        return self._handle
+
+    def geometry(self):
+        """The full-detail mesh as a Geometry (Brevane_PMGenerateGeometry): W
+        vertices with positions and per-vertex attributes (None for those not
+        given), and the F full-detail triangles with their tags. Levels index
+        these vertices. Leaves the mesh at full detail."""
+        with self._lock:
+            out = _library.MeshDesc()
+            self._library.Brevane_PMGenerateGeometry(self._open_handle(), byref(out))
+            widths = dict(ATTRIBUTES)
+            vertices, triangles = out.vertexCount, out.triangleCount
+            blocks = [
+                (_arrays.address(out.positions), np.float32, (vertices, 3)),
+                (_arrays.address(out.indices), np.uint32, (triangles, 3)),
+                (_arrays.address(out.triangleTags), np.int32, (triangles,)),
+            ] + [(_arrays.address(getattr(out, name)), np.float32, (vertices, widths[name])) for name, _ in ATTRIBUTES]
+            copies = _arrays.take_blocks(self._library, blocks)
+        attributes = dict(zip((name for name, _ in ATTRIBUTES), copies[3:]))
+        if any(copy is None for copy in copies[:3]) or any(attributes[name] is None for name in self._attributes):
+            raise MemoryError("Brevane_PMGenerateGeometry returned no block for an array")
+        return Geometry(
+            positions=copies[0],
+            indices=copies[1],
+            tags=copies[2],
+            **{name: attributes[name] if name in self._attributes else None for name, _ in ATTRIBUTES},
+        )
+
+    def level(self, target, sources=False):
+        """The coarsest level with at least `target` triangles, as a Level
+        (Brevane_PMUpdateTriangles, or ..WithSourceInfo with sources=True).
+
+        A target of 0 gives the coarsest level; one at or above
+        triangle_count gives full detail. With sources=True, Level.sources
+        holds the full-detail triangle of each triangle (an index into
+        geometry().indices). target: a non-negative integer. Leaves the mesh
+        at the level reached.
+        """
+        count = _arrays.target(target)
+        with self._lock:
+            return self._triangles(count, bool(sources))
+
+    def _triangles(self, count, with_sources):
+        out = _library.MeshDesc()
+        source = POINTER(c_uint32)()
+        if with_sources:
+            self._library.Brevane_PMUpdateTrianglesWithSourceInfo(self._open_handle(), count, byref(out), byref(source))
+        else:
+            self._library.Brevane_PMUpdateTriangles(self._open_handle(), count, byref(out))
+        triangles = out.triangleCount
+        blocks = [
+            (_arrays.address(out.indices), np.uint32, (triangles, 3)),
+            (_arrays.address(out.triangleTags), np.int32, (triangles,)),
+        ]
+        if with_sources:
+            blocks.append((_arrays.address(source), np.uint32, (triangles,)))
+        copies = _arrays.take_blocks(self._library, blocks)
+        if any(copy is None for copy in copies):
+            raise MemoryError("the library returned no block for a level")
+        return Level(copies[0], copies[1], copies[2] if with_sources else None)
+
+    def lift(self, labels, target):
+        """Carries per-triangle labels of a level back to full detail
+        (Brevane_LiftSegmentationFromLod) and returns them: one int32 label
+        per full-detail triangle, (triangle_count,).
+
+        labels: one integer (int32 range) per triangle of level(target), in
+        its order. Triangles of that level keep their labels; every other
+        triangle takes the label of a neighbour, the one whose orientation is
+        closer to its own. A triangle that comes back with no neighbour
+        across either of its other two edges gets -1. Leaves the mesh at full
+        detail.
+        """
+        given = _arrays.labels(labels)
+        count = _arrays.target(target)
+        with self._lock:
+            level = self._triangles(count, True)
+            if len(given) != len(level.sources):
+                raise ValueError(
+                    f"labels: the level for target {target} has {len(level.sources)} triangles, got {len(given)} labels"
+                )
+            full = np.full(self.triangle_count, -1, dtype=np.int32)
+            full[level.sources] = given
+            self._library.Brevane_LiftSegmentationFromLod(self._open_handle(), _arrays.pointer(full, c_int32))
+        return full

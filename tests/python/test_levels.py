@@ -1,0 +1,85 @@
+"""Levels of detail and the lift through the binding, against the C library
+called by a C program (pm_levels.c) on the same meshes."""
+
+import os
+import subprocess
+
+import numpy as np
+import pytest
+
+import brevane
+from conftest import MESH_DIR, bumpy_grid
+
+
+def c_records(mesh_path, lift_target, targets):
+    """pm_levels' output as (header words, {array name: int64 values}) records."""
+    program = os.environ["BREVANE_PM_LEVELS"]
+    arguments = [program, str(mesh_path), str(lift_target), *map(str, targets)]
+    output = subprocess.run(arguments, check=True, capture_output=True, text=True).stdout
+    records = []
+    for line in output.splitlines():
+        name, *values = line.split()
+        if name in ("geometry", "level", "lift"):
+            records.append(([name, *values], {}))
+        else:
+            base = 16 if name == "positions" else 10
+            records[-1][1][name] = np.array([int(value, base) for value in values], dtype=np.int64)
+    return records
+
+
+def assert_level(record, target, level):
+    header, arrays = record
+    assert header == ["level", str(target), str(len(level.indices))]
+    np.testing.assert_array_equal(level.indices.ravel(), arrays["indices"])
+    np.testing.assert_array_equal(level.tags, arrays["tags"])
+    np.testing.assert_array_equal(level.sources, arrays["sources"])
+
+
+@pytest.mark.parametrize("mesh", ["cow.off", "holes.off"])
+def test_level_sequence_and_lift_equal_the_c_program(mesh):
+    positions, indices = brevane.read_off(MESH_DIR / mesh)
+    with brevane.ProgressiveMesh(positions, indices) as pm:
+        full = pm.triangle_count
+        # Down, up, repeats, the extremes and a budget beyond 32 bits.
+        targets = [full, full // 2, full // 10, 0, 1, full // 4, full // 4, full + 1, 2**32 - 1, full // 3]
+        lift_target = full // 20
+        records = c_records(MESH_DIR / mesh, lift_target, [min(t, 2**32 - 1) for t in targets])
+
+        geometry = pm.geometry()
+        header, arrays = records[0]
+        assert header == ["geometry", str(len(geometry.positions)), str(full)]
+        np.testing.assert_array_equal(geometry.positions.view(np.uint32).ravel(), arrays["positions"])
+        np.testing.assert_array_equal(geometry.indices.ravel(), arrays["indices"])
+        np.testing.assert_array_equal(geometry.tags, arrays["tags"])
+
+        for target, record in zip(targets, records[1:]):
+            assert_level(record, min(target, 2**32 - 1), pm.level(target, sources=True))
+        # A plain level is the same triangles without the sources.
+        plain = pm.level(full // 3)
+        assert plain.sources is None
+        np.testing.assert_array_equal(plain.indices.ravel(), records[len(targets)][1]["indices"])
+
+        coarse = records[len(targets) + 1]
+        count = len(coarse[1]["sources"])
+        labels = pm.lift(np.arange(count) % 5, lift_target)
+        assert records[-1][0] == ["lift", str(lift_target), str(count)]
+        np.testing.assert_array_equal(labels, records[-1][1]["labels"])
+
+
+def test_lift_keeps_the_level_labels_and_labels_every_triangle():
+    positions, indices = bumpy_grid(12)
+    # Two tags and a per-vertex uv: the lift must not depend on them.
+    tags = (np.arange(len(indices)) % 2).astype(np.int32)
+    uv = positions[:, :2] / 16
+    with brevane.ProgressiveMesh(positions, indices, uv=uv, tags=tags) as pm:
+        coarse = pm.level(40, sources=True)
+        given = (np.arange(len(coarse.indices)) * 7 % 3).astype(np.int64) + 10
+        labels = pm.lift(given, 40)
+        assert labels.shape == (pm.triangle_count,) and labels.dtype == np.int32
+        np.testing.assert_array_equal(labels[coarse.sources], given)
+        assert set(np.unique(labels)) <= set(np.unique(given))
+        # At full detail the lift has nothing to restore: labels come back as given.
+        everything = np.arange(pm.triangle_count) % 4
+        np.testing.assert_array_equal(pm.lift(everything, pm.triangle_count), everything)
+        # The lift leaves the mesh at full detail, so the next level call still works.
+        assert len(pm.level(pm.triangle_count).indices) == pm.triangle_count

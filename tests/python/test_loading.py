@@ -1,0 +1,67 @@
+"""Where the package finds the library, and its view of the exports against
+include/brevane.h, the list every export comes from."""
+
+import ctypes.util
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+import pytest
+
+import brevane
+import brevane._library
+from conftest import ROOT
+
+
+def test_prototypes_cover_every_export_of_the_header():
+    header = (ROOT / "include" / "brevane.h").read_text()
+    declared = re.findall(r"BREVANE_CALL (Brevane_\w+)\(", header)
+    assert sorted(brevane._library.PROTOTYPES) == sorted(declared)
+    assert list(brevane._library.SELF_CHECKS) == [name for name in declared if name.startswith("Brevane_Test")]
+
+
+@pytest.fixture
+def package_copy(tmp_path):
+    """The package in a repository-shaped folder of its own, and a function
+    that imports it in a fresh interpreter and returns the path loaded."""
+    shutil.copytree(ROOT / "python" / "brevane", tmp_path / "repo" / "python" / "brevane")
+    library = os.environ["BREVANE_LIBRARY"]
+
+    def loaded_path(code="brevane.library_path()", **environment):
+        env = {key: value for key, value in os.environ.items() if key not in ("BREVANE_LIBRARY", "LD_LIBRARY_PATH")}
+        env.update(environment, PYTHONPATH=str(tmp_path / "repo" / "python"))
+        result = subprocess.run(
+            [sys.executable, "-c", f"import brevane; print({code})"], env=env, capture_output=True, text=True
+        )
+        return result.stdout.strip() if result.returncode == 0 else "error: " + result.stderr.strip().splitlines()[-1]
+
+    return tmp_path, library, loaded_path
+
+
+def link(target, path):
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.symlink_to(target)
+    return str(path)
+
+
+def test_search_order(package_copy):
+    folder, library, loaded_path = package_copy
+    # Installed tree: by SONAME through the loader's path.
+    installed = folder / "prefix" / "lib"
+    link(library, installed / "libBrevane.so.0")
+    assert loaded_path(LD_LIBRARY_PATH=str(installed)) == "libBrevane.so.0"
+    # The build tree comes before it; build/linux before build/test/linux.
+    tested = link(library, folder / "repo" / "build" / "test" / "linux" / "libBrevane.so")
+    assert loaded_path(LD_LIBRARY_PATH=str(installed)) == tested
+    built = link(library, folder / "repo" / "build" / "linux" / "libBrevane.so")
+    assert loaded_path() == built
+    # BREVANE_LIBRARY comes before the build tree, a path given to load_library before both.
+    given = link(library, folder / "elsewhere" / "libBrevane.so")
+    assert loaded_path(BREVANE_LIBRARY=given) == given
+    assert loaded_path(f"brevane.load_library({tested!r})", BREVANE_LIBRARY=given) == tested
+    # A path the user gives that does not load is an error, with no fallback.
+    assert loaded_path(BREVANE_LIBRARY=str(folder / "missing.so")).startswith("error: OSError")
+    not_brevane = ctypes.util.find_library("m")
+    assert "is not a Brevane library: it lacks Brevane_Allocate" in loaded_path(BREVANE_LIBRARY=not_brevane)
