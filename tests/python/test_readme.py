@@ -29,4 +29,4 @@ def test_readme_snippet_writes_levels_of_detail(tmp_path):
     with brevane.ProgressiveMesh(*brevane.read_off(MESH_DIR / "cow.off")) as pm:
         full = pm.triangle_count
     assert counts[0] == full and counts == sorted(counts, reverse=True)
-    assert all(count >= ratio * full for count, ratio in zip(counts, [1, 0.5, 0.25, 0.1]))
+    assert all(count >= int(ratio * full) for count, ratio in zip(counts, [1, 0.5, 0.25, 0.1]))
