@@ -93,7 +93,9 @@ TEST(Formats, LevelsShareOneVertexSet) {
     levels.levels.push_back({{0, 1, 5, 2, 3, 7}, {4, 9}});
     for (bool binary : {false, true}) {
         const std::string path = folder + (binary ? "/levels.glb" : "/levels.gltf");
-        WriteLevelsGltf(levels, path, binary);
+        WriteOptions options;
+        options.binary = binary;
+        WriteLevelsGltf(levels, path, options);
         Mesh back = ReadMesh(path);
         // Both levels read back over the one set of 8 vertices.
         EXPECT_EQ(back.VertexCount(), 8u);
