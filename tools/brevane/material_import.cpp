@@ -76,12 +76,18 @@ TextureRef Texture(const aiMaterial* m, aiTextureType type, ImageTable& table) {
 
 } // namespace
 
-bool HasSourceMaterials(const aiScene* scene) {
-    if (scene->mNumMaterials == 0) return false;
-    if (scene->mNumMaterials > 1) return true;
+// assimp gives a file without materials one of its own, unnamed or named
+// AI_DEFAULT_MATERIAL_NAME.
+static bool IsStandIn(const aiMaterial* m) {
     aiString name;
-    scene->mMaterials[0]->Get(AI_MATKEY_NAME, name);
-    return std::string(name.C_Str()) != AI_DEFAULT_MATERIAL_NAME;
+    m->Get(AI_MATKEY_NAME, name);
+    return name.length == 0 || std::string(name.C_Str()) == AI_DEFAULT_MATERIAL_NAME;
+}
+
+bool HasSourceMaterials(const aiScene* scene) {
+    for (unsigned i = 0; i < scene->mNumMaterials; ++i)
+        if (!IsStandIn(scene->mMaterials[i])) return true;
+    return false;
 }
 
 void ImportMaterials(const aiScene* scene, const std::string& inputPath, Mesh& out) {
@@ -125,4 +131,9 @@ void ImportMaterials(const aiScene* scene, const std::string& inputPath, Mesh& o
         material.emissiveTexture = Texture(m, aiTextureType_EMISSIVE, table);
         out.materials.push_back(material);
     }
+    // The stand-in assimp appends is dropped when no mesh uses it.
+    const unsigned last = scene->mNumMaterials - 1;
+    bool used = false;
+    for (unsigned i = 0; i < scene->mNumMeshes; ++i) used |= scene->mMeshes[i]->mMaterialIndex == last;
+    if (scene->mNumMaterials > 0 && !used && IsStandIn(scene->mMaterials[last])) out.materials.pop_back();
 }
