@@ -45,13 +45,13 @@ function frontColorOf(material, index) {
 
 // Gives every mesh of a level the viewer's shading and a wireframe overlay.
 function prepare(scene, shaders, overlays) {
-  let index = 0;
-  scene.traverse((object) => {
-    if (!object.isMesh) return;
+  const meshes = [];
+  scene.traverse((object) => { if (object.isMesh) meshes.push(object); });
+  meshes.forEach((object, index) => {
     if (!object.geometry.getAttribute('normal')) object.geometry.computeVertexNormals();
     const material = new THREE.ShaderMaterial({
       uniforms: {
-        frontColor: { value: frontColorOf(object.material, index++) },
+        frontColor: { value: frontColorOf(object.material, index) },
         backColor: { value: new THREE.Color(0xd04040) },
         flatShading: { value: flat.checked },
       },
