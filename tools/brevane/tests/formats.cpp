@@ -147,12 +147,16 @@ TEST(Formats, OffHeadersCarryNormalsColoursAndUv) {
         ASSERT_EQ(!m.normals.empty(), c.normals);
         ASSERT_EQ(!m.colors.empty(), c.colors);
         ASSERT_EQ(!m.uv.empty(), c.uv);
-        if (c.normals) EXPECT_EQ(m.normals[5], 1.0f);
+        if (c.normals) {
+            EXPECT_EQ(m.normals[5], 1.0f);
+        }
         if (c.colors) {
             EXPECT_FLOAT_EQ(m.colors[4], c.red);
             EXPECT_FLOAT_EQ(m.colors[7], c.alpha);
         }
-        if (c.uv) EXPECT_FLOAT_EQ(m.uv[2], c.u);
+        if (c.uv) {
+            EXPECT_FLOAT_EQ(m.uv[2], c.u);
+        }
         // Written back with the same attributes.
         WriteMesh(m, folder + "/out.off", MeshFormat::Off);
         ExpectSameCorners(m, ReadMesh(folder + "/out.off"), {c.normals, c.uv, false, c.colors, true, false}, 0.0f);
