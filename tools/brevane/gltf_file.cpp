@@ -51,6 +51,8 @@ size_t Count(const JsonValue& v) {
 
 } // namespace
 
+bool IsGltf2(const GltfDocument& doc) { return doc.json["asset"]["version"].string.compare(0, 2, "2.") == 0; }
+
 GltfDocument LoadGltfDocument(const std::string& path) {
     GltfDocument doc;
     doc.path = path;
@@ -73,6 +75,8 @@ GltfDocument LoadGltfDocument(const std::string& path) {
         jsonText.swap(bytes);
     }
     doc.json = ParseJson(jsonText, "'" + path + "'");
+    // glTF 1.0 (dictionaries rather than arrays) is left to assimp alone.
+    if (!IsGltf2(doc)) return doc;
     const JsonValue& buffers = doc.json["buffers"];
     for (size_t b = 0; b < buffers.Size(); ++b) {
         const JsonValue& uri = buffers[b]["uri"];
@@ -119,6 +123,7 @@ std::vector<uint32_t> ReadIndexAccessor(const GltfDocument& doc, const JsonValue
 
 void CheckGltfIndices(const std::string& path) {
     GltfDocument doc = LoadGltfDocument(path);
+    if (!IsGltf2(doc)) return;
     const JsonValue& meshes = doc.json["meshes"];
     for (size_t m = 0; m < meshes.Size(); ++m) {
         const JsonValue& primitives = meshes[m]["primitives"];
@@ -136,6 +141,7 @@ void CheckGltfIndices(const std::string& path) {
 
 std::vector<GltfLevel> ReadGltfLevels(const std::string& path) {
     GltfDocument doc = LoadGltfDocument(path);
+    if (!IsGltf2(doc)) return {};
     const JsonValue& json = doc.json;
     const JsonValue& first = json["nodes"][Count(json["scenes"][Count(json["scene"])]["nodes"][0])];
     const JsonValue& ids = first["extensions"]["MSFT_lod"]["ids"];

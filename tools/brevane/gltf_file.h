@@ -16,6 +16,9 @@ struct GltfDocument {
     std::vector<std::string> buffers; // the bytes of each buffer
 };
 
+// Whether the document is glTF 2 (the only version read here).
+bool IsGltf2(const GltfDocument& doc);
+
 // The JSON and buffers of a .gltf (data uris and files beside it) or .glb.
 GltfDocument LoadGltfDocument(const std::string& path);
 
