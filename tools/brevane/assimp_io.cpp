@@ -9,7 +9,7 @@
 // leaves per-corner attributes alone. PLY and glTF keep their vertices as
 // the file has them, including coincident ones. PreTransformVertices is left
 // off too, since it regroups meshes by material and so reorders triangles;
-// node transforms are applied here.
+// node transforms are applied here, so instances of one mesh become copies.
 #include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -19,6 +19,7 @@
 #include <map>
 
 #include "mesh_io.h"
+#include "output_file.h"
 #include "tool_error.h"
 
 namespace {
@@ -84,9 +85,18 @@ Mesh ReadWithAssimp(const std::string& path, MeshFormat format) {
     }
 
     // Each mesh of the file (an OBJ group or material, a glTF primitive) is a
-    // tag: the number in a "tag_<n>" mesh or material name, else the mesh's
-    // ordinal among the distinct name pairs of the file.
+    // tag: the number in a "tag_<n>" mesh or material name; else, for a glTF
+    // or OBJ source with materials, the material's index (the materials are
+    // kept); else the mesh's ordinal among the distinct name pairs of the file.
+    bool tagNames = false;
+    for (const Instance& in : instances) {
+        int32_t tag = 0;
+        tagNames |= ParseTagName(in.mesh->mName.C_Str(), tag) || ParseTagName(MaterialName(scene, in.mesh), tag);
+    }
+    const bool byMaterial = !tagNames && (format == MeshFormat::Obj || format == MeshFormat::Gltf ||
+                                          format == MeshFormat::Glb) && HasSourceMaterials(scene);
     Mesh out;
+    if (byMaterial) ImportMaterials(scene, path, out);
     std::vector<uint32_t> placed; // first output vertex of each instance
     std::map<std::string, int32_t> ordinals;
     bool named = false;
@@ -94,7 +104,10 @@ Mesh ReadWithAssimp(const std::string& path, MeshFormat format) {
         const aiMesh* m = in.mesh;
         int32_t tag = 0;
         std::string materialName = MaterialName(scene, m);
-        if (ParseTagName(m->mName.C_Str(), tag) || ParseTagName(materialName, tag)) {
+        if (byMaterial) {
+            tag = static_cast<int32_t>(m->mMaterialIndex);
+            named = true;
+        } else if (ParseTagName(m->mName.C_Str(), tag) || ParseTagName(materialName, tag)) {
             named = true;
         } else {
             auto it = ordinals.emplace(std::string(m->mName.C_Str()) + '\x1f' + materialName,
@@ -138,7 +151,8 @@ Mesh ReadWithAssimp(const std::string& path, MeshFormat format) {
             if (face.mNumIndices != 3) continue; // points and lines are not triangles
             for (unsigned k = 0; k < 3; ++k) {
                 if (face.mIndices[k] >= m->mNumVertices)
-                    throw ToolError("'" + path + "': vertex index out of range");
+                    throw ToolError("'" + path + "': vertex index " + std::to_string(face.mIndices[k]) +
+                                    " out of range");
                 out.indices.push_back(base + face.mIndices[k]);
             }
             out.tags.push_back(tag);
@@ -152,7 +166,7 @@ Mesh ReadWithAssimp(const std::string& path, MeshFormat format) {
 
 // STL through assimp's binary exporter (exact floats); facet normals are
 // computed by the exporter from the winding, and STL carries nothing else.
-void WriteStl(const Mesh& mesh, const std::string& path) {
+void WriteStl(const Mesh& mesh, const FileTarget& to) {
     aiScene scene;
     scene.mNumMaterials = 1;
     scene.mMaterials = new aiMaterial*[1]{new aiMaterial()};
@@ -175,6 +189,6 @@ void WriteStl(const Mesh& mesh, const std::string& path) {
         m->mFaces[f].mIndices = new unsigned[3]{mesh.indices[3 * f], mesh.indices[3 * f + 1], mesh.indices[3 * f + 2]};
     }
     Assimp::Exporter exporter;
-    if (exporter.Export(&scene, "stlb", path) != AI_SUCCESS)
-        throw ToolError("cannot write '" + path + "': " + exporter.GetErrorString());
+    if (exporter.Export(&scene, "stlb", to.path) != AI_SUCCESS)
+        throw ToolError("cannot write '" + to.shownAs + "': " + exporter.GetErrorString());
 }

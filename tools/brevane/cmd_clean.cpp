@@ -5,6 +5,7 @@
 #include "brevane.h"
 #include "commands.h"
 #include "desc_conversion.h"
+#include "json.h"
 #include "mesh_io.h"
 #include "options.h"
 #include "output_file.h"
@@ -12,13 +13,16 @@
 #include "tool_error.h"
 
 int RunClean(const Args& args) {
-    ParsedArgs parsed = ParseArgs("clean", args, {"-o"});
+    ParsedArgs parsed = ParseArgs("clean", args, {"-o"}, {"--json", "--ascii", "--binary", "--separate"});
     if (parsed.positional.size() != 1) throw ToolError("'clean' needs exactly one INPUT file");
     const std::string& path = parsed.positional[0];
     const std::string& out = parsed.Required("clean", "-o");
     const MeshFormat format = FormatOfPath(out);
+    WriteOptions options;
+    ParseWriteOptions(parsed, format, options);
     OutputFiles files;
-    const std::string temporary = files.Reserve(out);
+    options.companions = &files;
+    const FileTarget target = files.Reserve(out);
     Mesh input = ReadInput(path);
 
     OwnedDesc desc;
@@ -48,6 +52,8 @@ int RunClean(const Args& args) {
     carried.uv2.resize(d.uv2 ? 1 : 0);
     carried.colors.resize(d.colors ? 1 : 0);
     carried.hasTags = input.hasTags;
+    carried.materials = input.materials;
+    carried.images = input.images;
     DropUncarried(carried, format);
     MeshDesc view = d;
     if (carried.normals.empty()) view.normals = nullptr;
@@ -55,17 +61,27 @@ int RunClean(const Args& args) {
     if (carried.uv2.empty()) view.uv2 = nullptr;
     if (carried.colors.empty()) view.colors = nullptr;
     Mesh cleaned = MeshFromCornerDesc(view, carried.hasTags);
+    cleaned.materials = carried.materials;
+    cleaned.images = carried.images;
 
     if (d.triangleCount == 0) throw ToolError("'" + path + "': every triangle was removed; nothing written");
 
     {
         Stage stage("writing " + out);
-        WriteMesh(cleaned, temporary, format);
+        WriteMesh(cleaned, target, format, options);
         files.Commit();
     }
+    const uint32_t removed = input.TriangleCount() - d.triangleCount;
+    if (parsed.Has("--json")) {
+        std::printf("{\"command\":\"clean\",\"input\":%s,\"output\":%s,\"vertices\":{\"before\":%u,\"after\":%u},"
+                    "\"triangles\":{\"before\":%u,\"after\":%u,\"removed\":%u},\"verticesSplit\":%u,"
+                    "\"verticesWritten\":%u}\n",
+                    JsonString(path).c_str(), JsonString(out).c_str(), input.VertexCount(), d.vertexCount,
+                    input.TriangleCount(), d.triangleCount, removed, split, cleaned.VertexCount());
+        return 0;
+    }
     std::printf("vertices: %u before, %u after\n", input.VertexCount(), d.vertexCount);
-    std::printf("triangles: %u before, %u after, %u removed\n", input.TriangleCount(), d.triangleCount,
-                input.TriangleCount() - d.triangleCount);
+    std::printf("triangles: %u before, %u after, %u removed\n", input.TriangleCount(), d.triangleCount, removed);
     std::printf("vertices split: %u\n", split);
     if (cleaned.VertexCount() != d.vertexCount)
         std::printf("written with %u vertices: corners of one vertex with different attributes get one each\n",

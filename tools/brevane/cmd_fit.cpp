@@ -10,10 +10,12 @@
 #include "tool_error.h"
 
 int RunFit(const Args& args) {
-    ParsedArgs parsed = ParseArgs("fit", args, {"-o", "--size", "--offset"});
+    ParsedArgs parsed = ParseArgs("fit", args, {"-o", "--size", "--offset"}, {"--ascii", "--binary", "--separate"});
     if (parsed.positional.size() != 1) throw ToolError("'fit' needs exactly one INPUT file");
     const std::string& out = parsed.Required("fit", "-o");
     const MeshFormat format = FormatOfPath(out);
+    WriteOptions options;
+    ParseWriteOptions(parsed, format, options);
     const float size = ParseFloat("--size", parsed.Required("fit", "--size"));
     if (!(size > 0)) throw ToolError("option '--size': must be greater than 0");
     float offset[3] = {0, 0, 0};
@@ -24,14 +26,15 @@ int RunFit(const Args& args) {
     }
 
     OutputFiles files;
-    const std::string temporary = files.Reserve(out);
+    options.companions = &files;
+    const FileTarget target = files.Reserve(out);
     Mesh mesh = ReadInput(parsed.positional[0]);
     std::vector<float> before = mesh.positions;
     Brevane_FitIntoCube(mesh.VertexCount(), mesh.positions.data(), offset, size);
     {
         Stage stage("writing " + out);
         DropUncarried(mesh, format);
-        WriteMesh(mesh, temporary, format);
+        WriteMesh(mesh, target, format, options);
         files.Commit();
     }
     if (std::memcmp(before.data(), mesh.positions.data(), before.size() * sizeof(float)) == 0)

@@ -49,14 +49,18 @@ std::vector<int32_t> ReadLabels(const std::string& path) {
 } // namespace
 
 int RunLift(const Args& args) {
-    ParsedArgs parsed = ParseArgs("lift", args, {"-o", "--level", "--labels"});
+    ParsedArgs parsed = ParseArgs("lift", args, {"-o", "--triangles", "--level", "--labels"});
     if (parsed.positional.size() != 1) throw ToolError("'lift' needs exactly one INPUT file");
     const std::string& path = parsed.positional[0];
     const std::string& out = parsed.Required("lift", "-o");
-    const uint32_t target = ParseCount("--level", parsed.Required("lift", "--level"));
+    // --level is the old name of --triangles: a triangle budget, not a level index.
+    if (parsed.Has("--triangles") && parsed.Has("--level"))
+        throw ToolError("options '--triangles' and '--level' (its old name) exclude each other");
+    const std::string budgetOption = parsed.Has("--level") ? "--level" : "--triangles";
+    const uint32_t target = ParseCount(budgetOption, parsed.Required("lift", budgetOption));
     const std::string& labelsPath = parsed.Required("lift", "--labels");
     OutputFiles files;
-    const std::string temporary = files.Reserve(out);
+    const FileTarget temporary = files.Reserve(out);
     std::vector<int32_t> given = ReadLabels(labelsPath);
 
     Mesh input = ReadInput(path);
@@ -74,7 +78,7 @@ int RunLift(const Args& args) {
     Brevane_Deallocate(level.triangleTags);
     if (given.size() != levelCount)
         throw ToolError("'" + labelsPath + "': has " + std::to_string(given.size()) + " labels, but the level for " +
-                        "--level " + std::to_string(target) + " has " + std::to_string(levelCount) + " triangles");
+                        budgetOption + " " + std::to_string(target) + " has " + std::to_string(levelCount) + " triangles");
 
     // -1 stays only where a restored triangle has no neighbour to take a label from.
     std::vector<int32_t> labels(fullCount, -1);

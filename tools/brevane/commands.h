@@ -15,6 +15,7 @@ int RunLift(const Args& args);
 int RunFit(const Args& args);
 int RunInfo(const Args& args);
 int RunSelftest(const Args& args);
+int RunView(const Args& args);
 
 // The mesh `lod` uses without an input file: a torus with a uv layout whose
 // seam runs where the parameters wrap, and two tags (one per half).

@@ -1,6 +1,7 @@
 // brevane: the library's exports from a shell. Reads and writes mesh files,
 // converts them to and from the library's descriptors, and runs cleanup,
-// progressive meshes, segmentation lift, cube fitting and the self-checks.
+// progressive meshes (with a browser viewer of the levels), segmentation
+// lift, cube fitting and the self-checks.
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -24,33 +25,61 @@ struct Command {
 
 const char* kFormats =
     "Formats, chosen by extension: .obj .ply .stl .off .gltf .glb. Kept where the format\n"
-    "carries them: normals (OBJ, PLY, glTF), uv (OBJ, PLY, glTF), a second uv set (glTF),\n"
-    "colours (PLY, glTF; OBJ without alpha) and triangle tags (OBJ groups, glTF primitives;\n"
-    "a group or material named tag_<n> is tag n).\n";
+    "carries them: normals (OBJ, PLY, OFF, glTF), uv (OBJ, PLY, OFF, glTF), a second uv set\n"
+    "(glTF), colours (PLY, OFF, glTF; OBJ without alpha), triangle tags (OBJ groups, glTF\n"
+    "primitives; a group or material named tag_<n> is tag n) and the materials of a glTF or\n"
+    "OBJ source (glTF output; each material is a tag). PLY is written binary unless --ascii;\n"
+    "a .gltf is self-contained unless --separate (buffer and images in files beside it).\n";
+
+const char* kWriteOptions =
+    "  --ascii            PLY output in ASCII (--binary, the default, is little-endian)\n"
+    "  --separate         .gltf output with its buffer in OUT.bin and images beside it\n";
 
 const Command kCommands[] = {
     {"lod", RunLod, "simplify into levels of detail",
-     "usage: brevane lod [INPUT] -o OUT [--triangles N,N,... | --ratios r,r,...]\n\n"
+     "usage: brevane lod [INPUT] -o OUT [--triangles N,N,... | --ratios r,r,... | --levels N|many] [--json]\n"
+     "       brevane lod INPUT... -o DIR/ [--format EXT] [-j N] [budgets] [--json]\n\n"
      "Builds the progressive mesh of INPUT (without INPUT: a built-in torus with a uv seam\n"
      "and two tags), reads its full-detail vertices, then the level of each triangle budget:\n"
-     "the coarsest level with at least that many triangles. Prints one table row per level.\n\n"
-     "  -o OUT             a .gltf or .glb OUT holds one mesh per level over one shared vertex\n"
-     "                     buffer; other formats get one file per level, OUT_lod<k>.<ext>\n"
-     "                     (just OUT for a single budget)\n"
+     "the coarsest level with at least that many triangles. Prints one table row per level\n"
+     "with its error: the largest sampled distance from the level to full detail, in % of\n"
+     "the bounding-box diagonal. A budget below the coarsest level gets a warning line.\n\n"
+     "  -o OUT             a .gltf or .glb OUT holds every level over one shared vertex\n"
+     "                     buffer (level 0 in the default scene, the others through\n"
+     "                     MSFT_lod and a scene each); other formats get one file per level,\n"
+     "                     OUT_lod<k>.<ext> (just OUT for a single budget)\n"
      "  --triangles N,...  triangle budgets\n"
      "  --ratios r,...     budgets as fractions (0 to 1) of the full-detail triangle count;\n"
-     "                     the default is 1,0.5,0.25,0.1\n"},
+     "                     the default is 1,0.5,0.25,0.1\n"
+     "  --levels N|many    N levels (many: 32) from full detail to the coarsest level,\n"
+     "                     evenly spaced in the logarithm of the triangle count\n"
+     "  --json             the report as JSON on stdout instead of the table\n"
+     "Several INPUTs, or a folder (its mesh files), make a batch: each file is written to\n"
+     "DIR/<name>.<EXT> (EXT glb unless --format), files run in parallel on -j N threads\n"
+     "(default: the cores), one line per file is printed and the exit status is the worst.\n"},
+    {"view", RunView, "look at the levels of detail in a browser",
+     "usage: brevane view [INPUT] [--triangles N,... | --ratios r,... | --levels N|many]\n"
+     "                    [-o DIR] [--port P] [--exit-after N]\n\n"
+     "Builds the levels as `lod` does (full detail always first), writes DIR/lod.glb, the\n"
+     "levels' report and a page (three.js, copied from its npm package), serves DIR on\n"
+     "127.0.0.1 and prints the URL. The page has a slider over the levels with each one's\n"
+     "triangles, vertices and error, flat shading and wireframe switches, back faces in red,\n"
+     "and full detail beside the level under one camera.\n\n"
+     "  -o DIR             the page's folder (made if missing; default: a new one in $TMPDIR)\n"
+     "  --port P           the port (default: any free one)\n"
+     "  --exit-after N     stop after answering N requests (default: serve until stopped)\n"},
     {"clean", RunClean, "weld, remove degenerates, make manifold",
-     "usage: brevane clean INPUT -o OUT\n\n"
+     "usage: brevane clean INPUT -o OUT [--json]\n\n"
      "Runs the library's cleanup: welds corners closer than 1e-6, removes degenerate\n"
      "triangles and splits non-manifold edges and vertices. Prints the vertex counts before\n"
-     "and after, the triangles removed and the vertices split.\n"},
+     "and after, the triangles removed and the vertices split (as JSON with --json).\n"},
     {"lift", RunLift, "carry per-triangle labels from a level to full detail",
-     "usage: brevane lift INPUT --level N --labels FILE -o FILE\n\n"
-     "Builds the progressive mesh of INPUT, goes to the level `lod` gives for the budget N,\n"
-     "and lifts the labels of that level's triangles (FILE: one integer per line, in the\n"
-     "level's triangle order, as `lod` writes it) to full detail. Writes one label per\n"
-     "full-detail triangle, in the order of `lod --ratios 1`.\n"},
+     "usage: brevane lift INPUT --triangles N --labels FILE -o FILE\n\n"
+     "Builds the progressive mesh of INPUT, goes to the level `lod` gives for the triangle\n"
+     "budget N (--level N is the old name of --triangles N), and lifts the labels of that\n"
+     "level's triangles (FILE: one integer per line, in the level's triangle order, as `lod`\n"
+     "writes it) to full detail. Writes one label per full-detail triangle, in the order of\n"
+     "`lod --ratios 1`.\n"},
     {"fit", RunFit, "move and scale into a cube",
      "usage: brevane fit INPUT -o OUT --size S [--offset x,y,z]\n\n"
      "Moves the vertex mean to the origin (plus the offset, which is scaled with the mesh)\n"
@@ -58,10 +87,12 @@ const Command kCommands[] = {
      "puts the mesh inside the cube of side S around the origin. Meshes whose largest side\n"
      "is below 1e-6 or above 1e6 are left unchanged.\n"},
     {"info", RunInfo, "counts, bounds, attributes and topology of a file",
-     "usage: brevane info INPUT\n\n"
-     "Prints vertex and triangle counts, the bounding box, the attributes present, boundary\n"
-     "and non-manifold edges and edge-connected components (vertices at one position count\n"
-     "as one point).\n"},
+     "usage: brevane info INPUT [--json]\n\n"
+     "Prints vertex and triangle counts, the triangles the cleanup would remove as\n"
+     "degenerate, the bounding box, the attributes and materials present, boundary and\n"
+     "non-manifold edges, non-manifold vertices and edge-connected components (vertices at\n"
+     "one position count as one point). For a level-of-detail glTF the counts are level 0's,\n"
+     "followed by each level's triangles and vertices referenced.\n"},
     {"selftest", RunSelftest, "run the library's self-checks",
      "usage: brevane selftest\n\n"
      "Runs every Brevane_Test export, one line each; exit status 1 if any fails.\n"},
@@ -95,7 +126,9 @@ int main(int argc, char** argv) {
         Args args(argv + 2, argv + argc);
         for (const std::string& a : args)
             if (a == "--help" || a == "-h") {
-                std::printf("%s\n%s", c.help, kFormats);
+                bool writes = std::strcmp(c.name, "lod") == 0 || std::strcmp(c.name, "clean") == 0 ||
+                              std::strcmp(c.name, "fit") == 0;
+                std::printf("%s%s\n%s", c.help, writes ? kWriteOptions : "", kFormats);
                 return 0;
             }
         try {

@@ -33,6 +33,8 @@ Mesh CompactMesh(const Mesh& from, const std::vector<uint32_t>& indices, const s
     Mesh out;
     out.hasTags = from.hasTags;
     out.tags = tags;
+    out.materials = from.materials;
+    out.images = from.images;
     std::vector<uint32_t> remap(from.VertexCount(), UINT32_MAX);
     uint32_t next = 0;
     for (uint32_t v : indices) {

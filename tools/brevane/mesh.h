@@ -1,10 +1,35 @@
 // The tool's in-memory mesh: the per-vertex layout of mesh files (every
-// attribute stored once per vertex) plus one tag per triangle.
+// attribute stored once per vertex) plus one tag per triangle, and the
+// materials of a glTF or OBJ source, which its tags index.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// An image file a material uses, held as its bytes (PNG or JPEG).
+struct Image {
+    std::string bytes;
+    std::string mimeType; // "image/png" or "image/jpeg"
+};
+
+struct TextureRef {
+    int image = -1;   // index into Mesh::images, -1 for none
+    int texCoord = 0; // the uv set it reads
+    float scale = 1;  // normal scale or occlusion strength
+};
+
+// A glTF metallic-roughness material; other sources map onto it.
+struct Material {
+    std::string name;
+    float baseColor[4] = {1, 1, 1, 1};
+    float metallic = 1, roughness = 1;
+    float emissive[3] = {0, 0, 0};
+    std::string alphaMode = "OPAQUE"; // or "MASK", "BLEND"
+    float alphaCutoff = 0.5f;
+    bool doubleSided = false;
+    TextureRef baseColorTexture, metallicRoughnessTexture, normalTexture, occlusionTexture, emissiveTexture;
+};
 
 struct Mesh {
     std::vector<float> positions;   // 3 per vertex
@@ -15,6 +40,9 @@ struct Mesh {
     std::vector<uint32_t> indices;  // 3 per triangle
     std::vector<int32_t> tags;      // 1 per triangle, always sized; meaningful when hasTags
     bool hasTags = false;
+    // When not empty, tag t is materials[t] (every tag is an index into it).
+    std::vector<Material> materials;
+    std::vector<Image> images;
 
     uint32_t VertexCount() const { return static_cast<uint32_t>(positions.size() / 3); }
     uint32_t TriangleCount() const { return static_cast<uint32_t>(indices.size() / 3); }
@@ -29,10 +57,13 @@ struct MeshLevels {
         std::vector<int32_t> tags;
     };
     std::vector<Level> levels;
+    // Per level, the smallest share of the screen's area the model covers at
+    // which the level is shown (glTF's MSFT_screencoverage); may be empty.
+    std::vector<float> coverage;
 };
 
 // Copies the vertices of `from` that `indices` use, in order of first use, and
-// renumbers the triangles accordingly.
+// renumbers the triangles accordingly; materials and images come along.
 Mesh CompactMesh(const Mesh& from, const std::vector<uint32_t>& indices, const std::vector<int32_t>& tags);
 
 // Merges vertices whose position and attributes are bit-identical, keeping the

@@ -1,6 +1,7 @@
 #include "mesh_io.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -31,36 +32,53 @@ const char* FormatName(MeshFormat format) {
     return "?";
 }
 
+namespace {
+
+void RefuseNonFinite(const Mesh& mesh, const std::string& path) {
+    for (size_t i = 0; i < mesh.positions.size(); ++i) {
+        float p = mesh.positions[i];
+        if (std::isfinite(p)) continue;
+        const char* text = std::isnan(p) ? "nan" : p > 0 ? "inf" : "-inf";
+        throw ToolError("'" + path + "': vertex " + std::to_string(i / 3) + ": '" + text + "' is not a finite number");
+    }
+}
+
+} // namespace
+
 Mesh ReadMesh(const std::string& path) {
     const MeshFormat format = FormatOfPath(path);
     FILE* probe = std::fopen(path.c_str(), "rb");
     if (!probe) throw ToolError("cannot open '" + path + "': " + std::strerror(errno));
     std::fclose(probe);
     Mesh mesh = format == MeshFormat::Off ? ReadOff(path) : ReadWithAssimp(path, format);
+    if (format == MeshFormat::Gltf || format == MeshFormat::Glb) CheckGltfIndices(path);
+    RefuseNonFinite(mesh, path);
     if (mesh.TriangleCount() == 0) throw ToolError("'" + path + "': no triangles");
     return mesh;
 }
 
-void WriteMesh(const Mesh& mesh, const std::string& path, MeshFormat format) {
+void WriteMesh(const Mesh& mesh, const FileTarget& to, MeshFormat format, const WriteOptions& options) {
     switch (format) {
-    case MeshFormat::Off: WriteOff(mesh, path); return;
-    case MeshFormat::Ply: WritePly(mesh, path); return;
+    case MeshFormat::Off: WriteOff(mesh, to); return;
+    case MeshFormat::Ply: WritePly(mesh, to, options.asciiPly); return;
     case MeshFormat::Gltf:
     case MeshFormat::Glb: {
         MeshLevels single;
         single.vertices = mesh;
         single.levels.push_back({mesh.indices, mesh.tags});
-        WriteLevelsGltf(single, path, format == MeshFormat::Glb);
+        WriteOptions gltf = options;
+        gltf.binary = format == MeshFormat::Glb;
+        WriteLevelsGltf(single, to, gltf);
         return;
     }
-    case MeshFormat::Obj: WriteObj(mesh, path); return;
-    case MeshFormat::Stl: WriteStl(mesh, path); return;
+    case MeshFormat::Obj: WriteObj(mesh, to); return;
+    case MeshFormat::Stl: WriteStl(mesh, to); return;
     }
 }
 
 bool DropUncarried(Mesh& mesh, MeshFormat format) {
     const bool rich = format == MeshFormat::Gltf || format == MeshFormat::Glb;
-    const bool some = rich || format == MeshFormat::Obj || format == MeshFormat::Ply;
+    const bool some = rich || format == MeshFormat::Obj || format == MeshFormat::Ply || format == MeshFormat::Off;
     bool dropped = (!some && (!mesh.normals.empty() || !mesh.uv.empty() || !mesh.colors.empty())) ||
                    (!rich && !mesh.uv2.empty());
     if (!some) {
@@ -68,7 +86,11 @@ bool DropUncarried(Mesh& mesh, MeshFormat format) {
         mesh.uv.clear();
         mesh.colors.clear();
     }
-    if (!rich) mesh.uv2.clear();
+    if (!rich) {
+        mesh.uv2.clear();
+        mesh.materials.clear();
+        mesh.images.clear();
+    }
     if (!rich && format != MeshFormat::Obj) {
         mesh.hasTags = false;
         mesh.tags.assign(mesh.TriangleCount(), 0);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "mesh.h"
+#include "output_file.h"
 
 enum class MeshFormat { Obj, Ply, Stl, Off, Gltf, Glb };
 
@@ -16,25 +17,52 @@ MeshFormat FormatOfPath(const std::string& path);
 const char* FormatName(MeshFormat format);
 
 // Reads every triangle of the file. Errors (missing, unreadable, malformed,
-// no triangles) are thrown as ToolError naming the path.
+// a vertex index out of range, a coordinate that is not finite, no triangles)
+// are thrown as ToolError naming the path. A glTF file gives the nodes of its
+// default scene (level 0 of the tool's level-of-detail files).
 Mesh ReadMesh(const std::string& path);
 
-// Writes the mesh in `format` to `path` (normally a temporary name).
-void WriteMesh(const Mesh& mesh, const std::string& path, MeshFormat format);
 
-// Writes one glTF (binary for .glb) holding one mesh per level, all over one
-// shared set of vertex accessors.
-void WriteLevelsGltf(const MeshLevels& levels, const std::string& path, bool binary);
+// How files are written: PLY binary (little-endian) unless asciiPly; a
+// .gltf with its buffer and images in files beside it when separate, which
+// reserves them in `companions`.
+struct WriteOptions {
+    bool asciiPly = false;
+    bool separate = false;
+    bool binary = false; // glTF: .glb rather than .gltf (set from the format)
+    OutputFiles* companions = nullptr;
+};
+
+// Writes the mesh in `format` to `to` (normally a temporary name).
+void WriteMesh(const Mesh& mesh, const FileTarget& to, MeshFormat format, const WriteOptions& options = {});
+
+// Writes one glTF (binary when options.binary) holding one mesh per level,
+// all over one shared set of vertex accessors.
+void WriteLevelsGltf(const MeshLevels& levels, const FileTarget& to, const WriteOptions& options);
+
+// The file beside a .gltf that holds its buffer or an image: the path with
+// its extension replaced by `suffix` ("x.gltf", ".bin" -> "x.bin").
+std::string CompanionPath(const std::string& gltfPath, const std::string& suffix);
+
+// The materials of an assimp scene, when it has any besides assimp's default
+// one; ImportMaterials appends them (and their images) to `out`.
+struct aiScene;
+bool HasSourceMaterials(const aiScene* scene);
+void ImportMaterials(const aiScene* scene, const std::string& inputPath, Mesh& out);
 
 // Readers and writers of the individual formats.
 Mesh ReadOff(const std::string& path);
 Mesh ReadWithAssimp(const std::string& path, MeshFormat format);
-void WriteOff(const Mesh& mesh, const std::string& path);
-void WritePly(const Mesh& mesh, const std::string& path);
-void WriteObj(const Mesh& mesh, const std::string& path);
-void WriteStl(const Mesh& mesh, const std::string& path);
+void WriteOff(const Mesh& mesh, const FileTarget& to);
+void WritePly(const Mesh& mesh, const FileTarget& to, bool ascii);
+void WriteObj(const Mesh& mesh, const FileTarget& to);
+void WriteStl(const Mesh& mesh, const FileTarget& to);
+
+// Throws when an index of a glTF primitive is not below its vertex count
+// (assimp drops such triangles without a word).
+void CheckGltfIndices(const std::string& path);
 
 // Clears the attributes `format` cannot store (and the tags where it has no
-// groups). Returns whether a vertex attribute was cleared, after which
-// vertices may differ in nothing the file keeps.
+// groups, and materials outside glTF). Returns whether a vertex attribute was
+// cleared, after which vertices may differ in nothing the file keeps.
 bool DropUncarried(Mesh& mesh, MeshFormat format);

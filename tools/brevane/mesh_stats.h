@@ -1,6 +1,8 @@
 // What `info` reports about a mesh. Topology is taken over positions (two
 // vertices at bit-identical positions are one point), so that vertices split
 // only for attributes, such as a uv seam, do not count as boundaries.
+// Degenerate triangles are counted by running the library's cleanup, so that
+// `info` and `clean` agree on them.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +14,9 @@ struct MeshStats {
     float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
     uint32_t boundaryEdges = 0;     // used by one triangle
     uint32_t nonManifoldEdges = 0;  // used by three or more
+    uint32_t nonManifoldVertices = 0; // points whose triangles form more than one fan
     uint32_t components = 0;        // edge-connected groups of triangles
-    uint32_t degenerateTriangles = 0; // two corners at one point
+    uint32_t degenerateTriangles = 0; // those the library's cleanup removes
     uint32_t distinctTags = 0;
 };
 

@@ -1,12 +1,13 @@
 // OBJ is written here rather than through assimp's exporter, which invents
-// normals for meshes that have none. One group per run of triangles with the
-// same tag, named "tag_<n>", so that reading back restores tags and order.
+// normals for meshes that have none. A tagged mesh gets one group per run of
+// triangles with the same tag, named "tag_<n>", so that reading back restores
+// tags and order; an untagged one gets no group, so it reads back untagged.
 // Colours go on the vertex lines (OBJ has no alpha); one uv set only.
 #include "mesh_io.h"
 #include "output_file.h"
 
-void WriteObj(const Mesh& mesh, const std::string& path) {
-    FILE* file = OpenForWriting(path);
+void WriteObj(const Mesh& mesh, const FileTarget& to) {
+    FILE* file = OpenForWriting(to);
     std::fprintf(file, "# written by brevane\n");
     const bool normals = !mesh.normals.empty(), uv = !mesh.uv.empty(), colors = !mesh.colors.empty();
     for (uint32_t v = 0; v < mesh.VertexCount(); ++v) {
@@ -21,7 +22,6 @@ void WriteObj(const Mesh& mesh, const std::string& path) {
     if (normals)
         for (uint32_t v = 0; v < mesh.VertexCount(); ++v)
             std::fprintf(file, "vn %.9g %.9g %.9g\n", mesh.normals[3 * v], mesh.normals[3 * v + 1], mesh.normals[3 * v + 2]);
-    if (!mesh.hasTags) std::fprintf(file, "g mesh\n");
     for (uint32_t t = 0; t < mesh.TriangleCount(); ++t) {
         if (mesh.hasTags && (t == 0 || mesh.tags[t] != mesh.tags[t - 1]))
             std::fprintf(file, "g %s\n", TagName(mesh.tags[t]).c_str());
@@ -35,5 +35,5 @@ void WriteObj(const Mesh& mesh, const std::string& path) {
         }
         std::fputc('\n', file);
     }
-    CloseWritten(file, path);
+    CloseWritten(file, to);
 }

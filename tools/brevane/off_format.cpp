@@ -2,6 +2,8 @@
 // exporter, and its OFF reader rounds some decimal coordinates one unit in
 // the last place away from the nearest float, so a mesh read by the tool
 // would not match the same file read by any correctly rounding reader.
+// Normals, colours and uv come and go through the NOFF, COFF and STOFF
+// header prefixes.
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -84,10 +86,39 @@ float ParseCoordinate(const std::string& path, const OffLine& line, size_t k) {
 
 } // namespace
 
+namespace {
+
+// The attributes a [ST][C][N]OFF header announces (COFF, NOFF, STCNOFF...).
+struct OffHeader {
+    bool uv = false, colors = false, normals = false;
+};
+
+bool ParseHeader(const std::string& token, OffHeader& header) {
+    if (token.size() < 3 || token.compare(token.size() - 3, 3, "OFF") != 0) return false;
+    std::string prefix = token.substr(0, token.size() - 3);
+    if (prefix.compare(0, 2, "ST") == 0) {
+        header.uv = true;
+        prefix.erase(0, 2);
+    }
+    for (char c : prefix) {
+        bool& flag = c == 'C' ? header.colors : c == 'N' ? header.normals : header.uv;
+        if ((c != 'C' && c != 'N') || flag) return false;
+        flag = true;
+    }
+    return true;
+}
+
+} // namespace
+
 Mesh ReadOff(const std::string& path) {
     std::vector<OffLine> lines = ReadLines(path);
-    if (lines.empty() || lines[0].tokens[0] != "OFF")
+    OffHeader header;
+    if (lines.empty() || !ParseHeader(lines[0].tokens[0], header)) {
+        std::string first = lines.empty() ? "" : lines[0].tokens[0];
+        if (first.size() > 3 && first.compare(first.size() - 3, 3, "OFF") == 0)
+            throw ToolError("'" + path + "': header '" + first + "' is not supported (OFF, COFF, NOFF, STOFF and their combinations are)");
         throw ToolError("'" + path + "': not an OFF file (no 'OFF' header)");
+    }
     // The counts may follow the header on its own line or on the next one.
     size_t at = 0;
     OffLine counts = lines[0];
@@ -105,8 +136,32 @@ Mesh ReadOff(const std::string& path) {
                                                  " vertices and " + std::to_string(faceCount) + " faces");
     Mesh mesh;
     mesh.positions.reserve(3 * vertexCount);
-    for (unsigned long long v = 0; v < vertexCount; ++v, ++at)
-        for (size_t k = 0; k < 3; ++k) mesh.positions.push_back(ParseCoordinate(path, lines[at], k));
+    // A vertex line: x y z [nx ny nz] [r g b [a]] [s t]. Colours are floats
+    // from 0 to 1, or integers to 255 (when any value is above 1).
+    bool byteColors = false;
+    for (unsigned long long v = 0; v < vertexCount; ++v, ++at) {
+        const OffLine& line = lines[at];
+        size_t k = 0;
+        for (; k < 3; ++k) mesh.positions.push_back(ParseCoordinate(path, line, k));
+        if (header.normals)
+            for (int c = 0; c < 3; ++c, ++k) mesh.normals.push_back(ParseCoordinate(path, line, k));
+        if (header.colors) {
+            const size_t tail = header.uv ? 2 : 0;
+            const size_t channels = line.tokens.size() >= k + tail ? line.tokens.size() - k - tail : 0;
+            if (channels != 3 && channels != 4) Malformed(path, line.number, "expected 3 or 4 colour values");
+            for (size_t c = 0; c < channels; ++c, ++k) {
+                mesh.colors.push_back(ParseCoordinate(path, line, k));
+                byteColors |= mesh.colors.back() > 1;
+            }
+            if (channels == 3) mesh.colors.push_back(NAN); // alpha: opaque, set below
+        }
+        if (header.uv)
+            for (int c = 0; c < 2; ++c, ++k) mesh.uv.push_back(ParseCoordinate(path, line, k));
+    }
+    for (size_t i = 0; i < mesh.colors.size(); ++i) {
+        float& c = mesh.colors[i];
+        c = std::isnan(c) ? 1.0f : byteColors ? c / 255.0f : c;
+    }
     for (unsigned long long f = 0; f < faceCount; ++f, ++at) {
         const OffLine& line = lines[at];
         unsigned long long n = ParseIndex(path, line, 0);
@@ -126,13 +181,26 @@ Mesh ReadOff(const std::string& path) {
     return mesh;
 }
 
-void WriteOff(const Mesh& mesh, const std::string& path) {
-    FILE* file = OpenForWriting(path);
-    std::fprintf(file, "OFF\n%u %u 0\n", mesh.VertexCount(), mesh.TriangleCount());
-    for (uint32_t v = 0; v < mesh.VertexCount(); ++v)
-        std::fprintf(file, "%.9g %.9g %.9g\n", mesh.positions[3 * v], mesh.positions[3 * v + 1],
-                     mesh.positions[3 * v + 2]);
+void WriteOff(const Mesh& mesh, const FileTarget& to) {
+    FILE* file = OpenForWriting(to);
+    const bool normals = !mesh.normals.empty(), colors = !mesh.colors.empty(), uv = !mesh.uv.empty();
+    std::fprintf(file, "%s%s%sOFF\n%u %u 0\n", uv ? "ST" : "", colors ? "C" : "", normals ? "N" : "",
+                 mesh.VertexCount(), mesh.TriangleCount());
+    for (uint32_t v = 0; v < mesh.VertexCount(); ++v) {
+        const float* p = &mesh.positions[3 * v];
+        std::fprintf(file, "%.9g %.9g %.9g", p[0], p[1], p[2]);
+        if (normals) {
+            const float* n = &mesh.normals[3 * v];
+            std::fprintf(file, " %.9g %.9g %.9g", n[0], n[1], n[2]);
+        }
+        if (colors) {
+            const float* c = &mesh.colors[4 * v];
+            std::fprintf(file, " %.9g %.9g %.9g %.9g", c[0], c[1], c[2], c[3]);
+        }
+        if (uv) std::fprintf(file, " %.9g %.9g", mesh.uv[2 * v], mesh.uv[2 * v + 1]);
+        std::fputc('\n', file);
+    }
     for (uint32_t t = 0; t < mesh.TriangleCount(); ++t)
         std::fprintf(file, "3 %u %u %u\n", mesh.indices[3 * t], mesh.indices[3 * t + 1], mesh.indices[3 * t + 2]);
-    CloseWritten(file, path);
+    CloseWritten(file, to);
 }

@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "mesh_io.h"
 #include "tool_error.h"
+
+const std::set<std::string> kWriteFlags = {"--ascii", "--binary", "--separate"};
 
 const std::string& ParsedArgs::Required(const std::string& command, const std::string& option) const {
     auto it = values.find(option);
@@ -13,7 +16,7 @@ const std::string& ParsedArgs::Required(const std::string& command, const std::s
 }
 
 ParsedArgs ParseArgs(const std::string& command, const std::vector<std::string>& args,
-                     const std::set<std::string>& withValue) {
+                     const std::set<std::string>& withValue, const std::set<std::string>& flags) {
     ParsedArgs parsed;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -33,6 +36,12 @@ ParsedArgs ParseArgs(const std::string& command, const std::vector<std::string>&
             value = arg.substr(equals + 1);
             inlineValue = true;
         }
+        if (flags.count(name) && !inlineValue) {
+            if (parsed.flags.count(name)) throw ToolError("option '" + name + "' given twice");
+            parsed.flags.insert(name);
+            continue;
+        }
+        if (flags.count(name)) throw ToolError("option '" + name + "' takes no value");
         if (withValue.count(name) == 0) throw ToolError("unknown option '" + name + "' for '" + command + "'");
         if (!inlineValue) {
             if (i + 1 >= args.size()) throw ToolError("option '" + name + "' needs a value");
@@ -74,4 +83,17 @@ std::vector<std::string> SplitList(const std::string& text, char separator) {
         start = end + 1;
     }
     return parts;
+}
+
+void ParseWriteOptions(const ParsedArgs& parsed, MeshFormat format, WriteOptions& options) {
+    if (parsed.Has("--ascii") && parsed.Has("--binary"))
+        throw ToolError("options '--ascii' and '--binary' exclude each other");
+    for (const char* flag : {"--ascii", "--binary"})
+        if (parsed.Has(flag) && format != MeshFormat::Ply)
+            throw ToolError(std::string("option '") + flag + "' applies to .ply output only");
+    if (parsed.Has("--separate") && format != MeshFormat::Gltf)
+        throw ToolError("option '--separate' applies to .gltf output only");
+    options.asciiPly = parsed.Has("--ascii");
+    options.separate = parsed.Has("--separate");
+    options.binary = format == MeshFormat::Glb;
 }

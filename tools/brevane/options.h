@@ -12,16 +12,25 @@
 struct ParsedArgs {
     std::vector<std::string> positional;
     std::map<std::string, std::string> values; // option name (with dashes) -> value
+    std::set<std::string> flags;               // options without a value that were given
     bool help = false;
 
-    bool Has(const std::string& option) const { return values.count(option) != 0; }
+    bool Has(const std::string& option) const { return values.count(option) != 0 || flags.count(option) != 0; }
     const std::string& Required(const std::string& command, const std::string& option) const;
 };
 
-// Parses args of `command`; every option in `withValue` takes a value, any
-// other option is an error. "-h" and "--help" set help.
+// Parses args of `command`; every option in `withValue` takes a value, every
+// one in `flags` takes none, any other option is an error. "-h" and "--help"
+// set help.
 ParsedArgs ParseArgs(const std::string& command, const std::vector<std::string>& args,
-                     const std::set<std::string>& withValue);
+                     const std::set<std::string>& withValue, const std::set<std::string>& flags = {});
+
+// The output settings every writing command takes: --ascii and --binary
+// (PLY), --separate (.gltf). Checks that they fit the output `format`.
+struct WriteOptions;
+enum class MeshFormat;
+void ParseWriteOptions(const ParsedArgs& parsed, MeshFormat format, WriteOptions& options);
+extern const std::set<std::string> kWriteFlags;
 
 uint32_t ParseCount(const std::string& option, const std::string& text);
 float ParseFloat(const std::string& option, const std::string& text);

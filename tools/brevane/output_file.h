@@ -3,8 +3,18 @@
 // of the command are complete. Temporaries left by a failure are removed.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
+
+// Where a writer writes (`path`, normally a temporary name) and the path the
+// user gave, which its error messages name.
+struct FileTarget {
+    std::string path, shownAs;
+    FileTarget(const std::string& to) : path(to), shownAs(to) {}
+    FileTarget(const char* to) : path(to), shownAs(to) {}
+    FileTarget(std::string temporary, std::string target) : path(std::move(temporary)), shownAs(std::move(target)) {}
+};
 
 class OutputFiles {
 public:
@@ -13,8 +23,9 @@ public:
     OutputFiles& operator=(const OutputFiles&) = delete;
     ~OutputFiles(); // removes temporaries that were never committed
 
-    // A temporary path beside `target` to write to; checks the folder exists.
-    std::string Reserve(const std::string& target);
+    // A temporary path beside `target` to write to; checks that the folder
+    // exists and is a folder.
+    FileTarget Reserve(const std::string& target);
     // Renames every temporary onto its target.
     void Commit();
 
@@ -31,7 +42,12 @@ std::string FolderOf(const std::string& path);
 std::string ExtensionOf(const std::string& path);
 
 // fopen for writing and fclose that turn failures (a full disk included)
-// into a ToolError naming the path.
-#include <cstdio>
-FILE* OpenForWriting(const std::string& path);
-void CloseWritten(FILE* file, const std::string& path);
+// into a ToolError naming the user's path.
+FILE* OpenForWriting(const FileTarget& to);
+void CloseWritten(FILE* file, const FileTarget& to);
+
+// The whole content of a file; false when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string& bytes);
+
+// A relative uri with its %XX escapes decoded (glTF file references).
+std::string DecodeUri(const std::string& uri);

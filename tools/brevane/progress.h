@@ -20,3 +20,7 @@ private:
 
 // Milliseconds since `start`.
 double MillisecondsSince(std::chrono::steady_clock::time_point start);
+
+// Turns stage reports off for the rest of the run (several files processed
+// at once would interleave them). Call before starting threads.
+void QuietStages();

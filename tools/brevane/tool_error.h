@@ -8,3 +8,6 @@
 struct ToolError : std::runtime_error {
     explicit ToolError(const std::string& message) : std::runtime_error(message) {}
 };
+
+// A warning line on stderr ("brevane: warning: ..."); the command goes on.
+void Warn(const std::string& message);

@@ -1,14 +1,21 @@
 // End-to-end runs of the brevane program: every subcommand on the shared
 // meshes and on generated files, its tables and files, and the error paths
 // (one line on stderr naming the culprit, status 2, nothing written).
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
+#include "gltf_file.h"
+#include "json.h"
 #include "mesh_io.h"
 #include "test_meshes.h"
 
@@ -112,9 +119,17 @@ TEST(Cli, LodOnTheBuiltInMeshWritesEveryLevel) {
     ASSERT_EQ(r.status, 0) << r.err;
     rows = TableRows(r.out);
     ASSERT_EQ(rows.size(), 2u);
+    // Reading it gives level 0, the default scene.
     Mesh all = ReadMesh(folder + "/torus.glb");
-    EXPECT_EQ(all.TriangleCount(), rows[0].reached + rows[1].reached);
+    EXPECT_EQ(all.TriangleCount(), rows[0].reached);
     EXPECT_EQ(all.VertexCount(), rows[0].vertices);
+
+    // An untagged input stays untagged in OBJ levels: no groups.
+    std::ofstream(folder + "/plain.off") << "OFF\n4 2 0\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n3 0 1 2\n3 1 3 2\n";
+    r = RunTool("lod " + folder + "/plain.off -o " + folder + "/plain.obj --ratios 1");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Slurp(folder + "/plain.obj").find("\ng "), std::string::npos);
+    EXPECT_FALSE(ReadMesh(folder + "/plain.obj").hasTags);
 }
 
 TEST(Cli, EveryCommandWorksOnTheSharedMeshes) {
@@ -194,8 +209,12 @@ TEST(Cli, LiftCarriesLabelsToFullDetail) {
         std::ofstream labels(folder + "/labels.txt");
         for (uint32_t t = 0; t < coarse.TriangleCount(); ++t) labels << side(coarse, t) << "\n";
     }
-    Result r = RunTool("lift " + input + " --level 500 --labels " + folder + "/labels.txt -o " + folder + "/lifted.txt");
+    Result r = RunTool("lift " + input + " --triangles 500 --labels " + folder + "/labels.txt -o " + folder + "/lifted.txt");
     ASSERT_EQ(r.status, 0) << r.err;
+    // --level, the old name of --triangles, gives the same labels.
+    Result alias = RunTool("lift " + input + " --level 500 --labels " + folder + "/labels.txt -o " + folder + "/alias.txt");
+    ASSERT_EQ(alias.status, 0) << alias.err;
+    EXPECT_EQ(Slurp(folder + "/alias.txt"), Slurp(folder + "/lifted.txt"));
     std::istringstream lifted(Slurp(folder + "/lifted.txt"));
     std::vector<int> labels;
     for (int l; lifted >> l;) labels.push_back(l);
@@ -270,6 +289,22 @@ TEST(Cli, ErrorsAreOneLineWithStatusTwoAndWriteNothing) {
         {"lod -o", "-o"},
         {"lod", "-o"},
         {"lift " + cow + " --level x --labels l.txt -o " + out, "--level"},
+        {"lift " + cow + " --triangles x --labels l.txt -o " + out, "--triangles"},
+        {"lift " + cow + " --triangles 5 --level 5 --labels l.txt -o " + out, "--level"},
+        {"clean " + cow + " -o " + folder + "/empty.off/out.obj", "'" + folder + "/empty.off' is not a folder"},
+        {"clean " + cow + " -o " + folder + "/empty.off/deeper/out.obj", "'" + folder + "/empty.off' is not a folder"},
+        {"clean " + cow + " -o /proc/out.obj", "cannot write '/proc/out.obj'"},
+        {"clean " + cow + " -o " + out + " --ascii", "--ascii"},
+        {"clean " + cow + " -o " + folder + "/out.glb --separate", "--separate"},
+        {"fit " + cow + " -o " + folder + "/out.ply --size 1 --ascii --binary", "--binary"},
+        {"lod -o " + out + " --levels 0", "--levels"},
+        {"lod -o " + out + " --levels 5 --ratios 0.5", "--levels"},
+        {"lod -o " + out + " --format obj", "--format"},
+        {"lod " + cow + " " + cow + " -o " + folder + "/", "two inputs"},
+        {"lod " + cow + " " + folder + "/empty.off -o " + out, "folder"},
+        {"lod " + cow + " " + folder + "/empty.off -o " + folder + "/ -j 0", "-j"},
+        {"view --port 70000", "--port"},
+        {"info " + cow + " --json=yes", "--json"},
         {"lift " + cow + " --level 10 --labels " + folder + "/nolabels.txt -o " + out, "nolabels.txt"},
         {"frobnicate", "frobnicate"},
     };
@@ -280,9 +315,181 @@ TEST(Cli, ErrorsAreOneLineWithStatusTwoAndWriteNothing) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_NE(r.err.find(c.culprit), std::string::npos) << r.err;
         EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_EQ(r.err.find(".tmp"), std::string::npos) << "names the user's path: " << r.err;
     }
     std::vector<std::string> left = FolderEntries(folder);
     EXPECT_EQ(left.size(), 3u) << "only the three fixtures remain";
+}
+
+TEST(Cli, JsonReportsParseWithTheirFields) {
+    const std::string folder = MakeTempFolder();
+    const std::string cow = MeshFile("cow.off");
+    // lod: one entry per level, and a budget below the coarsest level flagged
+    // in the report and warned about on stderr with the coarsest count.
+    Result r = RunTool("lod " + cow + " -o " + folder + "/cow.glb --triangles 5000,1000,3 --json");
+    ASSERT_EQ(r.status, 0) << r.err;
+    JsonValue lod = ParseJson(r.out, "lod --json");
+    EXPECT_EQ(lod["command"].string, "lod");
+    EXPECT_EQ(lod["input"].string, cow);
+    EXPECT_EQ(lod["inputTriangles"].number, 5804);
+    const JsonValue& levels = lod["levels"];
+    ASSERT_EQ(levels.Size(), 3u);
+    const double coarsest = lod["progressiveMesh"]["coarsestTriangles"].number;
+    EXPECT_GT(coarsest, 3);
+    for (size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const JsonValue& l = levels[k];
+        EXPECT_EQ(l["level"].number, double(k));
+        for (const char* key : {"trianglesAsked", "trianglesReached", "verticesReferenced", "timeMs", "errorPercent"})
+            EXPECT_TRUE(l[key].Is(JsonValue::Type::Number)) << key;
+        EXPECT_GE(l["trianglesReached"].number, std::min(l["trianglesAsked"].number, coarsest));
+        EXPECT_GE(l["errorPercent"].number, 0);
+        EXPECT_EQ(l["belowCoarsest"].boolean, k == 2);
+    }
+    EXPECT_LT(levels[0]["errorPercent"].number, levels[2]["errorPercent"].number) << "coarser is further off";
+    EXPECT_EQ(levels[2]["trianglesReached"].number, coarsest);
+    EXPECT_EQ(lod["outputs"][0].string, folder + "/cow.glb");
+    EXPECT_NE(r.err.find("below the coarsest level, which has " + std::to_string(int(coarsest)) + " triangles"),
+              std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+
+    // info on that file: level 0's counts and every level's.
+    r = RunTool("info " + folder + "/cow.glb --json");
+    ASSERT_EQ(r.status, 0) << r.err;
+    JsonValue info = ParseJson(r.out, "info --json");
+    EXPECT_EQ(info["triangles"].number, levels[0]["trianglesReached"].number);
+    ASSERT_EQ(info["levels"].Size(), 3u);
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(info["levels"][k]["triangles"].number, levels[k]["trianglesReached"].number);
+        EXPECT_EQ(info["levels"][k]["verticesReferenced"].number, levels[k]["verticesReferenced"].number);
+    }
+    for (const char* key : {"vertices", "distinctPositions", "degenerateTriangles", "boundaryEdges", "nonManifoldEdges",
+                            "nonManifoldVertices", "components", "distinctTags"})
+        EXPECT_TRUE(info[key].Is(JsonValue::Type::Number)) << key;
+    EXPECT_EQ(info["boundingBox"]["max"].Size(), 3u);
+    EXPECT_FALSE(info["attributes"]["tags"].boolean);
+
+    r = RunTool("clean " + cow + " -o " + folder + "/clean.off --json");
+    ASSERT_EQ(r.status, 0) << r.err;
+    JsonValue clean = ParseJson(r.out, "clean --json");
+    EXPECT_EQ(clean["triangles"]["before"].number, 5804);
+    EXPECT_EQ(clean["triangles"]["after"].number + clean["triangles"]["removed"].number, 5804);
+    EXPECT_EQ(clean["vertices"]["before"].number, 2904);
+    EXPECT_TRUE(clean["verticesSplit"].Is(JsonValue::Type::Number));
+}
+
+TEST(Cli, BatchRunsEveryFileAndReportsTheWorst) {
+    const std::string folder = MakeTempFolder(), inputs = folder + "/in", out = folder + "/out";
+    ASSERT_EQ(std::system(("mkdir " + inputs + " " + out + " && cp " + MeshFile("cow.off") + " " + MeshFile("holes.off") +
+                           " " + MeshFile("fandisk.off") + " " + inputs + "/").c_str()), 0);
+    std::ofstream(inputs + "/broken.off") << "OFF\n3 1 0\n0 0 0\n";
+    std::ofstream(inputs + "/notes.txt") << "not a mesh\n";
+    Result r = RunTool("lod " + inputs + " -o " + out + "/ -j 3 --ratios 1,0.25");
+    EXPECT_EQ(r.status, 2) << "the worst of the files";
+    // One line per file, in name order, and a closing count.
+    std::vector<std::string> lines;
+    std::istringstream text(r.out);
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 5u) << r.out;
+    EXPECT_EQ(lines[0].rfind("failed  " + inputs + "/broken.off: ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("ends before"), std::string::npos) << lines[0];
+    const char* names[] = {"cow", "fandisk", "holes"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(lines[1 + i].rfind("ok      " + inputs + "/" + names[i] + ".off -> " + out + "/" + names[i] + ".glb: 2 levels", 0), 0u)
+            << lines[1 + i];
+        Mesh level0 = ReadMesh(out + "/" + names[i] + ".glb");
+        EXPECT_EQ(level0.TriangleCount(), ReadMesh(inputs + "/" + names[i] + ".off").TriangleCount());
+    }
+    EXPECT_EQ(lines[4], "4 files: 3 done, 1 failed");
+    EXPECT_EQ(FolderEntries(out).size(), 3u) << "nothing for the broken file";
+
+    // Named inputs, another format, JSON: one report per file.
+    r = RunTool("lod " + inputs + "/cow.off " + inputs + "/holes.off -o " + out + " --format obj --ratios 0.5 --json -j 1");
+    ASSERT_EQ(r.status, 0) << r.err;
+    JsonValue batch = ParseJson(r.out, "batch --json");
+    ASSERT_EQ(batch["files"].Size(), 2u);
+    EXPECT_EQ(batch["files"][1]["input"].string, inputs + "/holes.off");
+    EXPECT_EQ(batch["files"][1]["status"].number, 0);
+    EXPECT_EQ(batch["files"][1]["outputs"][0].string, out + "/holes.obj");
+    EXPECT_EQ(ReadMesh(out + "/holes.obj").TriangleCount(), batch["files"][1]["levels"][0]["trianglesReached"].number);
+}
+
+TEST(Cli, InfoCountsNonManifoldVerticesAndAgreesWithClean) {
+    const std::string folder = MakeTempFolder();
+    // Two triangles touching at one vertex (a bowtie), three on one edge,
+    // and a needle (angle below 0.001 rad) that the cleanup removes.
+    std::ofstream(folder + "/odd.off") << "OFF\n13 6 0\n"
+                                          "0 0 0\n1 0 0\n0 1 0\n-1 0 0\n0 -1 0\n"
+                                          "5 0 0\n6 0 0\n5 1 0\n5 -1 0\n5 0 1\n"
+                                          "9 0 0\n10 0.0000001 0\n11 0 0\n"
+                                          "3 0 1 2\n3 0 3 4\n3 5 6 7\n3 6 5 8\n3 5 6 9\n3 10 11 12\n";
+    Result info = RunTool("info " + folder + "/odd.off --json");
+    ASSERT_EQ(info.status, 0) << info.err;
+    JsonValue s = ParseJson(info.out, "info --json");
+    EXPECT_EQ(s["nonManifoldEdges"].number, 1);
+    // The bowtie's centre and both ends of the three-triangle edge.
+    EXPECT_EQ(s["nonManifoldVertices"].number, 3);
+    Result clean = RunTool("clean " + folder + "/odd.off -o " + folder + "/clean.off --json");
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    EXPECT_EQ(s["degenerateTriangles"].number, ParseJson(clean.out, "clean --json")["triangles"]["removed"].number);
+    EXPECT_GE(s["degenerateTriangles"].number, 1);
+    Result text = RunTool("info " + folder + "/odd.off");
+    EXPECT_NE(text.out.find("non-manifold vertices: 3\n"), std::string::npos) << text.out;
+}
+
+// A GET over a fresh connection; the status line and body of the answer.
+std::string HttpGet(uint16_t port, const std::string& target, const std::string& host) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return "no connection";
+    }
+    std::string request = "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n";
+    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    std::string answer;
+    char buffer[65536];
+    for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, size_t(n));
+    close(fd);
+    return answer;
+}
+
+TEST(Cli, ViewServesItsFolderOnly) {
+    const std::string folder = MakeTempFolder();
+    const std::string page = folder + "/page";
+    std::ofstream(folder + "/secret.txt") << "outside\n";
+    // Stops by itself after the six requests below.
+    const std::string command = std::string(BREVANE_TOOL) + " view -o " + page + " --levels 4 --exit-after 6";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string line, url;
+    char buffer[512];
+    while (url.empty() && std::fgets(buffer, sizeof buffer, pipe)) {
+        line = buffer;
+        size_t at = line.find("http://127.0.0.1:");
+        if (at != std::string::npos) url = line.substr(at, line.find('/', at + 17) - at);
+    }
+    ASSERT_FALSE(url.empty()) << line;
+    const uint16_t port = uint16_t(std::stoi(url.substr(17)));
+    const std::string host = "127.0.0.1:" + std::to_string(port);
+
+    std::string index = HttpGet(port, "/", host);
+    EXPECT_EQ(index.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << index.substr(0, 200);
+    EXPECT_NE(index.find("viewer.js"), std::string::npos);
+    std::string glb = HttpGet(port, "/lod.glb", host);
+    EXPECT_EQ(glb.substr(glb.find("\r\n\r\n") + 4), Slurp(page + "/lod.glb"));
+    for (const char* outside : {"/../secret.txt", "/%2e%2e/secret.txt", "/three/../../secret.txt"})
+        EXPECT_EQ(HttpGet(port, outside, host).rfind("HTTP/1.1 404", 0), 0u) << outside;
+    EXPECT_EQ(HttpGet(port, "/index.html", "attacker.example:" + std::to_string(port)).rfind("HTTP/1.1 403", 0), 0u);
+    EXPECT_EQ(pclose(pipe), 0) << "exits after the requests it was told to answer";
+
+    JsonValue report = ParseJson(Slurp(page + "/levels.json"), "levels.json");
+    ASSERT_EQ(report["levels"].Size(), 4u);
+    EXPECT_EQ(report["levels"][0]["trianglesReached"].number, 2304) << "full detail first";
+    EXPECT_EQ(ReadGltfLevels(page + "/lod.glb").size(), 4u);
 }
 
 TEST(Cli, SelftestHelpAndVersion) {
@@ -297,7 +504,7 @@ TEST(Cli, SelftestHelpAndVersion) {
     EXPECT_EQ(r.out.rfind("brevane ", 0), 0u);
     r = RunTool("--help");
     EXPECT_EQ(r.status, 0);
-    for (const char* command : {"lod", "clean", "lift", "fit", "info", "selftest"}) {
+    for (const char* command : {"lod", "view", "clean", "lift", "fit", "info", "selftest"}) {
         EXPECT_NE(r.out.find(command), std::string::npos) << command;
         Result help = RunTool(std::string(command) + " --help");
         EXPECT_EQ(help.status, 0);

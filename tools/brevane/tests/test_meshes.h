@@ -31,6 +31,56 @@ inline Mesh MakeSeamStrip() {
     return m;
 }
 
+// A 4 x 4 RGBA checker as a PNG file.
+inline std::string CheckerPng() {
+    static const char bytes[] =
+        "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x04\x00\x00\x00\x04"
+        "\x08\x06\x00\x00\x00\xa9\xf1\x9e\x7e\x00\x00\x00\x1b\x49\x44\x41\x54\x78\x9c\x63\xd0\xd0\x38\xf1"
+        "\xff\x4e\x85\xc6\x7f\x18\xcd\x80\xcc\x01\xd1\x0c\x04\x55\x00\x00\xce\xa8\x24\x91\xaa\xed\xce\xd6"
+        "\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
+    return std::string(bytes, sizeof bytes - 1);
+}
+
+// An n x n grid of quads on a gentle bump, with normals and uv, and two
+// materials (tags 0 and 1, the left and right halves): "paint" with the
+// checker texture and metal-roughness factors, and "glass", blended, double
+// sided and emissive.
+inline Mesh MakeTexturedGrid(uint32_t n) {
+    Mesh m;
+    for (uint32_t j = 0; j <= n; ++j)
+        for (uint32_t i = 0; i <= n; ++i) {
+            float x = float(i) / n, y = float(j) / n;
+            m.positions.insert(m.positions.end(), {x, y, 0.2f * x * (1 - x) * y * (1 - y)});
+            m.normals.insert(m.normals.end(), {0.0f, 0.0f, 1.0f});
+            m.uv.insert(m.uv.end(), {x, y});
+        }
+    for (uint32_t j = 0; j < n; ++j)
+        for (uint32_t i = 0; i < n; ++i) {
+            uint32_t a = j * (n + 1) + i, b = a + 1, c = a + n + 2, d = a + n + 1;
+            m.indices.insert(m.indices.end(), {a, b, c, a, c, d});
+            int32_t tag = i < n / 2 ? 0 : 1;
+            m.tags.insert(m.tags.end(), {tag, tag});
+        }
+    m.hasTags = true;
+    m.images.push_back({CheckerPng(), "image/png"});
+    Material paint;
+    paint.name = "paint";
+    const float paintColor[4] = {0.8f, 0.2f, 0.1f, 1.0f};
+    std::copy(paintColor, paintColor + 4, paint.baseColor);
+    paint.metallic = 0.25f;
+    paint.roughness = 0.75f;
+    paint.baseColorTexture.image = 0;
+    Material glass;
+    glass.name = "glass";
+    const float glassColor[4] = {0.1f, 0.3f, 0.9f, 0.5f};
+    std::copy(glassColor, glassColor + 4, glass.baseColor);
+    glass.alphaMode = "BLEND";
+    glass.doubleSided = true;
+    glass.emissive[0] = 0.1f, glass.emissive[1] = 0.2f, glass.emissive[2] = 0.3f;
+    m.materials = {paint, glass};
+    return m;
+}
+
 // What a format keeps.
 struct Carried {
     bool normals, uv, uv2, colors, alpha, tags;

@@ -1,0 +1,146 @@
+#include "lod_levels.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "json.h"
+#include "options.h"
+#include "level_error.h"
+#include "progress.h"
+#include "progressive.h"
+#include "tool_error.h"
+
+namespace {
+
+// The screen-coverage hint of each level: level k is shown down to the
+// coverage at which level k+1's error spans one pixel of a 1080-pixel-high
+// view (the model's diagonal taken as the square root of its coverage times
+// the view's height); the coarsest level is shown down to 0.
+std::vector<float> CoverageHints(const std::vector<LevelReport>& levels) {
+    const double pixels = 1080;
+    std::vector<float> coverage(levels.size(), 0.0f);
+    for (size_t k = 0; k + 1 < levels.size(); ++k) {
+        double error = levels[k + 1].errorPercent / 100;
+        double c = error > 0 ? 1 / (error * pixels * error * pixels) : 1;
+        coverage[k] = float(std::min(1.0, c));
+        if (k > 0) coverage[k] = std::min(coverage[k], coverage[k - 1]);
+    }
+    return coverage;
+}
+
+} // namespace
+
+LodResult BuildLevels(const Mesh& input, const std::string& path, const LodBudgets& budgets) {
+    LodResult r;
+    r.path = path;
+    r.name = path.empty() ? "built-in torus" : "'" + path + "'";
+    const std::string& name = r.name;
+    r.inputVertices = input.VertexCount();
+    r.inputTriangles = input.TriangleCount();
+    Progressive progressive;
+    BuildProgressive(input, name, progressive);
+    const MeshDesc& full = progressive.full.desc;
+    r.createMs = progressive.createMs;
+    r.fullVertices = full.vertexCount;
+    r.fullTriangles = full.triangleCount;
+
+    MeshDesc coarsest{};
+    Brevane_PMUpdateTriangles(progressive.pm, 0, &coarsest);
+    r.coarsestTriangles = coarsest.triangleCount;
+    Brevane_Deallocate(coarsest.indices);
+    Brevane_Deallocate(coarsest.triangleTags);
+
+    std::vector<uint32_t> asked = budgets.counts;
+    for (double ratio : budgets.ratios) asked.push_back(uint32_t(std::lround(ratio * full.triangleCount)));
+    for (uint32_t k = 0; k < budgets.ladder; ++k) {
+        double t = budgets.ladder == 1 ? 0 : double(k) / (budgets.ladder - 1);
+        double count = full.triangleCount * std::pow(double(r.coarsestTriangles) / full.triangleCount, t);
+        asked.push_back(uint32_t(std::lround(count)));
+    }
+    if (budgets.fullDetailFirst && (asked.empty() || asked[0] < full.triangleCount))
+        asked.insert(asked.begin(), full.triangleCount);
+
+    r.mesh.vertices = MeshFromWedgeDesc(full);
+    // The library hands tags back even for an untagged input.
+    r.mesh.vertices.hasTags = input.hasTags;
+    r.mesh.vertices.materials = input.materials;
+    r.mesh.vertices.images = input.images;
+    SurfaceTree tree = BuildSurfaceTree(full.positions, full.indices, full.triangleCount);
+    r.diagonal = tree.diagonal;
+    Stage stage("measuring levels");
+    for (uint32_t target : asked) {
+        LevelReport level;
+        level.asked = target;
+        MeshDesc desc{};
+        auto start = std::chrono::steady_clock::now();
+        Brevane_PMUpdateTriangles(progressive.pm, target, &desc);
+        level.ms = MillisecondsSince(start);
+        level.reached = desc.triangleCount;
+        level.belowCoarsest = target < r.coarsestTriangles;
+        MeshLevels::Level l;
+        l.indices.assign(desc.indices, desc.indices + 3 * size_t(desc.triangleCount));
+        if (desc.triangleTags && input.hasTags) l.tags.assign(desc.triangleTags, desc.triangleTags + desc.triangleCount);
+        else l.tags.assign(desc.triangleCount, 0);
+        Brevane_Deallocate(desc.indices);
+        Brevane_Deallocate(desc.triangleTags);
+        std::vector<bool> used(full.vertexCount, false);
+        for (uint32_t i : l.indices) {
+            level.verticesReferenced += !used[i];
+            used[i] = true;
+        }
+        // Full detail is the surface itself.
+        level.errorPercent = level.reached == full.triangleCount ? 0 : LevelErrorPercent(tree, l.indices);
+        r.mesh.levels.push_back(std::move(l));
+        r.levels.push_back(level);
+    }
+    r.mesh.coverage = CoverageHints(r.levels);
+    return r;
+}
+
+void WarnBelowCoarsest(const LodResult& r) {
+    for (size_t k = 0; k < r.levels.size(); ++k)
+        if (r.levels[k].belowCoarsest)
+            Warn(r.name + ": budget " + std::to_string(r.levels[k].asked) + " (level " + std::to_string(k) +
+                 ") is below the coarsest level, which has " + std::to_string(r.coarsestTriangles) + " triangles");
+}
+
+std::string LodReportJson(const LodResult& r) {
+    std::vector<std::string> levels;
+    for (size_t k = 0; k < r.levels.size(); ++k) {
+        const LevelReport& l = r.levels[k];
+        levels.push_back("{\"level\":" + std::to_string(k) + ",\"trianglesAsked\":" + std::to_string(l.asked) +
+                         ",\"trianglesReached\":" + std::to_string(l.reached) + ",\"verticesReferenced\":" +
+                         std::to_string(l.verticesReferenced) + ",\"timeMs\":" + JsonDouble(l.ms) +
+                         ",\"errorPercent\":" + JsonDouble(l.errorPercent) +
+                         ",\"belowCoarsest\":" + (l.belowCoarsest ? "true" : "false") + "}");
+    }
+    return "{\"input\":" + (r.path.empty() ? std::string("null") : JsonString(r.path)) + ",\"inputVertices\":" + std::to_string(r.inputVertices) +
+           ",\"inputTriangles\":" + std::to_string(r.inputTriangles) + ",\"progressiveMesh\":{\"vertices\":" +
+           std::to_string(r.fullVertices) + ",\"triangles\":" + std::to_string(r.fullTriangles) +
+           ",\"coarsestTriangles\":" + std::to_string(r.coarsestTriangles) + ",\"createMs\":" + JsonDouble(r.createMs) +
+           "},\"boundingBoxDiagonal\":" + JsonDouble(r.diagonal) + ",\"levels\":" + JsonList(levels);
+}
+
+LodBudgets BudgetsFromOptions(const ParsedArgs& parsed) {
+    int given = parsed.Has("--triangles") + parsed.Has("--ratios") + parsed.Has("--levels");
+    if (given > 1) throw ToolError("options '--triangles', '--ratios' and '--levels' exclude each other");
+    LodBudgets budgets;
+    if (parsed.Has("--triangles")) {
+        for (const std::string& part : SplitList(parsed.values.at("--triangles"), ','))
+            budgets.counts.push_back(ParseCount("--triangles", part));
+    } else if (parsed.Has("--levels")) {
+        const std::string& text = parsed.values.at("--levels");
+        budgets.ladder = text == "many" ? 32 : ParseCount("--levels", text);
+        if (budgets.ladder < 1 || budgets.ladder > 256)
+            throw ToolError("option '--levels': '" + text + "' is not 'many' or a count from 1 to 256");
+    } else {
+        std::string list = parsed.Has("--ratios") ? parsed.values.at("--ratios") : "1,0.5,0.25,0.1";
+        for (const std::string& part : SplitList(list, ',')) {
+            float r = ParseFloat("--ratios", part);
+            if (!(r >= 0 && r <= 1)) throw ToolError("option '--ratios': '" + part + "' is not between 0 and 1");
+            budgets.ratios.push_back(r);
+        }
+    }
+    return budgets;
+}

@@ -1,0 +1,53 @@
+// The levels of detail of one input: its progressive mesh, the level of each
+// budget with its counts, time and error, and the MeshLevels to write. `lod`
+// runs this once per input file (in parallel for several), `view` once.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "mesh.h"
+
+// The budgets: triangle counts, or ratios of the full-detail count, or a
+// ladder of `ladder` levels from full detail down to the coarsest level,
+// evenly spaced in the logarithm of the triangle count.
+struct LodBudgets {
+    std::vector<uint32_t> counts;
+    std::vector<double> ratios;
+    uint32_t ladder = 0;
+    bool fullDetailFirst = false; // put full detail before the first budget unless it reaches it
+};
+
+struct LevelReport {
+    uint32_t asked = 0, reached = 0, verticesReferenced = 0;
+    double ms = 0;           // moving the progressive mesh to the level
+    double errorPercent = 0; // see level_error.h
+    bool belowCoarsest = false; // asked fewer triangles than the coarsest level has
+};
+
+struct LodResult {
+    std::string path; // the input file, empty for the built-in mesh
+    std::string name; // the input as messages name it
+    uint32_t inputVertices = 0, inputTriangles = 0;
+    uint32_t fullVertices = 0, fullTriangles = 0, coarsestTriangles = 0;
+    double createMs = 0, diagonal = 0;
+    std::vector<LevelReport> levels;
+    MeshLevels mesh; // shared vertices, the levels' triangles, coverage hints
+};
+
+// Builds every level of `input`, read from `path` (empty for the built-in
+// mesh). Throws ToolError when nothing is left after cleanup.
+LodResult BuildLevels(const Mesh& input, const std::string& path, const LodBudgets& budgets);
+
+// "warning" lines for budgets below the coarsest level.
+void WarnBelowCoarsest(const LodResult& result);
+
+// The report as a JSON object (without outputs or status, which the caller adds
+// before the closing brace): input counts, progressive mesh, every level.
+std::string LodReportJson(const LodResult& result);
+
+// The budgets of --triangles, --ratios or --levels (N or "many", 32); the
+// default is ratios 1,0.5,0.25,0.1.
+struct ParsedArgs;
+LodBudgets BudgetsFromOptions(const ParsedArgs& parsed);
