@@ -1,222 +1,21 @@
 // Heap use of progressive mesh creation: for each mesh, the peak live heap
 // bytes during Brevane_CreateProgressiveMesh and the bytes the finished object
-// keeps until Brevane_DestroyProgressiveMesh, both per input triangle.
-//
-// Every block carries a 16-byte header with its requested size, so the counts
-// are requested bytes (no allocator overhead) and a block freed while counting
-// is subtracted only if it was counted when taken.
-//
-// Linux: malloc, calloc, realloc and free (and the aligned entry points, so no
-// foreign block ever reaches our free) are defined here and forward to glibc;
-// libstdc++'s operator new and delete go through them.
-//
-// 32-bit Windows: bench/memory_report_win32.sh builds the library sources with
-// bench/memory_report_win32.h forced in, which renames the C heap calls to the
-// Counting* functions below; operator new and delete are replaced here.
-//
-// Not under AddressSanitizer: it owns the allocator, so nothing is counted.
+// keeps until Brevane_DestroyProgressiveMesh, both per input triangle, counted
+// by the bench programs' counting heap (bench/support/heap_counter.h), which
+// also says how it works on Linux and on 32-bit Windows.
 //
 // Usage: bench_memory_report [mesh folder]
-#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
-#if defined(_WIN32)
-#include <new>
-#else
+#if !defined(_WIN32)
 #include <malloc.h>
 #endif
 
 #include "brevane.h"
+#include "support/heap_counter.h"
 #include "support/meshes.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define MEMORY_REPORT_COUNTS 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MEMORY_REPORT_COUNTS 0
-#endif
-#endif
-#ifndef MEMORY_REPORT_COUNTS
-#define MEMORY_REPORT_COUNTS 1
-#endif
-
-#if !MEMORY_REPORT_COUNTS
-
-int main() {
-    std::printf("memory_report: built with AddressSanitizer, which owns the allocator; nothing is counted.\n");
-    return 0;
-}
-
-#else
-
-namespace {
-
-bool counting = false;
-long long current = 0, peak = 0, blocks = 0;
-
-// Sits right before the block handed out; 16 bytes keep malloc's alignment.
-struct alignas(16) Header {
-    size_t size;      // bytes requested
-    uint32_t offset;  // from the underlying block's start to the block handed out
-    uint32_t counted; // 1 when taken while counting
-};
-static_assert(sizeof(Header) == 16, "header must keep 16-byte alignment");
-
-Header* HeaderOf(void* p) { return reinterpret_cast<Header*>(static_cast<char*>(p) - sizeof(Header)); }
-
-// Stamps the header at user - 16 and returns user.
-void* Stamp(void* base, void* user, size_t n) {
-    Header* h = HeaderOf(user);
-    h->size = n;
-    h->offset = static_cast<uint32_t>(static_cast<char*>(user) - static_cast<char*>(base));
-    h->counted = counting ? 1u : 0u;
-    if (counting) {
-        current += static_cast<long long>(n);
-        ++blocks;
-        if (current > peak) peak = current;
-    }
-    return user;
-}
-
-// Undoes the accounting of a block about to be freed; returns its base.
-void* Unstamp(void* p) {
-    Header* h = HeaderOf(p);
-    if (h->counted) {
-        current -= static_cast<long long>(h->size);
-        --blocks;
-    }
-    return static_cast<char*>(p) - h->offset;
-}
-
-bool TooBig(size_t n) { return n > SIZE_MAX - 64; }
-
-} // namespace
-
-#if !defined(_WIN32)
-
-extern "C" void* __libc_malloc(size_t);
-extern "C" void* __libc_realloc(void*, size_t);
-extern "C" void* __libc_memalign(size_t, size_t);
-extern "C" void __libc_free(void*);
-
-namespace {
-void* CountedAligned(size_t alignment, size_t n) {
-    if (alignment < sizeof(Header)) alignment = sizeof(Header);
-    if (TooBig(n) || alignment > (SIZE_MAX - n) / 4) return nullptr;
-    // The header takes one alignment step before the block handed out.
-    char* base = static_cast<char*>(__libc_memalign(alignment, n + alignment));
-    return base ? Stamp(base, base + alignment, n) : nullptr;
-}
-} // namespace
-
-extern "C" void* malloc(size_t n) {
-    if (TooBig(n)) return nullptr;
-    char* base = static_cast<char*>(__libc_malloc(n + sizeof(Header)));
-    return base ? Stamp(base, base + sizeof(Header), n) : nullptr;
-}
-extern "C" void* calloc(size_t count, size_t size) {
-    if (size != 0 && count > (SIZE_MAX - 64) / size) return nullptr;
-    void* p = malloc(count * size);
-    if (p) std::memset(p, 0, count * size);
-    return p;
-}
-extern "C" void free(void* p) {
-    if (p) __libc_free(Unstamp(p));
-}
-extern "C" void* realloc(void* old, size_t n) {
-    if (!old) return malloc(n);
-    if (n == 0) { // glibc's behaviour: free and return null
-        free(old);
-        return nullptr;
-    }
-    if (TooBig(n)) return nullptr;
-    Header* h = HeaderOf(old);
-    if (h->offset != sizeof(Header)) { // an aligned block: move by hand
-        void* fresh = malloc(n);
-        if (!fresh) return nullptr;
-        std::memcpy(fresh, old, h->size < n ? h->size : n);
-        free(old);
-        return fresh;
-    }
-    const Header saved = *h;
-    char* base = static_cast<char*>(__libc_realloc(static_cast<char*>(old) - sizeof(Header), n + sizeof(Header)));
-    if (!base) return nullptr; // the old block stays valid and counted
-    if (saved.counted) {
-        current -= static_cast<long long>(saved.size);
-        --blocks;
-    }
-    return Stamp(base, base + sizeof(Header), n);
-}
-extern "C" void* memalign(size_t alignment, size_t n) { return CountedAligned(alignment, n); }
-extern "C" void* aligned_alloc(size_t alignment, size_t n) { return CountedAligned(alignment, n); }
-extern "C" int posix_memalign(void** out, size_t alignment, size_t n) {
-    if (alignment == 0 || (alignment & (alignment - 1)) != 0 || alignment % sizeof(void*) != 0) return 22; // EINVAL
-    void* p = CountedAligned(alignment, n);
-    if (!p) return 12; // ENOMEM
-    *out = p;
-    return 0;
-}
-extern "C" void* valloc(size_t n) { return CountedAligned(4096, n); }
-extern "C" void* pvalloc(size_t n) { return CountedAligned(4096, (n + 4095) & ~static_cast<size_t>(4095)); }
-
-#endif
-
-#if defined(_WIN32)
-
-// The library's translation units call these in place of the C heap calls.
-extern "C" void* CountingMalloc(size_t n) {
-    if (TooBig(n)) return nullptr;
-    char* base = static_cast<char*>(std::malloc(n + sizeof(Header)));
-    return base ? Stamp(base, base + sizeof(Header), n) : nullptr;
-}
-extern "C" void* CountingCalloc(size_t count, size_t size) {
-    if (size != 0 && count > (SIZE_MAX - 64) / size) return nullptr;
-    void* p = CountingMalloc(count * size);
-    if (p) std::memset(p, 0, count * size);
-    return p;
-}
-extern "C" void CountingFree(void* p) {
-    if (p) std::free(Unstamp(p));
-}
-extern "C" void* CountingRealloc(void* old, size_t n) {
-    if (!old) return CountingMalloc(n);
-    if (n == 0) { // as msvcrt: free and return null
-        CountingFree(old);
-        return nullptr;
-    }
-    if (TooBig(n)) return nullptr;
-    const Header saved = *HeaderOf(old);
-    char* base = static_cast<char*>(std::realloc(static_cast<char*>(old) - sizeof(Header), n + sizeof(Header)));
-    if (!base) return nullptr;
-    if (saved.counted) {
-        current -= static_cast<long long>(saved.size);
-        --blocks;
-    }
-    return Stamp(base, base + sizeof(Header), n);
-}
-
-// The library allocates its records with new; msvcrt's heap behind
-// libstdc++'s operator new would not pass through the renamed calls.
-void* operator new(size_t n) {
-    void* p = CountingMalloc(n ? n : 1);
-    if (!p) std::abort();
-    return p;
-}
-void* operator new[](size_t n) { return operator new(n); }
-void* operator new(size_t n, const std::nothrow_t&) noexcept { return CountingMalloc(n ? n : 1); }
-void* operator new[](size_t n, const std::nothrow_t&) noexcept { return CountingMalloc(n ? n : 1); }
-void operator delete(void* p) noexcept { CountingFree(p); }
-void operator delete[](void* p) noexcept { CountingFree(p); }
-void operator delete(void* p, size_t) noexcept { CountingFree(p); }
-void operator delete[](void* p, size_t) noexcept { CountingFree(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { CountingFree(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { CountingFree(p); }
-
-#endif
 
 namespace {
 
@@ -231,15 +30,15 @@ Row Measure(const std::string& name, HostMesh& mesh) {
     Row row;
     row.name = name;
     row.triangles = mesh.TriangleCount();
-    current = peak = blocks = 0;
-    counting = true;
+    BeginHeapCount();
     ProgressiveMesh* pm = Brevane_CreateProgressiveMesh(&desc);
-    row.peak = peak;
-    row.resident = current;
-    row.residentBlocks = blocks;
+    const HeapCounts created = ReadHeapCount();
+    row.peak = created.peak;
+    row.resident = created.current;
+    row.residentBlocks = created.blocks;
     Brevane_DestroyProgressiveMesh(pm);
-    counting = false;
-    row.leftAfterDestroy = current; // anything here is a block the object failed to free
+    EndHeapCount();
+    row.leftAfterDestroy = ReadHeapCount().current; // anything here is a block the object failed to free
     return row;
 }
 
@@ -265,14 +64,14 @@ HostMesh Torus(uint32_t triangles, bool seamsAndTags) {
 void CrossCheckWithMallinfo(const std::string& name, HostMesh& mesh) {
     MeshDesc desc = mesh.Desc();
     struct mallinfo2 before = mallinfo2();
-    current = peak = blocks = 0;
-    counting = true;
+    BeginHeapCount();
     ProgressiveMesh* pm = Brevane_CreateProgressiveMesh(&desc);
-    counting = false;
+    EndHeapCount();
     struct mallinfo2 after = mallinfo2();
     const long long held = static_cast<long long>(after.uordblks + after.hblkhd) -
                            static_cast<long long>(before.uordblks + before.hblkhd);
-    const long long counted = current, liveBlocks = blocks;
+    const HeapCounts created = ReadHeapCount();
+    const long long counted = created.current, liveBlocks = created.blocks;
     Brevane_DestroyProgressiveMesh(pm);
     const double t = mesh.TriangleCount() > 0 ? mesh.TriangleCount() : 1;
     std::printf("\nmallinfo2 cross-check on %s (%u triangles):\n", name.c_str(), mesh.TriangleCount());
@@ -287,6 +86,10 @@ void CrossCheckWithMallinfo(const std::string& name, HostMesh& mesh) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (!HeapCounterWorks()) {
+        std::printf("memory_report: built with AddressSanitizer, which owns the allocator; nothing is counted.\n");
+        return 0;
+    }
     const std::string meshDir = argc > 1 ? argv[1] : BREVANE_MESH_DIR;
     std::printf("%-22s %10s %14s %14s %10s\n", "mesh", "triangles", "peak B/tri", "resident B/tri", "blocks");
     bool ok = true;
@@ -322,4 +125,3 @@ int main(int argc, char** argv) {
     return ok ? 0 : 1;
 }
 
-#endif
