@@ -28,6 +28,17 @@ if [[ $tool == ON ]]; then
   version=$(env -u LD_LIBRARY_PATH "$prefix/bin/brevane" --version)
   echo "installed tool: $version"
   [[ $version == *0.1.0* ]]
+  # `view` finds three.js in the installed share folder: the page it writes
+  # holds it, and one request is answered before the tool exits.
+  [[ -f $prefix/share/brevane/three/build/three.module.js ]]
+  env -u LD_LIBRARY_PATH "$prefix/bin/brevane" view -o "$work/view" --exit-after 1 >"$work/view.log" 2>&1 &
+  viewer=$!
+  for _ in $(seq 100); do grep -q '^serving' "$work/view.log" && break; sleep 0.1; done
+  url=$(sed -n 's/^serving \(http[^ ]*\).*/\1/p' "$work/view.log")
+  [[ -n $url ]] || { cat "$work/view.log"; exit 1; }
+  /usr/bin/python3 -c 'import sys, urllib.request; urllib.request.urlopen(sys.argv[1]).read()' "${url%/}/three/three.module.js"
+  wait "$viewer"
+  cmp "$prefix/share/brevane/three/build/three.module.js" "$work/view/three/three.module.js"
 fi
 
 # Consumer 1: a CMake project with find_package(Brevane 0.1 REQUIRED).

@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -31,6 +32,22 @@ const char* const kThreeFiles[][2] = {
     {"examples/jsm/utils/SkeletonUtils.js", "three/addons/utils/SkeletonUtils.js"},
 };
 
+// The three.js files: from an installed tree (share/brevane/three beside the
+// program's bin folder) when there is one, else from the npm package the
+// build was configured with.
+std::string ThreeFolder() {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        std::string bin(self, size_t(n));
+        bin = bin.substr(0, bin.find_last_of('/'));
+        const std::string installed = bin + "/../share/brevane/three";
+        struct stat info;
+        if (stat((installed + "/" + kThreeFiles[0][0]).c_str(), &info) == 0) return installed;
+    }
+    return BREVANE_THREE_DIR;
+}
+
 void MakeFolder(const std::string& path) {
     if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST)
         throw ToolError("cannot make folder '" + path + "': " + std::strerror(errno));
@@ -61,7 +78,7 @@ int RunView(const Args& args) {
     }
     if (parsed.Has("--exit-after")) serve.exitAfter = ParseCount("--exit-after", parsed.values["--exit-after"]);
 
-    const std::string three = BREVANE_THREE_DIR;
+    const std::string three = ThreeFolder();
     std::vector<std::string> threeSources;
     for (const auto& file : kThreeFiles) {
         threeSources.push_back(three + "/" + file[0]);
