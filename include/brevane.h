@@ -227,6 +227,51 @@ BREVANE_API BrevaneBool BREVANE_CALL Brevane_TestSlidingWindowSimplePatchGenerat
 }
 #endif
 
+/* ---- The export list -----------------------------------------------------
+** Every export once more, as X-macros for hosts that look the functions up at
+** run time (GetProcAddress, dlsym): BREVANE_FUNCTIONS(X) expands
+** X(returnType, name, parameterList) for each export above but the
+** self-checks, BREVANE_SELF_CHECKS(X) expands X(name) for each self-check
+** (each returns BrevaneBool and takes no argument), both in the order of this
+** header. For example, a table of function pointers:
+**     #define POINTER(type, name, parameters) type(BREVANE_CALL* name) parameters;
+**     #define CHECK(name) BrevaneBool(BREVANE_CALL* name)(void);
+**     struct Api { BREVANE_FUNCTIONS(POINTER) BREVANE_SELF_CHECKS(CHECK) };
+** The library's build checks that every entry matches its declaration above.
+*/
+#define BREVANE_FUNCTIONS(X)                                                                          \
+    X(void*, Brevane_Allocate, (uint32_t bytes))                                                      \
+    X(void, Brevane_Deallocate, (void* block))                                                        \
+    X(void, Brevane_DestroyMeshDesc, (MeshDesc* desc))                                                \
+    X(void, Brevane_FitIntoCube, (uint32_t count, float* positions, const float* offset, float size)) \
+    X(void, Brevane_CleanupGeometry, (MeshDesc* desc, TriangleSourceMap* map))                        \
+    X(ProgressiveMesh*, Brevane_CreateProgressiveMesh, (const MeshDesc* desc))                        \
+    X(void, Brevane_DestroyProgressiveMesh, (ProgressiveMesh* mesh))                                  \
+    X(void, Brevane_PMGenerateGeometry, (ProgressiveMesh* mesh, MeshDesc* out))                       \
+    X(void, Brevane_PMUpdateTriangles, (ProgressiveMesh* mesh, uint32_t target, MeshDesc* out))       \
+    X(void, Brevane_PMUpdateTrianglesWithSourceInfo,                                                  \
+      (ProgressiveMesh* mesh, uint32_t target, MeshDesc* out, uint32_t** source))                     \
+    X(void, Brevane_LiftSegmentationFromLod, (ProgressiveMesh* mesh, int32_t* labels))
+
+#define BREVANE_SELF_CHECKS(X)                         \
+    X(Brevane_TestMathBasic)                           \
+    X(Brevane_TestTrigonometry)                        \
+    X(Brevane_TestLog)                                 \
+    X(Brevane_TestArray)                               \
+    X(Brevane_TestBlobArray)                           \
+    X(Brevane_TestHashTab)                             \
+    X(Brevane_TestPriorityQueue)                       \
+    X(Brevane_TestMatrix4Invert)                       \
+    X(Brevane_TestSparseMatrix)                        \
+    X(Brevane_TestDegenerateRemoval)                   \
+    X(Brevane_TestNonManifoldFixer)                    \
+    X(Brevane_TestSplitConnected)                      \
+    X(Brevane_TestTriMapBasic)                         \
+    X(Brevane_TestTriMapVertexIndex)                   \
+    X(Brevane_TestCollapseEdgeBasic)                   \
+    X(Brevane_TestProgressiveMeshInternalCollapseEdge) \
+    X(Brevane_TestSlidingWindowSimplePatchGenerate)
+
 /* MeshDesc is nine 4-byte fields in the 32-bit build. */
 #if UINTPTR_MAX == 0xffffffffu
 typedef char BrevaneMeshDescIs36Bytes[(sizeof(MeshDesc) == 36) ? 1 : -1];
