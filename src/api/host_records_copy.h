@@ -11,8 +11,7 @@ static_assert(sizeof(MeshDesc) == sizeof(HostMeshDesc), "MeshDesc and HostMeshDe
 static_assert(sizeof(TriangleSourceMap) == sizeof(SourceMap), "TriangleSourceMap and SourceMap differ");
 
 inline HostMeshDesc FromMeshDesc(const MeshDesc& d) {
-    return {d.vertexCount, d.positions, d.triangleCount, d.indices, d.triangleTags,
-            d.normals,     d.uv,        d.uv2,           d.colors};
+    return {d.vertexCount, d.positions, d.triangleCount, d.indices, d.triangleTags, d.normals, d.uv, d.uv2, d.colors};
 }
 
 inline void CopyToMeshDesc(const HostMeshDesc& from, MeshDesc& to) {
