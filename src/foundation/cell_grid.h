@@ -62,7 +62,20 @@ inline GridCell CellOf(Vec3 p) {
 // corners of the cube p ± tolerance, in probe order (corner i takes the upper
 // cell in x when bit 4 of i is set, in y for bit 2, in z for bit 1), each cell
 // once. Returns how many were written (1 to 8).
-uint32_t CandidateCells(Vec3 p, GridCell cells[8]);
+inline uint32_t CandidateCells(Vec3 p, GridCell cells[8]) {
+    const double f = 1.0 / kCellSize, r = kWeldTolerance;
+    const uint32_t lo[3] = {CellIndex((p.x - r) * f), CellIndex((p.y - r) * f), CellIndex((p.z - r) * f)};
+    const uint32_t hi[3] = {CellIndex((p.x + r) * f), CellIndex((p.y + r) * f), CellIndex((p.z + r) * f)};
+    uint32_t count = 0;
+    for (int i = 0; i < 8; ++i) {
+        const GridCell c = {(i & 4) ? hi[0] : lo[0], (i & 2) ? hi[1] : lo[1], (i & 1) ? hi[2] : lo[2]};
+        bool seen = false;
+        for (uint32_t j = 0; j < count && !seen; ++j) seen = SameCell(cells[j], c);
+        if (!seen) cells[count++] = c;
+    }
+    return count;
+}
+
 
 // One slot of a CellTable: a cell and its newest entry; head -1 marks a free
 // slot.
@@ -86,8 +99,41 @@ struct CellTable {
 // An empty table with room for expectedCells cells before it grows.
 void InitCellTable(CellTable& table, uint32_t expectedCells);
 void FreeCellTable(CellTable& table);
-// The newest entry of the cell, or -1 when it holds none.
-int32_t CellHead(const CellTable& table, GridCell cell);
+
+// The cell hash mixed so that the low bits, which pick a slot or a bit,
+// depend on all of it; the two mixers differ so that a slot collision is no
+// bit collision.
+inline uint32_t CellSlotHash(GridCell c) {
+    uint32_t h = CellHashBits(c.x, c.y, c.z);
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    return h;
+}
+
+inline uint32_t CellOccupiedBit(const CellTable& table, GridCell c) {
+    uint32_t h = CellHashBits(c.x, c.y, c.z);
+    h ^= h >> 16;
+    h *= 0x7FEB352Du;
+    h ^= h >> 15;
+    return h & table.occupiedMask;
+}
+
+// The slot holding the cell, or the free slot where it would go.
+inline CellSlot& LocateCell(const CellTable& table, GridCell c) {
+    uint32_t i = CellSlotHash(c) & table.slotMask;
+    while (table.slots[i].head != -1 && !SameCell(table.slots[i].cell, c)) i = (i + 1) & table.slotMask;
+    return table.slots[i];
+}
+
+// The newest entry of the cell, or -1 when it holds none. Inline: every
+// corner of the weld and of the wedge table probes up to eight cells.
+inline int32_t CellHead(const CellTable& table, GridCell cell) {
+    const uint32_t bit = CellOccupiedBit(table, cell);
+    if (!((table.occupied[bit >> 6] >> (bit & 63)) & 1u)) return -1;
+    return LocateCell(table, cell).head;
+}
+
 // Makes entry the newest of the cell and returns the entry it displaces (-1
 // when the cell was empty), which the caller chains behind it.
 int32_t PushEntry(CellTable& table, GridCell cell, int32_t entry);
