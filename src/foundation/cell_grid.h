@@ -76,7 +76,6 @@ inline uint32_t CandidateCells(Vec3 p, GridCell cells[8]) {
     return count;
 }
 
-
 // One slot of a CellTable: a cell and its newest entry; head -1 marks a free
 // slot.
 struct CellSlot {
