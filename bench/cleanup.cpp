@@ -17,8 +17,9 @@
 #include "cleanup/remove_degenerates.h"
 #include "cleanup/split_connected.h"
 #include "cleanup/weld_vertices.h"
-#include "interface/mesh_data.h"
+#include "host_records/mesh_data.h"
 #include "support/meshes.h"
+#include "support/working_copies.h"
 
 namespace {
 
@@ -70,11 +71,8 @@ const MeshData& StageInput(int64_t triangles, bool soup, Stage stage) {
     TorusOptions options;
     options.soup = soup;
     auto size = TorusSize(triangles);
-    HostMesh host = MakeTorus(size.first, size.second, options);
-    MeshData m;
-    std::memset(&m, 0, sizeof m);
-    MeshDesc desc = host.Desc();
-    MeshDescToMeshData(m, desc);
+    TestMesh host = MakeTorus(size.first, size.second, options);
+    MeshData m = WorkingCopy(host);
     Prepare(m, stage);
     return cache.emplace(key, m).first->second;
 }
@@ -108,7 +106,7 @@ void BM_Cleanup(benchmark::State& state, Stage stage, bool soup) {
                 break;
             }
             case kWhole: {
-                TriangleSourceMap map = {nullptr, nullptr};
+                SourceMap map = {nullptr, nullptr};
                 CleanupMesh(m, map);
                 std::free(map.sources);
                 break;

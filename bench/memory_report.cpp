@@ -25,7 +25,7 @@ struct Row {
     long long peak = 0, resident = 0, residentBlocks = 0, leftAfterDestroy = 0;
 };
 
-Row Measure(const std::string& name, HostMesh& mesh) {
+Row Measure(const std::string& name, TestMesh& mesh) {
     MeshDesc desc = mesh.Desc();
     Row row;
     row.name = name;
@@ -47,7 +47,7 @@ double PerTriangle(long long bytes, uint32_t triangles) {
 }
 
 // A torus of about `triangles` triangles, rings : segments = 2 : 1.
-HostMesh Torus(uint32_t triangles, bool seamsAndTags) {
+TestMesh Torus(uint32_t triangles, bool seamsAndTags) {
     uint32_t segments = 1;
     while (4 * segments * segments < triangles) ++segments;
     TorusOptions options;
@@ -61,7 +61,7 @@ HostMesh Torus(uint32_t triangles, bool seamsAndTags) {
 // That change also holds each block's 16-byte header and glibc's chunk
 // overhead (8 to 24 bytes a block), less any small block served from glibc's
 // thread cache: cached chunks already count as in use before the call.
-void CrossCheckWithMallinfo(const std::string& name, HostMesh& mesh) {
+void CrossCheckWithMallinfo(const std::string& name, TestMesh& mesh) {
     MeshDesc desc = mesh.Desc();
     struct mallinfo2 before = mallinfo2();
     BeginHeapCount();
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     };
     for (const char* name : {"cow", "fandisk", "holes", "bunny00"}) {
-        HostMesh mesh;
+        TestMesh mesh;
         if (!ReadOff(meshDir + "/" + name + ".off", mesh)) {
             std::printf("%-22s cannot read %s/%s.off\n", name, meshDir.c_str(), name);
             ok = false;
@@ -113,13 +113,13 @@ int main(int argc, char** argv) {
     }
     for (uint32_t triangles : {10000u, 100000u, 1000000u}) {
         for (bool seams : {false, true}) {
-            HostMesh mesh = Torus(triangles, seams);
+            TestMesh mesh = Torus(triangles, seams);
             std::string name = "torus " + std::to_string(triangles / 1000) + "k" + (seams ? " uv+tags" : "");
             print(Measure(name, mesh));
         }
     }
 #if !defined(_WIN32)
-    HostMesh mesh = Torus(100000, true);
+    TestMesh mesh = Torus(100000, true);
     CrossCheckWithMallinfo("torus 100k uv+tags", mesh);
 #endif
     return ok ? 0 : 1;

@@ -71,8 +71,8 @@ uint64_t SplitMix(uint64_t x) {
 // into two triangles (12 n^2 triangles, fairly even in size), every vertex
 // moved along its radius by a uniform amount in [-amplitude, amplitude] drawn
 // from a hash of its lattice point: the same mesh on every run and machine.
-HostMesh MakeNoisySphere(uint32_t n, double amplitude) {
-    HostMesh m;
+TestMesh MakeNoisySphere(uint32_t n, double amplitude) {
+    TestMesh m;
     std::unordered_map<uint64_t, uint32_t> vertexOf;
     // Lattice coordinates run over 0 .. 2n, the cube's centre at n.
     auto vertex = [&](int32_t x, int32_t y, int32_t z) {
@@ -84,9 +84,7 @@ HostMesh MakeNoisySphere(uint32_t n, double amplitude) {
         const double noise = static_cast<double>(SplitMix(key) >> 11) * (1.0 / 9007199254740992.0); // [0, 1)
         const double radius = 1.0 + amplitude * (2.0 * noise - 1.0);
         const uint32_t index = m.VertexCount();
-        m.positions.insert(m.positions.end(), {static_cast<float>(px / length * radius),
-                                               static_cast<float>(py / length * radius),
-                                               static_cast<float>(pz / length * radius)});
+        m.positions.push_back({Single(px / length * radius), Single(py / length * radius), Single(pz / length * radius)});
         vertexOf.emplace(key, index);
         return index;
     };
@@ -158,7 +156,7 @@ double TimedMove(ProgressiveMesh* pm, uint32_t target) {
     return crossed > 0 ? Seconds(t0, t1) * 1e9 / crossed : 0.0;
 }
 
-void MeasureBrevane(HostMesh& mesh, int repeat, bool createOnly, Figures& f) {
+void MeasureBrevane(TestMesh& mesh, int repeat, bool createOnly, Figures& f) {
     MeshDesc desc = mesh.Desc();
     std::vector<double> creates, chains, toCoarsest, toFull, midDown, midUp;
     for (int r = 0; r < repeat; ++r) {
@@ -202,13 +200,14 @@ void MeasureBrevane(HostMesh& mesh, int repeat, bool createOnly, Figures& f) {
 }
 
 // Simplifies `count` indices of `indices` into out; the indices written.
-size_t PeerSimplify(const HostMesh& mesh, const uint32_t* indices, size_t count, std::vector<uint32_t>& out,
+// The peer reads the single-precision positions of mesh.Desc().
+size_t PeerSimplify(const TestMesh& mesh, const uint32_t* indices, size_t count, std::vector<uint32_t>& out,
                     uint32_t targetTriangles, float* error) {
-    return meshopt_simplify(out.data(), indices, count, mesh.positions.data(), mesh.VertexCount(), 3 * sizeof(float),
+    return meshopt_simplify(out.data(), indices, count, mesh.floats.positions.data(), mesh.VertexCount(), 3 * sizeof(float),
                             3 * static_cast<size_t>(targetTriangles), kPeerTargetError, kPeerOptions, error);
 }
 
-void MeasurePeer(const HostMesh& mesh, int repeat, Figures& f) {
+void MeasurePeer(const TestMesh& mesh, int repeat, Figures& f) {
     const size_t fullIndices = mesh.indices.size();
     std::vector<uint32_t> out(fullIndices), previous(fullIndices);
     const uint32_t full = mesh.TriangleCount();
@@ -332,7 +331,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     for (const Job& job : jobs) {
-        HostMesh mesh;
+        TestMesh mesh;
         Figures f;
         if (job.name == "bunny00") {
             if (!ReadOff(meshDir + "/bunny00.off", mesh)) {

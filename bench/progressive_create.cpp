@@ -11,7 +11,7 @@
 
 namespace {
 
-void RunCreation(benchmark::State& state, HostMesh& mesh) {
+void RunCreation(benchmark::State& state, TestMesh& mesh) {
     MeshDesc desc = mesh.Desc();
     for (auto _ : state) {
         ProgressiveMesh* pm = Brevane_CreateProgressiveMesh(&desc);
@@ -27,7 +27,7 @@ void RunCreation(benchmark::State& state, HostMesh& mesh) {
 }
 
 void BM_CreateShared(benchmark::State& state, const char* name) {
-    HostMesh mesh;
+    TestMesh mesh;
     if (!ReadOff(MeshPath(name), mesh)) {
         state.SkipWithError("mesh file not readable");
         return;
@@ -43,7 +43,7 @@ void BM_CreateTorus(benchmark::State& state) {
     const uint32_t rings = triangles / (2 * segments);
     TorusOptions options;
     options.uv = options.tags = state.range(1) != 0;
-    HostMesh mesh = MakeTorus(rings, segments, options);
+    TestMesh mesh = MakeTorus(rings, segments, options);
     RunCreation(state, mesh);
 }
 

@@ -18,20 +18,20 @@ namespace {
 
 struct MeshSource {
     std::string name;
-    HostMesh (*make)();
+    TestMesh (*make)();
 };
 
 template <uint32_t Rings, bool Seams>
-HostMesh Torus() {
+TestMesh Torus() {
     TorusOptions options;
     options.uv = options.tags = Seams;
     return MakeTorus(Rings, Rings, options);
 }
 
 template <int Index>
-HostMesh OffMesh() {
+TestMesh OffMesh() {
     static const char* names[] = {"cow.off", "fandisk.off", "holes.off", "bunny00.off"};
-    HostMesh m;
+    TestMesh m;
     if (!ReadOff(MeshPath(names[Index]), m)) std::abort();
     return m;
 }
@@ -49,7 +49,7 @@ std::unique_ptr<Built> current;
 Built& Get(const MeshSource& source) {
     if (!current || current->name != source.name) {
         current.reset();
-        HostMesh mesh = source.make();
+        TestMesh mesh = source.make();
         MeshDesc desc = mesh.Desc();
         current = std::make_unique<Built>();
         current->name = source.name;

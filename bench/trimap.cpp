@@ -10,34 +10,16 @@
 #include "support/meshes.h"
 #include "trimap/build_trimap.h"
 #include "trimap/literal_build.h"
-#include "trimap/vertex_index.h"
+#include "trimap/wedge_table.h"
 
 namespace {
 
-struct BenchMesh {
-    std::vector<Vec3> positions;
-    std::vector<uint32_t> indices;
-    std::vector<double> uv, normals;
-    uint32_t Triangles() const { return static_cast<uint32_t>(indices.size() / 3); }
-    MeshData Data() {
-        MeshData d;
-        std::memset(&d, 0, sizeof(d));
-        d.vertexCount = static_cast<uint32_t>(positions.size());
-        d.positions = positions.data();
-        d.triangleCount = Triangles();
-        d.indices = indices.data();
-        d.uv = uv.data();
-        d.normals = normals.data();
-        return d;
-    }
-};
-
 // A torus of about `triangles` triangles with uv and normals, vertices and
 // triangles shuffled unless in order (which shows what is memory latency).
-BenchMesh MakeBenchMesh(int64_t triangles, bool shuffled = true) {
+TestMesh ShuffledTorus(int64_t triangles, bool shuffled = true) {
     uint32_t rings = 1;
     while (2ull * rings * (rings / 2) < static_cast<uint64_t>(triangles)) ++rings;
-    HostMesh h = MakeTorus(rings, rings / 2, {true, false, true, false, false});
+    TestMesh h = MakeTorus(rings, rings / 2, {true, false, true, false, false});
     std::mt19937 rng(1);
     const uint32_t v = h.VertexCount(), t = h.TriangleCount();
     std::vector<uint32_t> vertexOrder(v), triangleOrder(t);
@@ -47,10 +29,9 @@ BenchMesh MakeBenchMesh(int64_t triangles, bool shuffled = true) {
         std::shuffle(vertexOrder.begin(), vertexOrder.end(), rng);
         std::shuffle(triangleOrder.begin(), triangleOrder.end(), rng);
     }
-    BenchMesh m;
+    TestMesh m;
     m.positions.resize(v);
-    for (uint32_t i = 0; i < v; ++i)
-        m.positions[vertexOrder[i]] = {h.positions[3 * i], h.positions[3 * i + 1], h.positions[3 * i + 2]};
+    for (uint32_t i = 0; i < v; ++i) m.positions[vertexOrder[i]] = h.positions[i];
     for (uint32_t tri : triangleOrder) {
         for (int k = 0; k < 3; ++k) m.indices.push_back(vertexOrder[h.indices[3 * tri + k]]);
         m.uv.insert(m.uv.end(), h.uv.begin() + 6 * tri, h.uv.begin() + 6 * tri + 6);
@@ -60,45 +41,45 @@ BenchMesh MakeBenchMesh(int64_t triangles, bool shuffled = true) {
 }
 
 void BM_BuildTriMap(benchmark::State& state) {
-    BenchMesh mesh = MakeBenchMesh(state.range(0), state.range(1) != 0);
+    TestMesh mesh = ShuffledTorus(state.range(0), state.range(1) != 0);
     for (auto _ : state) {
         TriMap m;
-        InitTriMap(m, static_cast<uint32_t>(mesh.positions.size()), mesh.Triangles());
-        benchmark::DoNotOptimize(BuildTriMap(m, static_cast<uint32_t>(mesh.positions.size()), mesh.positions.data(),
-                                             mesh.Triangles(), mesh.indices.data()));
+        InitTriMap(m, mesh.VertexCount(), mesh.TriangleCount());
+        benchmark::DoNotOptimize(BuildTriMap(m, mesh.VertexCount(), mesh.positions.data(),
+                                             mesh.TriangleCount(), mesh.indices.data()));
         DestroyTriMap(m);
     }
-    state.counters["triangles"] = mesh.Triangles();
-    state.counters["ns/triangle"] = benchmark::Counter(static_cast<double>(mesh.Triangles()) * state.iterations(),
+    state.counters["triangles"] = mesh.TriangleCount();
+    state.counters["ns/triangle"] = benchmark::Counter(static_cast<double>(mesh.TriangleCount()) * state.iterations(),
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // The sorted-array edge map for comparison, on the smaller sizes only.
 void BM_LiteralBuildTriMap(benchmark::State& state) {
-    BenchMesh mesh = MakeBenchMesh(state.range(0));
+    TestMesh mesh = ShuffledTorus(state.range(0));
     for (auto _ : state) {
         TriMap m;
-        InitTriMap(m, static_cast<uint32_t>(mesh.positions.size()), mesh.Triangles());
-        LiteralBuildTriMap(m, static_cast<uint32_t>(mesh.positions.size()), mesh.positions.data(), mesh.Triangles(),
+        InitTriMap(m, mesh.VertexCount(), mesh.TriangleCount());
+        LiteralBuildTriMap(m, mesh.VertexCount(), mesh.positions.data(), mesh.TriangleCount(),
                            mesh.indices.data());
         DestroyTriMap(m);
     }
-    state.counters["triangles"] = mesh.Triangles();
-    state.counters["ns/triangle"] = benchmark::Counter(static_cast<double>(mesh.Triangles()) * state.iterations(),
+    state.counters["triangles"] = mesh.TriangleCount();
+    state.counters["ns/triangle"] = benchmark::Counter(static_cast<double>(mesh.TriangleCount()) * state.iterations(),
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_BuildVertexIndex(benchmark::State& state) {
-    BenchMesh mesh = MakeBenchMesh(state.range(0), state.range(1) != 0);
+void BM_BuildWedgeTable(benchmark::State& state) {
+    TestMesh mesh = ShuffledTorus(state.range(0), state.range(1) != 0);
     TriMap m;
-    InitTriMap(m, static_cast<uint32_t>(mesh.positions.size()), mesh.Triangles());
-    BuildTriMap(m, static_cast<uint32_t>(mesh.positions.size()), mesh.positions.data(), mesh.Triangles(),
+    InitTriMap(m, mesh.VertexCount(), mesh.TriangleCount());
+    BuildTriMap(m, mesh.VertexCount(), mesh.positions.data(), mesh.TriangleCount(),
                 mesh.indices.data());
     MeshData d = mesh.Data();
-    for (auto _ : state) DestroyVertexIndex(BuildVertexIndex(d, m, nullptr));
+    for (auto _ : state) DestroyWedgeTable(BuildWedgeTable(d, m, nullptr));
     DestroyTriMap(m);
-    state.counters["triangles"] = mesh.Triangles();
-    state.counters["ns/triangle"] = benchmark::Counter(static_cast<double>(mesh.Triangles()) * state.iterations(),
+    state.counters["triangles"] = mesh.TriangleCount();
+    state.counters["ns/triangle"] = benchmark::Counter(static_cast<double>(mesh.TriangleCount()) * state.iterations(),
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
@@ -110,7 +91,7 @@ BENCHMARK(BM_BuildTriMap)
     ->ArgNames({"triangles", "shuffled"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiteralBuildTriMap)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BuildVertexIndex)
+BENCHMARK(BM_BuildWedgeTable)
     ->ArgsProduct({{10000, 100000, 1000000}, {1, 0}})
     ->ArgNames({"triangles", "shuffled"})
     ->Unit(benchmark::kMillisecond);

@@ -26,7 +26,7 @@
 
 namespace {
 
-using fuzz::HostMesh;
+using fuzz::DecodedMesh;
 
 template <typename T>
 T* CopyToLibraryBlock(const std::vector<T>& values) {
@@ -143,7 +143,7 @@ void CheckManifold(const uint32_t* indices, uint32_t T, uint32_t V) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::ByteReader in(data, size);
-    const HostMesh m = fuzz::DecodeMesh(in, /*outOfRange=*/true, /*allowNull=*/true);
+    const DecodedMesh m = fuzz::DecodeMesh(in, /*outOfRange=*/true, /*allowNull=*/true);
 
     // The host's tag block is not freed by the export; it stays ours.
     int32_t* hostTags = m.hasTags ? CopyToLibraryBlock(m.tags) : nullptr;

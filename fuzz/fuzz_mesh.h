@@ -96,7 +96,9 @@ inline uint32_t ReadIndex(ByteReader& in, uint32_t vertexCount, bool outOfRange)
     return vertexCount > 0 ? x % vertexCount : 0;
 }
 
-struct HostMesh {
+// A mesh decoded from fuzzer bytes: every attribute array is sized, and the
+// flags say which are passed to the library.
+struct DecodedMesh {
     uint32_t vertexCount = 0;
     uint32_t triangleCount = 0;
     std::vector<float> positions;  // 3 per vertex
@@ -110,7 +112,7 @@ struct HostMesh {
 
 // Per-corner attributes derived from a corner's vertex and lattice cell, so
 // that neighbouring triangles mostly agree and differ along seams.
-inline void SetCornerAttributes(HostMesh& m, uint32_t t, uint32_t corner, float u, float v) {
+inline void SetCornerAttributes(DecodedMesh& m, uint32_t t, uint32_t corner, float u, float v) {
     const float* p = &m.positions[3 * m.indices[3 * t + corner]];
     float* n = &m.normals[9 * t + 3 * corner];
     const float len = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
@@ -126,7 +128,7 @@ inline void SetCornerAttributes(HostMesh& m, uint32_t t, uint32_t corner, float 
     c[3] = 1.0f;
 }
 
-inline void SizeAttributes(HostMesh& m) {
+inline void SizeAttributes(DecodedMesh& m) {
     m.indices.assign(3 * static_cast<size_t>(m.triangleCount), 0);
     m.tags.assign(m.triangleCount, 0);
     m.normals.assign(9 * static_cast<size_t>(m.triangleCount), 0.0f);
@@ -135,7 +137,7 @@ inline void SizeAttributes(HostMesh& m) {
     m.colors.assign(12 * static_cast<size_t>(m.triangleCount), 0.0f);
 }
 
-inline void DecodeSoup(ByteReader& in, HostMesh& m, bool outOfRange) {
+inline void DecodeSoup(ByteReader& in, DecodedMesh& m, bool outOfRange) {
     m.vertexCount = in.U16() % (kMaxSoupVertices + 1);
     m.triangleCount = in.U16() % (kMaxSoupTriangles + 1);
     // Without vertices no index is in range: only the cleanup takes that.
@@ -155,7 +157,7 @@ inline void DecodeSoup(ByteReader& in, HostMesh& m, bool outOfRange) {
 // An open grid, a cylinder (wrapped in u) or a torus (wrapped in u and v),
 // with each quad split along a diagonal chosen from a byte pattern. Texture
 // coordinates run 0..1 across the unwrapped lattice, so wrapping makes seams.
-inline void DecodeGrid(ByteReader& in, HostMesh& m, unsigned kind) {
+inline void DecodeGrid(ByteReader& in, DecodedMesh& m, unsigned kind) {
     const bool wrapU = kind >= 2, wrapV = kind >= 3;
     const uint32_t w = (wrapU ? 3 : 1) + in.U8() % (kMaxGridSide - (wrapU ? 2 : 0));  // quads across
     const uint32_t h = (wrapV ? 3 : 1) + in.U8() % (kMaxGridSide - (wrapV ? 2 : 0));
@@ -199,7 +201,7 @@ inline void DecodeGrid(ByteReader& in, HostMesh& m, unsigned kind) {
         }
 }
 
-inline void ApplyEdits(ByteReader& in, HostMesh& m, bool outOfRange) {
+inline void ApplyEdits(ByteReader& in, DecodedMesh& m, bool outOfRange) {
     const uint32_t V = m.vertexCount, T = m.triangleCount;
     const uint32_t count = in.U8() % (kMaxEdits + 1);
     for (uint32_t e = 0; e < count && !in.AtEnd(); ++e) {
@@ -264,8 +266,8 @@ inline void ApplyEdits(ByteReader& in, HostMesh& m, bool outOfRange) {
 
 // flags: bits 0-4 tags, normals, uv, uv2, colours present; bits 5-7 with
 // allowNull: 6 gives null positions, 7 null indices (counts kept).
-inline HostMesh DecodeMesh(ByteReader& in, bool outOfRange, bool allowNull) {
-    HostMesh m;
+inline DecodedMesh DecodeMesh(ByteReader& in, bool outOfRange, bool allowNull) {
+    DecodedMesh m;
     const uint8_t flags = in.U8();
     const uint8_t shape = in.U8();
     if (shape % 4 == 0)

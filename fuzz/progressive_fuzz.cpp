@@ -34,7 +34,7 @@
 
 namespace {
 
-using fuzz::HostMesh;
+using fuzz::DecodedMesh;
 
 struct Step {
     uint8_t kind;
@@ -244,7 +244,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         s.kind = in.U8();
         s.target = in.U16();
     }
-    const HostMesh m = fuzz::DecodeMesh(in, /*outOfRange=*/false, /*allowNull=*/false);
+    const DecodedMesh m = fuzz::DecodeMesh(in, /*outOfRange=*/false, /*allowNull=*/false);
 
     // The descriptor is only read, so it points straight at our vectors.
     MeshDesc desc;
@@ -258,7 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     desc.uv2 = m.hasUv2 ? const_cast<float*>(m.uv2.data()) : nullptr;
     desc.colors = m.hasColors ? const_cast<float*>(m.colors.data()) : nullptr;
     const MeshDesc before = desc;
-    const HostMesh copy = m;
+    const DecodedMesh copy = m;
 
     Run run;
     run.pm = Brevane_CreateProgressiveMesh(&desc);

@@ -18,6 +18,13 @@
 **     and descriptors are independent.
 **   - Inside the library every position and attribute is held in double
 **     precision; results are bit-identical across platforms.
+**
+** Layout of the sources: every export below is a thin function in src/api,
+** one file per family (memory_and_fit.cpp, cleanup.cpp, progressive_mesh.cpp,
+** self_checks.cpp), over the library's code in src/foundation, host_records,
+** cleanup, trimap and progressive; the self-check procedures live in
+** src/selfcheck. Only src/api includes this header. The export list at the
+** end names every export once more, for hosts that look them up at run time.
 */
 #ifndef BREVANE_H
 #define BREVANE_H
@@ -94,7 +101,7 @@ typedef struct TriangleSourceMap {
 /* A progressive mesh; opaque to the host. */
 typedef struct ProgressiveMesh ProgressiveMesh;
 
-/* ---- Memory ------------------------------------------------------------ */
+/* ---- Memory (src/api/memory_and_fit.cpp) ------------------------------- */
 
 /* A block of `bytes` bytes from the C heap (malloc); null when the heap refuses. */
 BREVANE_API void* BREVANE_CALL Brevane_Allocate(uint32_t bytes);
@@ -110,7 +117,7 @@ BREVANE_API void BREVANE_CALL Brevane_Deallocate(void* block);
 */
 BREVANE_API void BREVANE_CALL Brevane_DestroyMeshDesc(MeshDesc* desc);
 
-/* ---- Fit into cube ------------------------------------------------------ */
+/* ---- Fit into cube (src/api/memory_and_fit.cpp) ------------------------ */
 
 /*
 ** Moves and scales `count` positions (3 floats each) in place, in single
@@ -122,7 +129,7 @@ BREVANE_API void BREVANE_CALL Brevane_DestroyMeshDesc(MeshDesc* desc);
 BREVANE_API void BREVANE_CALL Brevane_FitIntoCube(uint32_t count, float* positions,
                                                   const float* offset, float size);
 
-/* ---- Cleanup ------------------------------------------------------------ */
+/* ---- Cleanup (src/api/cleanup.cpp) ------------------------------------- */
 
 /*
 ** Cleans the mesh in place: welds corners closer than 1e-6 unless their
@@ -146,7 +153,7 @@ BREVANE_API void BREVANE_CALL Brevane_FitIntoCube(uint32_t count, float* positio
 */
 BREVANE_API void BREVANE_CALL Brevane_CleanupGeometry(MeshDesc* desc, TriangleSourceMap* map);
 
-/* ---- Progressive mesh ---------------------------------------------------- */
+/* ---- Progressive mesh (src/api/progressive_mesh.cpp) -------------------- */
 
 /*
 ** Cleans a copy of the host's mesh (as Brevane_CleanupGeometry), merges equal
@@ -201,9 +208,11 @@ BREVANE_API void BREVANE_CALL Brevane_PMUpdateTrianglesWithSourceInfo(Progressiv
 */
 BREVANE_API void BREVANE_CALL Brevane_LiftSegmentationFromLod(ProgressiveMesh* mesh, int32_t* labels);
 
-/* ---- Self-checks ----------------------------------------------------------
+/* ---- Self-checks (src/api/self_checks.cpp) --------------------------------
 ** Each builds a small fixed case, runs one internal component on it and
 ** returns 1 when every result is as expected, 0 at the first that is not.
+** The procedures and their fixtures are in src/selfcheck, one file per
+** component.
 */
 BREVANE_API BrevaneBool BREVANE_CALL Brevane_TestMathBasic(void);
 BREVANE_API BrevaneBool BREVANE_CALL Brevane_TestTrigonometry(void);
@@ -226,6 +235,51 @@ BREVANE_API BrevaneBool BREVANE_CALL Brevane_TestSlidingWindowSimplePatchGenerat
 #ifdef __cplusplus
 }
 #endif
+
+/* ---- The export list -----------------------------------------------------
+** Every export once more, as X-macros for hosts that look the functions up at
+** run time (GetProcAddress, dlsym): BREVANE_FUNCTIONS(X) expands
+** X(returnType, name, parameterList) for each export above but the
+** self-checks, BREVANE_SELF_CHECKS(X) expands X(name) for each self-check
+** (each returns BrevaneBool and takes no argument), both in the order of this
+** header. For example, a table of function pointers:
+**     #define POINTER(type, name, parameters) type(BREVANE_CALL* name) parameters;
+**     #define CHECK(name) BrevaneBool(BREVANE_CALL* name)(void);
+**     struct Api { BREVANE_FUNCTIONS(POINTER) BREVANE_SELF_CHECKS(CHECK) };
+** The library's build checks that every entry matches its declaration above.
+*/
+#define BREVANE_FUNCTIONS(X)                                                                          \
+    X(void*, Brevane_Allocate, (uint32_t bytes))                                                      \
+    X(void, Brevane_Deallocate, (void* block))                                                        \
+    X(void, Brevane_DestroyMeshDesc, (MeshDesc* desc))                                                \
+    X(void, Brevane_FitIntoCube, (uint32_t count, float* positions, const float* offset, float size)) \
+    X(void, Brevane_CleanupGeometry, (MeshDesc* desc, TriangleSourceMap* map))                        \
+    X(ProgressiveMesh*, Brevane_CreateProgressiveMesh, (const MeshDesc* desc))                        \
+    X(void, Brevane_DestroyProgressiveMesh, (ProgressiveMesh* mesh))                                  \
+    X(void, Brevane_PMGenerateGeometry, (ProgressiveMesh* mesh, MeshDesc* out))                       \
+    X(void, Brevane_PMUpdateTriangles, (ProgressiveMesh* mesh, uint32_t target, MeshDesc* out))       \
+    X(void, Brevane_PMUpdateTrianglesWithSourceInfo,                                                  \
+      (ProgressiveMesh* mesh, uint32_t target, MeshDesc* out, uint32_t** source))                     \
+    X(void, Brevane_LiftSegmentationFromLod, (ProgressiveMesh* mesh, int32_t* labels))
+
+#define BREVANE_SELF_CHECKS(X)                         \
+    X(Brevane_TestMathBasic)                           \
+    X(Brevane_TestTrigonometry)                        \
+    X(Brevane_TestLog)                                 \
+    X(Brevane_TestArray)                               \
+    X(Brevane_TestBlobArray)                           \
+    X(Brevane_TestHashTab)                             \
+    X(Brevane_TestPriorityQueue)                       \
+    X(Brevane_TestMatrix4Invert)                       \
+    X(Brevane_TestSparseMatrix)                        \
+    X(Brevane_TestDegenerateRemoval)                   \
+    X(Brevane_TestNonManifoldFixer)                    \
+    X(Brevane_TestSplitConnected)                      \
+    X(Brevane_TestTriMapBasic)                         \
+    X(Brevane_TestTriMapVertexIndex)                   \
+    X(Brevane_TestCollapseEdgeBasic)                   \
+    X(Brevane_TestProgressiveMeshInternalCollapseEdge) \
+    X(Brevane_TestSlidingWindowSimplePatchGenerate)
 
 /* MeshDesc is nine 4-byte fields in the 32-bit build. */
 #if UINTPTR_MAX == 0xffffffffu

@@ -14,9 +14,9 @@ const double kAreaThreshold = 1e-10;
 const double kEdgeThreshold = 1e-6;
 const double kAngleThreshold = 0.001;
 
-void RemoveDegeneratesOf(MeshData& m, TriangleSourceMap& map) {
-    RemoveDegenerates(m.vertexCount, m.positions, m.triangleCount, m.indices, kAreaThreshold, kEdgeThreshold,
-                      kAngleThreshold, &m.vertexCount, &m.triangleCount, &map);
+void RemoveDegeneratesOf(MeshData& mesh, SourceMap& map) {
+    RemoveDegenerates(mesh.vertexCount, mesh.positions, mesh.triangleCount, mesh.indices, kAreaThreshold,
+                      kEdgeThreshold, kAngleThreshold, &mesh.vertexCount, &mesh.triangleCount, &map);
 }
 
 // A new block holding, for each of the first `count` output triangles, the
@@ -39,44 +39,44 @@ void ReplaceBySource(Value*& values, uint32_t width, const uint32_t* sources, ui
 
 }  // namespace
 
-void CleanupMesh(MeshData& m, TriangleSourceMap& map) {
+void CleanupMesh(MeshData& mesh, SourceMap& map) {
     // Missing arrays with non-zero counts are taken as an empty mesh.
-    if ((!m.positions && m.vertexCount > 0) || (!m.indices && m.triangleCount > 0)) {
-        m.vertexCount = 0;
-        m.triangleCount = 0;
+    if ((!mesh.positions && mesh.vertexCount > 0) || (!mesh.indices && mesh.triangleCount > 0)) {
+        mesh.vertexCount = 0;
+        mesh.triangleCount = 0;
     }
-    const uint32_t T = m.triangleCount;
+    const uint32_t T = mesh.triangleCount;
 
     // The weld always uses face normals of its own: host normals, when
     // present, are per corner and stay untouched with the other attributes.
-    Vec3* faceNormals = ComputeFaceNormals(m);
+    Vec3* faceNormals = ComputeFaceNormals(mesh);
 
     map.sources = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * (T > 0 ? T : 1)));
     for (uint32_t i = 0; i < T; ++i) map.sources[i] = i;
 
-    WeldVertices(m, faceNormals);
-    RemoveDegeneratesOf(m, map);
-    FixNonManifold(m.vertexCount, m.positions, m.triangleCount, m.indices);
-    RemoveDegeneratesOf(m, map);
+    WeldVertices(mesh, faceNormals);
+    RemoveDegeneratesOf(mesh, map);
+    FixNonManifold(mesh.vertexCount, mesh.positions, mesh.triangleCount, mesh.indices);
+    RemoveDegeneratesOf(mesh, map);
 
     std::free(faceNormals);
 }
 
-extern "C" BREVANE_API void BREVANE_CALL Brevane_CleanupGeometry(MeshDesc* desc, TriangleSourceMap* map) {
+void CleanupGeometry(HostMeshDesc& desc, SourceMap& map) {
     MeshData local;
     std::memset(&local, 0, sizeof local);
-    MeshDescToMeshData(local, *desc);
-    CleanupMesh(local, *map);
+    MeshDescToMeshData(local, desc);
+    CleanupMesh(local, map);
 
     // Tags and attributes follow their triangles: output triangle i takes
     // those of its source triangle.
     const uint32_t count = local.triangleCount;
-    ReplaceBySource(local.triangleTags, 1, map->sources, count);
-    ReplaceBySource(local.normals, 9, map->sources, count);
-    ReplaceBySource(local.uv, 6, map->sources, count);
-    ReplaceBySource(local.uv2, 6, map->sources, count);
-    ReplaceBySource(local.colors, 12, map->sources, count);
+    ReplaceBySource(local.triangleTags, 1, map.sources, count);
+    ReplaceBySource(local.normals, 9, map.sources, count);
+    ReplaceBySource(local.uv, 6, map.sources, count);
+    ReplaceBySource(local.uv2, 6, map.sources, count);
+    ReplaceBySource(local.colors, 12, map.sources, count);
 
-    MeshDataToMeshDesc(*desc, local);
+    MeshDataToMeshDesc(desc, local);
     ReleaseMeshData(local);
 }

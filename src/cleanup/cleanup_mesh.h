@@ -2,13 +2,20 @@
 // vertices, remove degenerates again, keeping the source of every triangle.
 #pragma once
 
-#include "brevane.h"
-#include "interface/mesh_data.h"
+#include "host_records/host_records.h"
+#include "host_records/mesh_data.h"
 
-// Cleans m in place and fills map (sources: a new block of the input triangle
-// count; removed: written only when a triangle was removed). The weld uses
-// face normals computed from the positions; m.normals, the tags and the other
-// per-corner attributes are not touched and stay in input-triangle order, so
-// map.sources leads from an output triangle to them. Null positions or
-// indices with a non-zero count are taken as an empty mesh.
-void CleanupMesh(MeshData& m, TriangleSourceMap& map);
+// Cleans mesh in place and fills map (sources: a new block of the input
+// triangle count; removed: written only when a triangle was removed). The
+// weld uses face normals computed from the positions; mesh.normals, the tags
+// and the other per-corner attributes are not touched and stay in
+// input-triangle order, so map.sources leads from an output triangle to them.
+// Null positions or indices with a non-zero count are taken as an empty mesh.
+void CleanupMesh(MeshData& mesh, SourceMap& map);
+
+// The cleanup of a host mesh (Brevane_CleanupGeometry): desc is replaced by
+// the cleaned mesh in new blocks, each output triangle carrying the tag and
+// corner attributes of its source triangle, and the old positions, indices
+// and attribute blocks are freed (the old triangleTags block stays the
+// host's). map is filled as by CleanupMesh.
+void CleanupGeometry(HostMeshDesc& desc, SourceMap& map);

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "brevane.h"
 #include "foundation/vec3.h"
+#include "host_records/host_records.h"
 
 // Whether triangle (v0, v1, v2) is degenerate, checks in order: a repeated
 // index or an index at or above V (positions not read); sqrt|e1 x e2| below
@@ -22,4 +22,4 @@ bool IsDegenerateTriangle(uint32_t V, const Vec3* positions, const uint32_t* tri
 // removed.
 void RemoveDegenerates(uint32_t V, Vec3* positions, uint32_t T, uint32_t* indices, double areaThreshold,
                        double edgeThreshold, double angleThreshold, uint32_t* outVertexCount,
-                       uint32_t* outTriangleCount, TriangleSourceMap* map);
+                       uint32_t* outTriangleCount, SourceMap* map);

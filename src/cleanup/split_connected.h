@@ -1,4 +1,7 @@
 // Edge-connected components of a triangle list.
+//
+// Serves only the self-check Brevane_TestSplitConnected: the cleanup does not
+// use it.
 #pragma once
 
 #include <cstdint>

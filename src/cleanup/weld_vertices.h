@@ -4,11 +4,12 @@
 #pragma once
 
 #include "foundation/vec3.h"
-#include "interface/mesh_data.h"
+#include "host_records/mesh_data.h"
 
-// Rewrites m.indices in place and replaces m.positions and m.vertexCount with
-// the stored points, numbered in the order the corners first use them.
+// Rewrites mesh.indices in place and replaces mesh.positions and
+// mesh.vertexCount with the stored points, numbered in the order the corners
+// first use them.
 // faceNormals holds one normal per triangle (ComputeFaceNormals). A triangle
-// with an index at or above m.vertexCount welds nothing: its corners all
+// with an index at or above mesh.vertexCount welds nothing: its corners all
 // become 0xFFFFFFFF, so it stays degenerate by index.
-void WeldVertices(MeshData& m, const Vec3* faceNormals);
+void WeldVertices(MeshData& mesh, const Vec3* faceNormals);

@@ -1,5 +1,7 @@
 // BlobArray: an untyped byte buffer from the C heap, read and written as
 // elements of a fixed-size type chosen by the user (element i at byte i * size).
+//
+// Serves only the self-check Brevane_TestBlobArray: nothing else uses it.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,5 @@
 #include "foundation/matrix4.h"
 
-#include "brevane.h"
-
 // Determinant of the 3x3 matrix with rows (a b c), (d e f), (g h i), expanded
 // directly into its six signed products, summed left to right in the order
 // a·e·i − a·f·h − b·d·i + b·f·g + c·d·h − c·e·g, each product taken left to
@@ -38,23 +36,4 @@ const Matrix4& Matrix4Invert(const Matrix4& m, Matrix4& out) {
     }
     for (int k = 0; k < 16; ++k) out.v[k] = adjugate[k];
     return m;
-}
-
-extern "C" BREVANE_API BrevaneBool BREVANE_CALL Brevane_TestMatrix4Invert(void) {
-    Matrix4 m = {};
-    Matrix4 out = {};
-    for (int k = 0; k < 4; ++k) m(k, k) = 1.0;
-    Matrix4Invert(m, out);
-    // Diagonal first, then the twelve off-diagonal elements in index order.
-    // Written as "below" so that a NaN fails.
-    for (int k = 0; k < 4; ++k) {
-        double d = 1.0 - out(k, k);
-        if (!((d < 0 ? -d : d) < 1e-10)) return 0;
-    }
-    for (int k = 0; k < 16; ++k) {
-        if (k % 5 == 0) continue;
-        double d = out.v[k];
-        if (!((d < 0 ? -d : d) < 1e-10)) return 0;
-    }
-    return 1;
 }

@@ -40,13 +40,13 @@ inline uint32_t SiftUp(PriorityQueue<Key>& q, uint32_t i, Key key) {
 template <typename Key>
 inline uint32_t SiftDown(PriorityQueue<Key>& q, uint32_t i) {
     for (;;) {
-        uint32_t m = i;
+        uint32_t smallest = i;
         uint32_t left = 2 * i + 1, right = 2 * i + 2;
-        if (left < q.size && q.keys[left] < q.keys[i]) m = left;
-        if (right < q.size && q.keys[right] < q.keys[m]) m = right;
-        if (m == i) return i;
-        SwapPositions(q, i, m);
-        i = m;
+        if (left < q.size && q.keys[left] < q.keys[i]) smallest = left;
+        if (right < q.size && q.keys[right] < q.keys[smallest]) smallest = right;
+        if (smallest == i) return i;
+        SwapPositions(q, i, smallest);
+        i = smallest;
     }
 }
 

@@ -3,8 +3,6 @@
 #include <cfloat>
 #include <cmath>
 
-#include "brevane.h"
-
 namespace {
 
 const double kPi = 3.141592653589793;
@@ -121,32 +119,4 @@ double Acos(double x) {
     if (x <= -1.0) return kPi;
     if (x >= 1.0) return 0.0;
     return kHalfPi - Asin(x);
-}
-
-extern "C" BREVANE_API BrevaneBool BREVANE_CALL Brevane_TestMathBasic(void) { return 1; }
-
-extern "C" BREVANE_API BrevaneBool BREVANE_CALL Brevane_TestTrigonometry(void) {
-    // The sample points are accumulated by repeated addition, as a host would.
-    for (double a = -7.283185307179586; a <= 7.283185307179586; a = a + 0.2) {
-        double c = Cos(a), s = Sin(a);
-        if (!(Abs(1.0 - (c * c + s * s)) <= 1e-5)) return 0;
-    }
-    const double tolerance = static_cast<double>(1e-6f);
-    for (double b = -1.0; b <= 1.0; b = b + 0.2) {
-        if (!(Abs(b - Sin(Asin(b))) <= tolerance)) return 0;
-        if (!(Abs(b - Cos(Acos(b))) <= tolerance)) return 0;
-    }
-    return 1;
-}
-
-extern "C" BREVANE_API BrevaneBool BREVANE_CALL Brevane_TestLog(void) {
-    const double tolerance = static_cast<double>(1e-6f);
-    for (double x = 0.01; x <= 2.0; x = x + 0.05)
-        if (!(Abs(std::log(x) - Log(x)) <= tolerance)) return 0;
-    for (double x = 4.0; x <= 160.0; x = x + 4.0)
-        if (!(Abs(std::log(x) - Log(x)) <= tolerance)) return 0;
-    const double more[] = {200.0, 500.0, 1000.0, 5000.0, 10000.0};
-    for (double x : more)
-        if (!(Abs(std::log(x) - Log(x)) <= tolerance)) return 0;
-    return 1;
 }

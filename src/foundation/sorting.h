@@ -1,4 +1,7 @@
-// SortAscending: the library's one sort, of unsigned 32-bit integers in place.
+// SortAscending: the library's one comparison sort, of unsigned 32-bit
+// integers in place. Only the sparse compression uses it, so it serves only the
+// self-check Brevane_TestSparseMatrix; the level export sorts its face indices
+// with a radix sort of the same result (progressive/lod_extraction.cpp).
 #pragma once
 
 #include <algorithm>

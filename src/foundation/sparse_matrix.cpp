@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "brevane.h"
+#include "foundation/assertions.h"
 #include "foundation/sorting.h"
 
 void SetElement(SparseMatrix& matrix, uint32_t row, uint32_t column, double value) {
@@ -39,7 +39,10 @@ void Compress(const SparseMatrix& matrix, CompressedColumns& out, uint32_t rowCo
     out.columnStarts = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * (static_cast<size_t>(columnCount) + 1)));
     uint32_t* counter = static_cast<uint32_t*>(std::calloc(columnCount > 0 ? columnCount : 1, sizeof(uint32_t)));
 
-    for (uint32_t k = 0; k < matrix.count; ++k) counter[matrix.storage[k].key.first] += 1;
+    for (uint32_t k = 0; k < matrix.count; ++k) {
+        BREVANE_ASSERT(matrix.storage[k].key.first < columnCount && matrix.storage[k].key.second < rowCount);
+        counter[matrix.storage[k].key.first] += 1;
+    }
     out.columnStarts[0] = 0;
     for (uint32_t c = 0; c < columnCount; ++c) out.columnStarts[c + 1] = out.columnStarts[c] + counter[c];
 
@@ -128,40 +131,4 @@ uint32_t SolveConjugateGradient(uint32_t n, const CompressedColumns& a, const do
     std::free(p);
     std::free(q);
     return i;
-}
-
-extern "C" BREVANE_API BrevaneBool BREVANE_CALL Brevane_TestSparseMatrix(void) {
-    SparseMatrix m;
-    InitHashTab(m, 16);
-    SetElement(m, 0, 0, 1.0);
-    SetElement(m, 1, 1, -1.0);
-    AddElement(m, 2, 2, 1.0);
-    SetElement(m, 3, 3, 1.0);
-    AddElement(m, 1, 1, 2.0);  // −1 + 2: now the identity
-    CompressedColumns a = {};
-    Compress(m, a, 4, 4);
-    bool ok = a.nonZeroCount == 4;
-    for (uint32_t k = 0; k < a.nonZeroCount && ok; ++k) ok = a.values[k] == 1.0;
-    FreeCompressedColumns(a);
-    FreeHashTab(m);
-    if (!ok) return 0;
-
-    // diag(1, −1, 1, 1) is not positive definite, yet the iteration reaches
-    // (1, 1, 1, 1) exactly in two steps.
-    InitHashTab(m, 16);
-    SetElement(m, 0, 0, 1.0);
-    SetElement(m, 1, 1, -1.0);
-    SetElement(m, 2, 2, 1.0);
-    SetElement(m, 3, 3, 1.0);
-    Compress(m, a, 4, 4);
-    const double b[4] = {1.0, -1.0, 1.0, 1.0};
-    double x[4] = {0.0, 0.0, 0.0, 0.0};
-    SolveConjugateGradient(4, a, b, x, 1e-6, 4);
-    for (int k = 0; k < 4 && ok; ++k) {
-        double d = x[k] - 1.0;
-        ok = (d < 0 ? -d : d) < 1e-6;
-    }
-    FreeCompressedColumns(a);
-    FreeHashTab(m);
-    return ok ? 1 : 0;
 }

@@ -1,15 +1,18 @@
 // SparseMatrix: a general sparse matrix of doubles. Entries are collected in
-// a HashTab keyed (column, row), compressed into compressed sparse columns,
-// and systems A·x = b are solved by conjugate gradients.
+// a SortedTable keyed (column, row), compressed into compressed sparse
+// columns, and systems A·x = b are solved by conjugate gradients.
+//
+// Serves only the self-check Brevane_TestSparseMatrix: no export's results
+// depend on it.
 #pragma once
 
 #include <cstdint>
 
-#include "foundation/hash_tab.h"
+#include "foundation/sorted_table.h"
 
 // The collecting form. Keys hold the column first, so the map is in
 // column-major order.
-using SparseMatrix = HashTab<PairKey, double>;
+using SparseMatrix = SortedTable<PairKey, double>;
 
 struct CompressedColumns {
     uint32_t rowCount;
@@ -24,7 +27,7 @@ void SetElement(SparseMatrix& matrix, uint32_t row, uint32_t column, double valu
 void AddElement(SparseMatrix& matrix, uint32_t row, uint32_t column, double value);
 // Fills out from the map. Frees out's arrays first, so out must be zero-filled
 // or hold arrays of an earlier Compress. Every column index must be below
-// columnCount and every row index below rowCount.
+// columnCount and every row index below rowCount (asserted in debug builds).
 void Compress(const SparseMatrix& matrix, CompressedColumns& out, uint32_t rowCount, uint32_t columnCount);
 // Frees the three arrays (columnStarts, rowIndices, values) and nulls them.
 void FreeCompressedColumns(CompressedColumns& a);

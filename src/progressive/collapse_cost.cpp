@@ -24,58 +24,66 @@ void WritePlanePart(double* q, Vec3 n, double d) {
     q[9] = d * d;
 }
 
-double* FaceRecord(ProgressiveMesh& pm, int32_t f) {
-    return pm.faceQuadrics.storage + static_cast<size_t>(f) * static_cast<size_t>(pm.faceQuadrics.recordSize / 8);
+double* FaceRecord(SimplifyState& state, int32_t f) {
+    return state.faceQuadrics.storage + static_cast<size_t>(f) * static_cast<size_t>(state.faceQuadrics.recordDoubles);
 }
 
 double ChannelValue(const AttributeChannels& channels, int32_t k, int32_t wedge) {
     return channels.channelValues[k][static_cast<size_t>(wedge) * static_cast<size_t>(channels.channelStride[k])];
 }
 
+// The scratch of VertexCost for n gathered records of R doubles: the records
+// from byte 0 (8·R·n bytes), a gap, the n weights (8·n bytes), spare bytes.
+// Nothing reads the gap or the spare bytes; they keep the buffer, and so the
+// sizes it grows to, as the cost has always laid it out.
+constexpr uint32_t kScratchGapBytes = 16;    // between the last record and the first weight
+constexpr uint32_t kScratchSpareBytes = 12;  // after the last weight
+
 } // namespace
 
-void FaceQuadric(ProgressiveMesh& pm, int32_t f) {
-    const TriMap& m = *pm.triMap;
-    const int32_t* wedgeOf = pm.vertexIndex->wedgeOf;
+void FaceQuadric(SimplifyState& state, int32_t f) {
+    const TriMap& m = *state.triMap;
+    const int32_t* wedgeOf = state.wedges->wedgeOf;
     const HalfEdge* s = m.faceSlots.storage[f];
     Vec3 p0 = HeadPosition(m, s), p1 = HeadPosition(m, s->next), p2 = HeadPosition(m, s->prev);
     Vec3 normal = Cross(p1 - p0, p2 - p0);
     double length = SafeSqrt(Dot(normal, normal));
     Vec3 n = normal * (1.0 / length); // Normalised, without a second square root
     double d = -Dot(n, p0);
-    double* record = FaceRecord(pm, f);
+    double* record = FaceRecord(state, f);
     WritePlanePart(record, n, d);
 
-    if (pm.channels.channelCount > 0) {
+    if (state.channels.channelCount > 0) {
         // The adjugate of M solves g·Pi + g0 = si, g·n = 0 up to the factor
         // det(M) = -length; the negated product keeps that factor, so each
         // block is length times the interpolating coefficients.
-        Matrix4 mm = {{p0.x, p0.y, p0.z, 1.0, p1.x, p1.y, p1.z, 1.0, p2.x, p2.y, p2.z, 1.0, n.x, n.y, n.z, 0.0}};
+        Matrix4 corners = {{p0.x, p0.y, p0.z, 1.0, p1.x, p1.y, p1.z, 1.0, p2.x, p2.y, p2.z, 1.0, n.x, n.y, n.z, 0.0}};
         Matrix4 a;
-        Matrix4Invert(mm, a);
+        Matrix4Invert(corners, a);
         int32_t w0 = wedgeOf[HalfEdgeIndex(m, s)];
         int32_t w1 = wedgeOf[HalfEdgeIndex(m, s->next)];
         int32_t w2 = wedgeOf[HalfEdgeIndex(m, s->prev)];
-        for (int32_t k = 0; k < pm.channels.channelCount; ++k) {
-            double s0 = ChannelValue(pm.channels, k, w0);
-            double s1 = ChannelValue(pm.channels, k, w1);
-            double s2 = ChannelValue(pm.channels, k, w2);
+        for (int32_t k = 0; k < state.channels.channelCount; ++k) {
+            double s0 = ChannelValue(state.channels, k, w0);
+            double s1 = ChannelValue(state.channels, k, w1);
+            double s2 = ChannelValue(state.channels, k, w2);
             double* block = record + 10 + 4 * k;
             for (int r = 0; r < 4; ++r)
                 block[r] = -(a(r, 0) * s0 + a(r, 1) * s1 + a(r, 2) * s2 + a(r, 3) * 0.0);
         }
     }
-    pm.faceAreas.storage[f] = length * 0.5;
+    state.faceAreas.storage[f] = length * 0.5;
 }
 
-void InitFaceQuadrics(ProgressiveMesh& pm) {
-    const TriMap& m = *pm.triMap;
-    pm.faceQuadrics.count = pm.faceQuadrics.capacity;
-    std::memset(pm.faceQuadrics.storage, 0,
-                static_cast<size_t>(pm.faceQuadrics.recordSize) * static_cast<size_t>(pm.faceQuadrics.capacity));
-    pm.faceAreas.count = pm.faceAreas.capacity;
-    std::memset(pm.faceAreas.storage, 0, sizeof(double) * static_cast<size_t>(pm.faceAreas.capacity));
-    for (int32_t f = m.faceList.head; f != -1; f = m.faceList.links.storage[f].next) FaceQuadric(pm, f);
+void InitFaceQuadrics(SimplifyState& state) {
+    const TriMap& m = *state.triMap;
+    state.faceQuadrics.count = state.faceQuadrics.capacity;
+    std::memset(state.faceQuadrics.storage, 0,
+                sizeof(double) * static_cast<size_t>(state.faceQuadrics.recordDoubles) *
+                    static_cast<size_t>(state.faceQuadrics.capacity));
+    state.faceAreas.count = state.faceAreas.capacity;
+    std::memset(state.faceAreas.storage, 0, sizeof(double) * static_cast<size_t>(state.faceAreas.capacity));
+    for (int32_t f = m.faceList.head; f != -1; f = m.faceList.links.storage[f].next) FaceQuadric(state, f);
 }
 
 void SeamQuadric(const TriMap& m, const HalfEdge* s, double* record, double* weight) {
@@ -102,9 +110,10 @@ double PlaneError(const double* q, Vec3 p) {
 }
 
 // The channel terms are added one by one onto the plane error, left to right.
-double QuadricError(const double* record, Vec3 p, int32_t m, const AttributeChannels& channels, int32_t wedge) {
+double QuadricError(const double* record, Vec3 p, int32_t channelsUsed, const AttributeChannels& channels,
+                    int32_t wedge) {
     double error = PlaneError(record, p);
-    for (int32_t k = 0; k < m; ++k) {
+    for (int32_t k = 0; k < channelsUsed; ++k) {
         const double* g = record + 10 + 4 * k;
         double r = g[0] * p.x + g[1] * p.y + g[2] * p.z + g[3] - ChannelValue(channels, k, wedge);
         error = error + r * r;
@@ -112,21 +121,22 @@ double QuadricError(const double* record, Vec3 p, int32_t m, const AttributeChan
     return error;
 }
 
-double VertexCost(ProgressiveMesh& pm, HalfEdge** u) {
-    const TriMap& m = *pm.triMap;
+double VertexCost(SimplifyState& state, HalfEdge** u) {
+    const TriMap& m = *state.triMap;
     const int32_t ui = VertexIndexOf(m, u);
-    pm.bestCollapse.storage[ui] = nullptr;
+    state.bestCollapse.storage[ui] = nullptr;
     if (*u == nullptr) return kNoCollapseCost; // a vertex no triangle uses
 
-    const uint32_t n = pm.valences.storage[ui];
-    const uint32_t r = static_cast<uint32_t>(pm.faceQuadrics.recordSize / 8);
-    const uint32_t need = 8 * r * n + 8 * n + 28;
-    if (pm.scratch.size < need) {
-        pm.scratch.storage = static_cast<unsigned char*>(std::realloc(pm.scratch.storage, need));
-        pm.scratch.size = need;
+    const uint32_t n = state.valences.storage[ui];
+    const uint32_t r = static_cast<uint32_t>(state.faceQuadrics.recordDoubles);
+    const uint32_t weightsAt = 8 * r * n + kScratchGapBytes;
+    const uint32_t need = weightsAt + 8 * n + kScratchSpareBytes;
+    if (state.scratch.size < need) {
+        state.scratch.storage = static_cast<unsigned char*>(std::realloc(state.scratch.storage, need));
+        state.scratch.size = need;
     }
-    double* records = reinterpret_cast<double*>(pm.scratch.storage);
-    double* weights = reinterpret_cast<double*>(pm.scratch.storage + 8 * r * n + 16);
+    double* records = reinterpret_cast<double*>(state.scratch.storage);
+    double* weights = reinterpret_cast<double*>(state.scratch.storage + weightsAt);
 
     // Gather one record per half-edge ending at U, walking its fan. A seam
     // record's attribute blocks are zero: they are read only when the
@@ -134,34 +144,35 @@ double VertexCost(ProgressiveMesh& pm, HalfEdge** u) {
     const HalfEdge* s = *u;
     for (uint32_t i = 0; i < n; ++i, s = s->next->twin) {
         double* record = records + static_cast<size_t>(r) * i;
-        if (pm.seamFlags.storage[HalfEdgeIndex(m, s)] == 1) {
+        if (state.seamFlags.storage[HalfEdgeIndex(m, s)] == 1) {
             SeamQuadric(m, s, record, &weights[i]);
             std::memset(record + 10, 0, sizeof(double) * (r - 10));
         } else {
             int32_t f = FaceIndexOf(m, s->face);
-            std::memcpy(record, FaceRecord(pm, f), sizeof(double) * r);
-            weights[i] = pm.faceAreas.storage[f];
+            std::memcpy(record, FaceRecord(state, f), sizeof(double) * r);
+            weights[i] = state.faceAreas.storage[f];
         }
     }
 
     // Candidates turn the other way round U; the strict comparison keeps the
     // first of equal costs, refuses 1e32 and never lets a NaN win.
     double best = kNoCollapseCost;
-    const int32_t* wedgeOf = pm.vertexIndex->wedgeOf;
+    const int32_t* wedgeOf = state.wedges->wedgeOf;
     HalfEdge* start = (*u)->twin;
     HalfEdge* c = start;
     do {
-        if (CanCollapse(pm, c)) {
+        if (CanCollapse(state, c)) {
             Vec3 p = HeadPosition(m, c);
             int32_t ci = HalfEdgeIndex(m, c);
-            int32_t channels = pm.seamFlags.storage[ci] == 1 ? 0 : pm.channels.channelCount;
+            int32_t channelsUsed = state.seamFlags.storage[ci] == 1 ? 0 : state.channels.channelCount;
             int32_t wedge = wedgeOf[ci];
             double cost = 0.0;
-            for (uint32_t i = 0; i < n; ++i)
-                cost = weights[i] * QuadricError(records + static_cast<size_t>(r) * i, p, channels, pm.channels, wedge) +
-                       cost;
+            for (uint32_t i = 0; i < n; ++i) {
+                const double* record = records + static_cast<size_t>(r) * i;
+                cost = weights[i] * QuadricError(record, p, channelsUsed, state.channels, wedge) + cost;
+            }
             if (best > cost) {
-                pm.bestCollapse.storage[ui] = c;
+                state.bestCollapse.storage[ui] = c;
                 best = cost;
             }
         }

@@ -4,7 +4,7 @@
 // seam edges), and which neighbour is the cheapest admissible one.
 #pragma once
 
-#include "progressive/progressive_mesh.h"
+#include "progressive/simplify_state.h"
 
 // The cost that marks a vertex without an admissible collapse.
 constexpr double kNoCollapseCost = 1e32;
@@ -12,17 +12,18 @@ constexpr double kNoCollapseCost = 1e32;
 constexpr double kSeamWeight = 10000.0;
 
 // Record and area of face f, into faceQuadrics and faceAreas.
-void FaceQuadric(ProgressiveMesh& pm, int32_t f);
+void FaceQuadric(SimplifyState& state, int32_t f);
 // Zeroes all face records and areas, then computes those of the live faces.
-void InitFaceQuadrics(ProgressiveMesh& pm);
+void InitFaceQuadrics(SimplifyState& state);
 // The constraint plane through the seam edge of s (a half-edge ending at U),
 // perpendicular to the face beside it. Writes the plane part of record only.
 void SeamQuadric(const TriMap& m, const HalfEdge* s, double* record, double* weight);
 // The plane part's error at p: (a·x + b·y + c·z + d)² in expanded form.
 double PlaneError(const double* record, Vec3 p);
-// PlaneError plus the squared errors of the first m attribute channels
-// against the values of the given wedge.
-double QuadricError(const double* record, Vec3 p, int32_t m, const AttributeChannels& channels, int32_t wedge);
+// PlaneError plus the squared errors of the first channelsUsed attribute
+// channels against the values of the given wedge.
+double QuadricError(const double* record, Vec3 p, int32_t channelsUsed, const AttributeChannels& channels,
+                    int32_t wedge);
 // Sets bestCollapse of U (its slot) to its cheapest admissible collapse and
 // returns its cost; kNoCollapseCost and null when there is none.
-double VertexCost(ProgressiveMesh& pm, HalfEdge** u);
+double VertexCost(SimplifyState& state, HalfEdge** u);

@@ -9,30 +9,30 @@
 #include "progressive/simplify.h"
 #include "trimap/build_trimap.h"
 
-ProgressiveMesh* BuildProgressiveMesh(MeshData& m) {
-    TriangleSourceMap map;
+ProgressiveMesh* BuildProgressiveMesh(MeshData& mesh) {
+    SourceMap map;
     std::memset(&map, 0, sizeof map);
-    CleanupMesh(m, map);
+    CleanupMesh(mesh, map);
 
     TriMap* t = new TriMap;
-    InitTriMap(*t, m.vertexCount, m.triangleCount);
+    InitTriMap(*t, mesh.vertexCount, mesh.triangleCount);
     // The cleaned mesh meets the build's contract; were it refused, the
     // TriMap stays empty and the object simply has no collapses.
-    BuildTriMap(*t, m.vertexCount, m.positions, m.triangleCount, m.indices);
+    BuildTriMap(*t, mesh.vertexCount, mesh.positions, mesh.triangleCount, mesh.indices);
     TrimTriMap(*t); // nothing adds elements later: free the unused reserve
-    VertexIndex* vi = BuildVertexIndex(m, *t, map.sources);
+    WedgeTable* wedges = BuildWedgeTable(mesh, *t, map.sources);
 
     ProgressiveMesh* pm = new ProgressiveMesh;
-    InitProgressiveMesh(*pm, t, vi);
+    InitProgressiveMesh(*pm, t, wedges);
     Simplify(*pm);
     std::free(map.sources); // map.removed points into it
     return pm;
 }
 
-extern "C" BREVANE_API ProgressiveMesh* BREVANE_CALL Brevane_CreateProgressiveMesh(const MeshDesc* desc) {
+ProgressiveMesh* CreateProgressiveMesh(const HostMeshDesc& desc) {
     MeshData local;
     std::memset(&local, 0, sizeof local);
-    MeshDescToMeshData(local, *desc);
+    MeshDescToMeshData(local, desc);
     ProgressiveMesh* pm = BuildProgressiveMesh(local);
     ReleaseMeshData(local);
     return pm;

@@ -2,8 +2,12 @@
 // set up, simplify.
 #pragma once
 
-#include "interface/mesh_data.h"
+#include "host_records/host_records.h"
+#include "host_records/mesh_data.h"
 #include "progressive/progressive_mesh.h"
 
-// Cleans m in place and returns a new object at its coarsest level.
-ProgressiveMesh* BuildProgressiveMesh(MeshData& m);
+// Cleans mesh in place and returns a new object at its coarsest level.
+ProgressiveMesh* BuildProgressiveMesh(MeshData& mesh);
+// BuildProgressiveMesh over a working copy of the host's mesh, which is only
+// read (Brevane_CreateProgressiveMesh).
+ProgressiveMesh* CreateProgressiveMesh(const HostMeshDesc& desc);

@@ -3,10 +3,8 @@
 #include "progressive/edge_collapse.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "progressive/normalised.h"
-#include "trimap/build_trimap.h"
 
 namespace {
 
@@ -36,14 +34,14 @@ uint32_t FanSteps(HalfEdge* const* slot) {
     return steps;
 }
 
-uint32_t FanSeams(const ProgressiveMesh& pm, HalfEdge* const* slot) {
+uint32_t FanSeams(const SimplifyState& state, HalfEdge* const* slot) {
     const HalfEdge* start = *slot;
     if (start == nullptr) return 0;
-    const TriMap& m = *pm.triMap;
+    const TriMap& m = *state.triMap;
     uint32_t seams = 0;
     const HalfEdge* s = start;
     do {
-        if (pm.seamFlags.storage[HalfEdgeIndex(m, s)] == 1) ++seams;
+        if (state.seamFlags.storage[HalfEdgeIndex(m, s)] == 1) ++seams;
         s = s->next->twin;
     } while (s != start);
     return seams;
@@ -83,17 +81,17 @@ bool PassesGeometry(const TriMap& m, const HalfEdge* h) {
     }
 }
 
-bool FaceHasTwoSeams(const ProgressiveMesh& pm, const HalfEdge* e) {
-    const TriMap& m = *pm.triMap;
-    return e->face != nullptr && pm.seamFlags.storage[HalfEdgeIndex(m, e->next)] == 1 &&
-           pm.seamFlags.storage[HalfEdgeIndex(m, e->prev)] == 1;
+bool FaceHasTwoSeams(const SimplifyState& state, const HalfEdge* e) {
+    const TriMap& m = *state.triMap;
+    return e->face != nullptr && state.seamFlags.storage[HalfEdgeIndex(m, e->next)] == 1 &&
+           state.seamFlags.storage[HalfEdgeIndex(m, e->prev)] == 1;
 }
 
-bool PassesSeamCounts(const ProgressiveMesh& pm, const HalfEdge* h) {
-    const TriMap& m = *pm.triMap;
-    uint32_t cU = pm.seamCounts.storage[VertexIndexOf(m, h->twin->vertex)];
-    uint32_t cV = pm.seamCounts.storage[VertexIndexOf(m, h->vertex)];
-    uint8_t f = pm.seamFlags.storage[HalfEdgeIndex(m, h)];
+bool PassesSeamCounts(const SimplifyState& state, const HalfEdge* h) {
+    const TriMap& m = *state.triMap;
+    uint32_t cU = state.seamCounts.storage[VertexIndexOf(m, h->twin->vertex)];
+    uint32_t cV = state.seamCounts.storage[VertexIndexOf(m, h->vertex)];
+    uint8_t f = state.seamFlags.storage[HalfEdgeIndex(m, h)];
     if (cV >= 1 && cU >= 1 && f == 0) return false; // seam vertices joined across a non-seam edge
     if (cV >= 3 && cU >= 3 && f == 1) return false; // a seam edge between two seam corners
     if (f == 1 && cV == 1 && cU != 2) return false; // into a seam's end point only from inside a line
@@ -121,15 +119,15 @@ bool IsTetrahedronEdge(const HalfEdge* h) {
 // neighbours first and then looking U's up gives the same answer in linear
 // time, because in a manifold mesh N and V share an edge exactly when N is
 // met in V's fan.
-bool PassesLinkCondition(ProgressiveMesh& pm, const HalfEdge* h) {
-    const TriMap& m = *pm.triMap;
-    uint32_t* stamps = pm.linkStamps.storage;
-    pm.linkStamp += 1;
-    if (pm.linkStamp == 0) { // wrapped: forget every old stamp
-        for (int32_t i = 0; i < pm.linkStamps.count; ++i) stamps[i] = 0;
-        pm.linkStamp = 1;
+bool PassesLinkCondition(SimplifyState& state, const HalfEdge* h) {
+    const TriMap& m = *state.triMap;
+    uint32_t* stamps = state.linkStamps.storage;
+    state.linkStamp += 1;
+    if (state.linkStamp == 0) { // wrapped: forget every old stamp
+        for (int32_t i = 0; i < state.linkStamps.count; ++i) stamps[i] = 0;
+        state.linkStamp = 1;
     }
-    const uint32_t stamp = pm.linkStamp;
+    const uint32_t stamp = state.linkStamp;
     const HalfEdge* g = h->twin;
     const HalfEdge* startV = *h->vertex;
     const HalfEdge* b = startV;
@@ -149,115 +147,58 @@ bool PassesLinkCondition(ProgressiveMesh& pm, const HalfEdge* h) {
     return true;
 }
 
-bool CanCollapse(ProgressiveMesh& pm, const HalfEdge* h) {
-    const TriMap& m = *pm.triMap;
+bool CanCollapse(SimplifyState& state, const HalfEdge* h) {
+    const TriMap& m = *state.triMap;
     const HalfEdge* g = h->twin;
-    if (!PassesLinkCondition(pm, h)) return false;
+    if (!PassesLinkCondition(state, h)) return false;
     if (h->face != nullptr && g->face != nullptr && IsBoundaryVertex(h->vertex) && IsBoundaryVertex(g->vertex))
         return false; // an interior edge between two boundary vertices would pinch the boundary
     if (IsTetrahedronEdge(h)) return false;
     if (!PassesGeometry(m, h)) return false;
-    if (FaceHasTwoSeams(pm, h) || FaceHasTwoSeams(pm, g)) return false;
-    return PassesSeamCounts(pm, h);
+    if (FaceHasTwoSeams(state, h) || FaceHasTwoSeams(state, g)) return false;
+    return PassesSeamCounts(state, h);
 }
 
-CollapseRecord CollapseEdge(ProgressiveMesh& pm, HalfEdge* h) {
+CollapseRecord CollapseEdge(ProgressiveMesh& pm, SimplifyState& state, HalfEdge* h) {
     HalfEdge** v = h->vertex;
-    CollapseRecord record = MakeCollapseRecord(*pm.vertexIndex, h, pm.savedWedges);
-    ApplyCollapse(*pm.triMap, *pm.vertexIndex, record);
-    RefreshSeamState(pm, v);
+    CollapseRecord record = MakeCollapseRecord(*pm.wedges, h, pm.savedWedges);
+    ApplyCollapse(*pm.triMap, *pm.wedges, record);
+    RefreshSeamState(state, v);
     return record;
 }
 
-void InitSeamState(ProgressiveMesh& pm) {
-    TriMap& m = *pm.triMap;
-    const VertexIndex& vi = *pm.vertexIndex;
-    pm.seamFlags.count = pm.seamFlags.capacity;
+void InitSeamState(SimplifyState& state) {
+    TriMap& m = *state.triMap;
+    const WedgeTable& wedges = *state.wedges;
+    state.seamFlags.count = state.seamFlags.capacity;
     for (int32_t i = 0; i < m.halfEdges.count; ++i)
-        pm.seamFlags.storage[i] = IsSeamEdge(vi, &m.halfEdges.storage[i]) ? 1 : 0;
-    pm.seamCounts.count = pm.seamCounts.capacity;
+        state.seamFlags.storage[i] = IsSeamEdge(wedges, &m.halfEdges.storage[i]) ? 1 : 0;
+    state.seamCounts.count = state.seamCounts.capacity;
     for (int32_t x = 0; x < m.vertexSlots.count; ++x)
-        pm.seamCounts.storage[x] = FanSeams(pm, &m.vertexSlots.storage[x]);
-    pm.valences.count = pm.valences.capacity;
-    for (int32_t x = 0; x < m.vertexSlots.count; ++x) pm.valences.storage[x] = FanSteps(&m.vertexSlots.storage[x]);
+        state.seamCounts.storage[x] = FanSeams(state, &m.vertexSlots.storage[x]);
+    state.valences.count = state.valences.capacity;
+    for (int32_t x = 0; x < m.vertexSlots.count; ++x) state.valences.storage[x] = FanSteps(&m.vertexSlots.storage[x]);
 }
 
-void RefreshSeamState(ProgressiveMesh& pm, HalfEdge** v) {
-    TriMap& m = *pm.triMap;
-    const VertexIndex& vi = *pm.vertexIndex;
+void RefreshSeamState(SimplifyState& state, HalfEdge** v) {
+    TriMap& m = *state.triMap;
+    const WedgeTable& wedges = *state.wedges;
     const HalfEdge* start = *v;
     const HalfEdge* s = start;
     do {
-        uint8_t f = IsSeamEdge(vi, s) ? 1 : 0;
-        pm.seamFlags.storage[HalfEdgeIndex(m, s->twin)] = f;
-        pm.seamFlags.storage[HalfEdgeIndex(m, s)] = f;
+        uint8_t f = IsSeamEdge(wedges, s) ? 1 : 0;
+        state.seamFlags.storage[HalfEdgeIndex(m, s->twin)] = f;
+        state.seamFlags.storage[HalfEdgeIndex(m, s)] = f;
         HalfEdge** n = s->twin->vertex;
-        pm.valences.storage[VertexIndexOf(m, n)] = FanSteps(n);
+        state.valences.storage[VertexIndexOf(m, n)] = FanSteps(n);
         s = s->next->twin;
     } while (s != start);
-    pm.valences.storage[VertexIndexOf(m, v)] = FanSteps(v);
+    state.valences.storage[VertexIndexOf(m, v)] = FanSteps(v);
     s = start;
     do {
         HalfEdge** n = s->twin->vertex;
-        pm.seamCounts.storage[VertexIndexOf(m, n)] = FanSeams(pm, n);
+        state.seamCounts.storage[VertexIndexOf(m, n)] = FanSeams(state, n);
         s = s->next->twin;
     } while (s != start);
-    pm.seamCounts.storage[VertexIndexOf(m, v)] = FanSeams(pm, v);
-}
-
-namespace {
-
-struct RefusalCase {
-    uint32_t vertexCount;
-    const double* coordinates; // 3 per vertex
-    uint32_t triangleCount;
-    const uint32_t* indices;
-    int32_t liveHalfEdges;
-    int32_t a, b; // the edge whose two directions must both be refused
-};
-
-bool BothDirectionsRefused(const RefusalCase& c) {
-    Vec3 positions[9];
-    for (uint32_t i = 0; i < c.vertexCount; ++i)
-        positions[i] = {c.coordinates[3 * i], c.coordinates[3 * i + 1], c.coordinates[3 * i + 2]};
-    TriMap m;
-    InitTriMap(m, c.vertexCount, c.triangleCount);
-    BuildTriMap(m, c.vertexCount, positions, c.triangleCount, c.indices);
-    bool ok = m.halfEdgeList.count == c.liveHalfEdges;
-    if (ok) {
-        MeshData empty;
-        std::memset(&empty, 0, sizeof empty);
-        VertexIndex* vi = BuildVertexIndex(empty, m, nullptr);
-        // The seam state stays unfilled: both refusals come before it is read.
-        ProgressiveMesh pm;
-        InitProgressiveMesh(pm, &m, vi);
-        const HalfEdge* ab = FindHalfEdge(m, c.a, c.b);
-        const HalfEdge* ba = FindHalfEdge(m, c.b, c.a);
-        ok = ab != nullptr && ba != nullptr && !CanCollapse(pm, ab) && !CanCollapse(pm, ba);
-        DestroyVertexIndex(vi);
-        ReleaseProgressiveMesh(pm);
-    }
-    DestroyTriMap(m);
-    return ok;
-}
-
-} // namespace
-
-// Two refusals by the topological steps: an interior edge between two
-// boundary vertices, and an edge whose ends share a neighbour that is the
-// third vertex of neither face on it.
-extern "C" BREVANE_API BrevaneBool BREVANE_CALL Brevane_TestProgressiveMeshInternalCollapseEdge(void) {
-    static const double pinchPositions[] = {0, 0, 0, 0, 1, 0, 2, 1, 0, 2, 0, 0, 1, 2, 0};
-    static const uint32_t pinchTriangles[] = {0, 1, 2, 0, 2, 3, 1, 4, 2};
-    static const double linkPositions[] = {-2, -2, 0, -1, 0, 0, -2, 2, 0, 0, 2, 0, 0, 1, 0,
-                                           1,  0,  0, 0,  -2, 0, 2, -2, 0, 2, 2, 0};
-    static const uint32_t linkTriangles[] = {0, 1, 2, 1, 3, 2, 1, 4, 3, 4, 5, 3, 1, 5, 4,
-                                             3, 5, 8, 0, 6, 1, 1, 6, 5, 6, 7, 5, 5, 7, 8};
-    const RefusalCase cases[] = {
-        {5, pinchPositions, 3, pinchTriangles, 14, 1, 2},
-        {9, linkPositions, 10, linkTriangles, 36, 1, 5},
-    };
-    for (const RefusalCase& c : cases)
-        if (!BothDirectionsRefused(c)) return 0;
-    return 1;
+    state.seamCounts.storage[VertexIndexOf(m, v)] = FanSeams(state, v);
 }

@@ -4,20 +4,21 @@
 #pragma once
 
 #include "progressive/progressive_mesh.h"
+#include "progressive/simplify_state.h"
 
 // Whether collapsing h (U, its tail, into V, its head) is admissible now.
 // The seam state is read only once the topological steps have passed.
-bool CanCollapse(ProgressiveMesh& pm, const HalfEdge* h);
+bool CanCollapse(SimplifyState& state, const HalfEdge* h);
 // Its first step: every vertex adjacent to both U and V is the third vertex
 // of a face on the edge (else the collapse would make a non-manifold edge).
-bool PassesLinkCondition(ProgressiveMesh& pm, const HalfEdge* h);
+bool PassesLinkCondition(SimplifyState& state, const HalfEdge* h);
 // True for every half-edge of a tetrahedron standing alone.
 bool IsTetrahedronEdge(const HalfEdge* h);
-// Records and applies an admissible collapse, then refreshes the seam state
-// around the kept vertex.
-CollapseRecord CollapseEdge(ProgressiveMesh& pm, HalfEdge* h);
+// Records an admissible collapse (its saved wedges into pm.savedWedges),
+// applies it, then refreshes the seam state around the kept vertex.
+CollapseRecord CollapseEdge(ProgressiveMesh& pm, SimplifyState& state, HalfEdge* h);
 // Seam flags, seam counts and valences of the whole mesh.
-void InitSeamState(ProgressiveMesh& pm);
+void InitSeamState(SimplifyState& state);
 // The same around V (its slot) after a collapse into V: V's edges, and the
 // valences and seam counts of V and its neighbours.
-void RefreshSeamState(ProgressiveMesh& pm, HalfEdge** v);
+void RefreshSeamState(SimplifyState& state, HalfEdge** v);

@@ -5,15 +5,17 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "brevane.h"
+#include "foundation/assertions.h"
 
 void ApplyNextCollapse(ProgressiveMesh& pm) {
-    ApplyCollapse(*pm.triMap, *pm.vertexIndex, pm.collapses.storage[pm.collapsesApplied]);
+    BREVANE_ASSERT(pm.collapsesApplied >= 0 && pm.collapsesApplied < pm.collapses.count);
+    ApplyCollapse(*pm.triMap, *pm.wedges, pm.collapses.storage[pm.collapsesApplied]);
     pm.collapsesApplied += 1;
 }
 
 void UndoLastCollapse(ProgressiveMesh& pm) {
-    UndoCollapse(*pm.triMap, *pm.vertexIndex, pm.collapses.storage[pm.collapsesApplied - 1], pm.savedWedges);
+    BREVANE_ASSERT(pm.collapsesApplied > 0 && pm.collapsesApplied <= pm.collapses.count);
+    UndoCollapse(*pm.triMap, *pm.wedges, pm.collapses.storage[pm.collapsesApplied - 1], pm.savedWedges);
     pm.collapsesApplied -= 1;
 }
 
@@ -64,37 +66,25 @@ void SortedLiveFaces(const TriMap& m, uint32_t* faces) {
     SortFaceIndices(faces, n, static_cast<uint32_t>(m.faceSlots.count));
 }
 
-extern "C" BREVANE_API void BREVANE_CALL Brevane_PMUpdateTrianglesWithSourceInfo(ProgressiveMesh* mesh,
-                                                                                 uint32_t target, MeshDesc* out,
-                                                                                 uint32_t** source) {
-    ProgressiveMesh& pm = *mesh;
+void UpdateTriangles(ProgressiveMesh& pm, uint32_t target, LevelTriangles& level) {
     MoveToTarget(pm, target);
     const TriMap& m = *pm.triMap;
-    const VertexIndex& vi = *pm.vertexIndex;
+    const WedgeTable& wedges = *pm.wedges;
     const uint32_t f = static_cast<uint32_t>(m.faceList.count);
-    out->triangleCount = f;
-    out->indices = static_cast<uint32_t*>(std::malloc(12 * static_cast<size_t>(f)));
-    out->triangleTags = vi.faceTags ? static_cast<int32_t*>(std::malloc(4 * static_cast<size_t>(f))) : nullptr;
+    level.triangleCount = f;
+    level.indices = static_cast<uint32_t*>(std::malloc(12 * static_cast<size_t>(f)));
+    level.triangleTags = wedges.faceTags ? static_cast<int32_t*>(std::malloc(4 * static_cast<size_t>(f))) : nullptr;
     uint32_t* faces = static_cast<uint32_t*>(std::malloc(4 * static_cast<size_t>(f)));
-    *source = faces;
+    level.sourceFaces = faces;
     SortedLiveFaces(m, faces);
-    // The first corner is the one of the half-edge in the face's slot, so a
-    // face may come out rotated after an undo, never reflected.
     for (uint32_t j = 0; j < f; ++j) {
         const HalfEdge* h = m.faceSlots.storage[faces[j]];
-        out->indices[3 * j] = static_cast<uint32_t>(vi.wedgeOf[HalfEdgeIndex(m, h)]);
-        out->indices[3 * j + 1] = static_cast<uint32_t>(vi.wedgeOf[HalfEdgeIndex(m, h->next)]);
-        out->indices[3 * j + 2] = static_cast<uint32_t>(vi.wedgeOf[HalfEdgeIndex(m, h->prev)]);
+        level.indices[3 * j] = static_cast<uint32_t>(wedges.wedgeOf[HalfEdgeIndex(m, h)]);
+        level.indices[3 * j + 1] = static_cast<uint32_t>(wedges.wedgeOf[HalfEdgeIndex(m, h->next)]);
+        level.indices[3 * j + 2] = static_cast<uint32_t>(wedges.wedgeOf[HalfEdgeIndex(m, h->prev)]);
     }
-    if (vi.faceTags)
-        for (uint32_t j = 0; j < f; ++j) out->triangleTags[j] = vi.faceTags[faces[j]];
-}
-
-extern "C" BREVANE_API void BREVANE_CALL Brevane_PMUpdateTriangles(ProgressiveMesh* mesh, uint32_t target,
-                                                                   MeshDesc* out) {
-    uint32_t* source = nullptr;
-    Brevane_PMUpdateTrianglesWithSourceInfo(mesh, target, out, &source);
-    std::free(source);
+    if (wedges.faceTags)
+        for (uint32_t j = 0; j < f; ++j) level.triangleTags[j] = wedges.faceTags[faces[j]];
 }
 
 // Each double rounded to the nearest float.
@@ -105,26 +95,29 @@ static float* CopyToFloats(const double* values, size_t count) {
     return out;
 }
 
-extern "C" BREVANE_API void BREVANE_CALL Brevane_PMGenerateGeometry(ProgressiveMesh* mesh, MeshDesc* out) {
-    ProgressiveMesh& pm = *mesh;
+void GenerateGeometry(ProgressiveMesh& pm, HostMeshDesc& out) {
     while (pm.collapsesApplied > 0) UndoLastCollapse(pm);
     const TriMap& m = *pm.triMap;
-    const VertexIndex& vi = *pm.vertexIndex;
+    const WedgeTable& wedges = *pm.wedges;
     const uint32_t f = static_cast<uint32_t>(m.faceList.count);
-    const uint32_t w = vi.wedgeCount;
-    out->vertexCount = w;
-    out->positions = static_cast<float*>(std::malloc(12 * static_cast<size_t>(w)));
+    const uint32_t w = wedges.wedgeCount;
+    out.vertexCount = w;
+    out.positions = static_cast<float*>(std::malloc(12 * static_cast<size_t>(w)));
     for (uint32_t i = 0; i < w; ++i) {
-        const Vec3& p = m.positions.storage[vi.wedgeVertex[i]];
-        out->positions[3 * i] = static_cast<float>(p.x);
-        out->positions[3 * i + 1] = static_cast<float>(p.y);
-        out->positions[3 * i + 2] = static_cast<float>(p.z);
+        const Vec3& p = m.positions.storage[wedges.wedgeVertex[i]];
+        out.positions[3 * i] = static_cast<float>(p.x);
+        out.positions[3 * i + 1] = static_cast<float>(p.y);
+        out.positions[3 * i + 2] = static_cast<float>(p.z);
     }
-    out->normals = CopyToFloats(vi.wedgeNormals, 3 * static_cast<size_t>(w));
-    out->uv = CopyToFloats(vi.wedgeUv, 2 * static_cast<size_t>(w));
-    out->uv2 = CopyToFloats(vi.wedgeUv2, 2 * static_cast<size_t>(w));
-    out->colors = CopyToFloats(vi.wedgeColors, 4 * static_cast<size_t>(w));
-    uint32_t* source = nullptr;
-    Brevane_PMUpdateTrianglesWithSourceInfo(mesh, f, out, &source);
-    std::free(source);
+    out.normals = CopyToFloats(wedges.wedgeNormals, 3 * static_cast<size_t>(w));
+    out.uv = CopyToFloats(wedges.wedgeUv, 2 * static_cast<size_t>(w));
+    out.uv2 = CopyToFloats(wedges.wedgeUv2, 2 * static_cast<size_t>(w));
+    out.colors = CopyToFloats(wedges.wedgeColors, 4 * static_cast<size_t>(w));
+    // At full detail the update moves nothing.
+    LevelTriangles level;
+    UpdateTriangles(pm, f, level);
+    out.triangleCount = level.triangleCount;
+    out.indices = level.indices;
+    out.triangleTags = level.triangleTags;
+    std::free(level.sourceFaces);
 }

@@ -2,10 +2,8 @@
 // full detail, undo by undo.
 #include "progressive/segmentation_lift.h"
 
-#include "brevane.h"
 #include "progressive/lod_extraction.h"
 #include "progressive/normalised.h"
-#include "progressive/progressive_mesh.h"
 
 Vec3 FaceNormal(const TriMap& m, int32_t face) {
     const HalfEdge* h = m.faceSlots.storage[face];
@@ -26,18 +24,17 @@ int32_t PickLabel(const TriMap& m, const int32_t* labels, int32_t face) {
     const int32_t la = labels[FaceIndexOf(m, nextFace)];
     const int32_t lb = labels[FaceIndexOf(m, prevFace)];
     if (la == lb) return la;
-    const Vec3 m0 = FaceNormal(m, face);
-    const Vec3 m1 = FaceNormal(m, FaceIndexOf(m, nextFace));
-    const Vec3 m2 = FaceNormal(m, FaceIndexOf(m, prevFace));
-    const double d1 = (m1.y * m0.y + m1.x * m0.x) + m1.z * m0.z;
-    const double d2 = (m2.y * m0.y + m2.x * m0.x) + m2.z * m0.z;
+    const Vec3 n0 = FaceNormal(m, face);
+    const Vec3 n1 = FaceNormal(m, FaceIndexOf(m, nextFace));
+    const Vec3 n2 = FaceNormal(m, FaceIndexOf(m, prevFace));
+    const double d1 = (n1.y * n0.y + n1.x * n0.x) + n1.z * n0.z;
+    const double d2 = (n2.y * n0.y + n2.x * n0.x) + n2.z * n0.z;
     // Ties and undefined normals (zero-area faces) fall to the label across
     // h.prev.
     return d1 > d2 ? la : lb;
 }
 
-extern "C" BREVANE_API void BREVANE_CALL Brevane_LiftSegmentationFromLod(ProgressiveMesh* mesh, int32_t* labels) {
-    ProgressiveMesh& pm = *mesh;
+void LiftSegmentationFromLod(ProgressiveMesh& pm, int32_t* labels) {
     const TriMap& m = *pm.triMap;
     while (pm.collapsesApplied > 0) {
         const CollapseRecord& r = pm.collapses.storage[pm.collapsesApplied - 1];

@@ -3,17 +3,20 @@
 #pragma once
 
 #include "progressive/progressive_mesh.h"
+#include "progressive/simplify_state.h"
 
-// The whole run over a freshly set-up object. Leaves the TriMap at its
-// coarsest level with collapsesApplied = collapses.count, and releases the
-// simplification state.
+// The whole run over a freshly set-up object, with a SimplifyState of its own
+// for the length of the loop. Leaves the TriMap at its coarsest level with
+// collapsesApplied = collapses.count, and trims the collapse list and the
+// saved-wedge pool to their counts.
 void Simplify(ProgressiveMesh& pm);
-// Everything before the loop: seam state, face records, and every live
-// vertex costed and pushed in live-list order.
-void StartSimplify(ProgressiveMesh& pm);
-// One collapse; false when the heap is empty or its top has no admissible
-// collapse.
-bool CollapseStep(ProgressiveMesh& pm);
+// Everything before the loop, on a state set up over pm (InitSimplifyState):
+// seam state, face records, and every live vertex costed and pushed in
+// live-list order; no collapse recorded yet.
+void StartSimplify(ProgressiveMesh& pm, SimplifyState& state);
+// One collapse, recorded into pm.collapses; false when the heap is empty or
+// its top has no admissible collapse.
+bool CollapseStep(ProgressiveMesh& pm, SimplifyState& state);
 // After a collapse into V (its slot): V's face records, then the keys of V's
 // neighbours, then V's own key.
-void RecostAround(ProgressiveMesh& pm, HalfEdge** v);
+void RecostAround(SimplifyState& state, HalfEdge** v);

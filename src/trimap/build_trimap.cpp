@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "brevane.h"
-
 namespace {
 
 // Exact map from a directed edge (from, to) to the half-edge that runs it,
@@ -167,39 +165,4 @@ bool BuildTriMap(TriMap& m, uint32_t vertexCount, const Vec3* positions, uint32_
         b->prev = s;
     }
     return true;
-}
-
-namespace {
-
-bool CheckCounts(const TriMap& m, int32_t vertices, int32_t halfEdges, int32_t faces) {
-    return m.vertexList.count == vertices && m.halfEdgeList.count == halfEdges && m.faceList.count == faces;
-}
-
-}  // namespace
-
-extern "C" BREVANE_API BrevaneBool BREVANE_CALL Brevane_TestTriMapBasic(void) {
-    {
-        const Vec3 p[3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
-        const uint32_t tri[3] = {0, 1, 2};
-        TriMap m;
-        InitTriMap(m, 3, 1);
-        bool ok = BuildTriMap(m, 3, p, 1, tri) && CheckCounts(m, 3, 6, 1);
-        if (ok) {
-            HalfEdge** face = &m.faceSlots[m.faceList.head];
-            HalfEdge* h = *face;
-            ok = h->face && h->next->face && h->prev->face && IsBoundaryFace(m, face);
-        }
-        DestroyTriMap(m);
-        if (!ok) return 0;
-    }
-    {
-        const Vec3 p[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-        const uint32_t tris[6] = {0, 1, 2, 0, 2, 3};
-        TriMap m;
-        InitTriMap(m, 4, 2);
-        bool ok = BuildTriMap(m, 4, p, 2, tris) && CheckCounts(m, 4, 10, 2);
-        DestroyTriMap(m);
-        if (!ok) return 0;
-    }
-    return 1;
 }

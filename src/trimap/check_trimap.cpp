@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "cleanup/cell_grid.h"
+#include "foundation/cell_grid.h"
 
 namespace {
 
@@ -118,17 +118,18 @@ struct Checker {
         return nullptr;
     }
 
-    const char* Wedges(const VertexIndex& vi) {
+    const char* Wedges(const WedgeTable& wedges) {
         for (int32_t i = 0; i < m.halfEdges.count; ++i) {
             if (!liveHalfEdge[i]) continue;
             const HalfEdge& h = m.halfEdges[i];
-            int32_t w = vi.wedgeOf[i];
-            if (w < 0 || static_cast<uint32_t>(w) >= vi.wedgeCount) return "wedge number out of range";
+            int32_t w = wedges.wedgeOf[i];
+            if (w < 0 || static_cast<uint32_t>(w) >= wedges.wedgeCount) return "wedge number out of range";
             if (!h.face) {
-                if (w != vi.wedgeOf[HalfEdgeIndex(m, h.twin->prev)]) return "boundary half-edge wedge differs from twin.prev";
+                if (w != wedges.wedgeOf[HalfEdgeIndex(m, h.twin->prev)])
+                    return "boundary half-edge wedge differs from twin.prev";
                 continue;
             }
-            int32_t wv = vi.wedgeVertex[w];
+            int32_t wv = wedges.wedgeVertex[w];
             if (wv < 0 || wv >= m.positions.count) return "wedge vertex out of range";
             // Corners merge into a wedge within the weld tolerance, so a
             // wedge may name another vertex that close, never one farther.
@@ -142,7 +143,7 @@ struct Checker {
 
 }  // namespace
 
-const char* CheckTriMap(const TriMap& m, const VertexIndex* vi) {
+const char* CheckTriMap(const TriMap& m, const WedgeTable* wedges) {
     size_t total = static_cast<size_t>(m.vertexSlots.count) + m.halfEdges.count + m.faceSlots.count;
     char* flags = static_cast<char*>(std::calloc(total + 1, 1));
     Checker c{m, flags, flags + m.vertexSlots.count, flags + m.vertexSlots.count + m.halfEdges.count};
@@ -151,7 +152,7 @@ const char* CheckTriMap(const TriMap& m, const VertexIndex* vi) {
     if (!error) error = c.Faces();
     if (!error) error = c.BoundaryLoops();
     if (!error) error = c.Vertices();
-    if (!error && vi) error = c.Wedges(*vi);
+    if (!error && wedges) error = c.Wedges(*wedges);
     std::free(flags);
     return error;
 }

@@ -3,14 +3,14 @@
 #pragma once
 
 #include "trimap/trimap.h"
-#include "trimap/vertex_index.h"
+#include "trimap/wedge_table.h"
 
 // Null when every invariant holds, else a short static description of the
 // first violation found: live lists consistent; twins mutual; next/prev
 // inverse; every live face a three-cycle of live half-edges; boundary loops
 // closed; every live vertex and face slot naming a live half-edge that ends
-// there or bounds it; every fan walk closing. With vi: every live interior
+// there or bounds it; every fan walk closing. With wedges: every live interior
 // half-edge's wedge is of a vertex within the weld tolerance of its head (as
 // close as corners merge), and every live boundary half-edge carries the
 // wedge of twin.prev.
-const char* CheckTriMap(const TriMap& m, const VertexIndex* vi);
+const char* CheckTriMap(const TriMap& m, const WedgeTable* wedges);

@@ -6,7 +6,7 @@
 
 #include "foundation/array.h"
 #include "trimap/trimap.h"
-#include "trimap/vertex_index.h"
+#include "trimap/wedge_table.h"
 
 struct CollapseRecord {
     HalfEdge* edge;       // h, from U to V
@@ -18,17 +18,17 @@ struct CollapseRecord {
 };
 
 // A boundary edge, or one whose sides differ in uv, uv2 or face tag.
-bool IsSeamEdge(const VertexIndex& vi, const HalfEdge* h);
+bool IsSeamEdge(const WedgeTable& wedges, const HalfEdge* h);
 // Makes the record for the current state and appends to savedWedges (which
 // grows by doubling) the wedges of the interior half-edges of U's fan that the
 // apply overwrites, in fan-walk order from h.twin.next.twin.
-CollapseRecord MakeCollapseRecord(const VertexIndex& vi, HalfEdge* h, Array<int32_t>& savedWedges);
+CollapseRecord MakeCollapseRecord(const WedgeTable& wedges, HalfEdge* h, Array<int32_t>& savedWedges);
 // Moves U's fan to V (wedges from V's corners of the two faces, split at
 // seamStart; a seamStart equal to h.twin gives the whole fan the first), takes
 // out U and the faces on the edge, and ends by giving every live boundary
 // half-edge at V, W and X the wedge of its twin.prev.
-void ApplyCollapse(TriMap& m, VertexIndex& vi, const CollapseRecord& r);
+void ApplyCollapse(TriMap& m, WedgeTable& wedges, const CollapseRecord& r);
 // The exact inverse of ApplyCollapse: relinks the elements at the list tails,
 // puts back the saved wedges of U's fan, and re-establishes the boundary
 // wedges at U, V, W and X.
-void UndoCollapse(TriMap& m, VertexIndex& vi, const CollapseRecord& r, const Array<int32_t>& savedWedges);
+void UndoCollapse(TriMap& m, WedgeTable& wedges, const CollapseRecord& r, const Array<int32_t>& savedWedges);

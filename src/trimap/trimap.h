@@ -60,9 +60,11 @@ HalfEdge* AddHalfEdge(TriMap& m, HalfEdge** vertex, HalfEdge** face);
 void LinkTail(LiveList& list, int32_t index);
 void Unlink(LiveList& list, int32_t index);
 
-// The live half-edge running from vertex a to vertex b, or null. Linear.
+// The live half-edge running from vertex a to vertex b, or null. Linear; for
+// the self-checks and tests, which name edges by their ends.
 HalfEdge* FindHalfEdge(const TriMap& m, int32_t a, int32_t b);
-// True when the face touches the boundary.
+// True when the face touches the boundary. Serves only the self-check
+// Brevane_TestTriMapBasic.
 bool IsBoundaryFace(const TriMap& m, HalfEdge** face);
 
 inline int32_t HalfEdgeIndex(const TriMap& m, const HalfEdge* h) {

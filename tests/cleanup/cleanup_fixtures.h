@@ -1,6 +1,6 @@
-// Helpers of the cleanup tests: working copies of host meshes, generators of
-// meshes with near-coincident points and non-manifold parts, and a checker of
-// the input contract of the half-edge mesh.
+// Helpers of the cleanup tests: generators of meshes with near-coincident
+// points and non-manifold parts, and a checker of the input contract of the
+// half-edge mesh.
 #pragma once
 
 #include <algorithm>
@@ -14,36 +14,17 @@
 #include <vector>
 
 #include "cleanup/remove_degenerates.h"
-#include "interface/mesh_data.h"
 #include "support/meshes.h"
-
-inline MeshData ToMeshData(HostMesh& host) {
-    MeshData m;
-    std::memset(&m, 0, sizeof m);
-    MeshDesc d = host.Desc();
-    MeshDescToMeshData(m, d);
-    return m;
-}
-
-// An indexed mesh of positions given in double precision.
-inline HostMesh MeshOf(const std::vector<Vec3>& positions, const std::vector<uint32_t>& indices) {
-    HostMesh m;
-    for (const Vec3& p : positions)
-        m.positions.insert(m.positions.end(), {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)});
-    m.indices = indices;
-    return m;
-}
+#include "support/working_copies.h"
 
 // Whether the corners a, b, c of m are coincident or collinear.
-inline bool HasDegenerateGeometry(const HostMesh& m, uint32_t a, uint32_t b, uint32_t c) {
-    Vec3 p[3];
-    const uint32_t v[3] = {a, b, c};
-    for (int k = 0; k < 3; ++k) p[k] = {m.positions[3 * v[k]], m.positions[3 * v[k] + 1], m.positions[3 * v[k] + 2]};
+inline bool HasDegenerateGeometry(const TestMesh& m, uint32_t a, uint32_t b, uint32_t c) {
+    const Vec3 p[3] = {m.positions[a], m.positions[b], m.positions[c]};
     const uint32_t tri[3] = {0, 1, 2};
     return IsDegenerateTriangle(3, p, tri, 1e-10, 1e-6, 0.001);
 }
 
-inline bool HasDegenerateTriangle(const HostMesh& m) {
+inline bool HasDegenerateTriangle(const TestMesh& m) {
     for (uint32_t t = 0; t < m.TriangleCount(); ++t) {
         const uint32_t* tri = &m.indices[3 * t];
         if (tri[0] == tri[1] || tri[1] == tri[2] || tri[2] == tri[0]) return true;
@@ -55,11 +36,14 @@ inline bool HasDegenerateTriangle(const HostMesh& m) {
 // Random triangles over a few lattice points: repeated and flipped
 // triangles, edges with many uses, pinched vertices and, unless
 // withDegenerates is false, collinear and coincident corners.
-inline HostMesh MakeTangle(uint32_t seed, uint32_t points, uint32_t triangles, bool withDegenerates = true) {
+inline TestMesh MakeTangle(uint32_t seed, uint32_t points, uint32_t triangles, bool withDegenerates = true) {
     std::mt19937 rng(seed);
-    HostMesh m;
-    for (uint32_t i = 0; i < points; ++i)
-        for (int k = 0; k < 3; ++k) m.positions.push_back(static_cast<float>(rng() % 3));
+    TestMesh m;
+    for (uint32_t i = 0; i < points; ++i) {
+        double c[3];
+        for (int k = 0; k < 3; ++k) c[k] = static_cast<float>(rng() % 3);
+        m.positions.push_back({c[0], c[1], c[2]});
+    }
     while (m.TriangleCount() < triangles) {
         uint32_t a = rng() % points, b = rng() % points, c = rng() % points;
         if (a == b || b == c || c == a) continue;
@@ -70,23 +54,23 @@ inline HostMesh MakeTangle(uint32_t seed, uint32_t points, uint32_t triangles, b
 }
 
 // A soup of the torus with, at random, triangles repeated, flipped, or
-// repeated with a jitter below the weld tolerance.
-inline HostMesh MakeDamagedTorus(uint32_t seed, uint32_t rings, uint32_t segments) {
+// repeated with a jitter below the weld tolerance (added in single
+// precision, as to a host's floats).
+inline TestMesh MakeDamagedTorus(uint32_t seed, uint32_t rings, uint32_t segments) {
     TorusOptions options;
     options.soup = true;
-    HostMesh torus = MakeTorus(rings, segments, options);
+    TestMesh torus = MakeTorus(rings, segments, options);
     std::mt19937 rng(seed);
-    HostMesh m = torus;
+    TestMesh m = torus;
     for (uint32_t t = 0; t < torus.TriangleCount(); ++t) {
         uint32_t r = rng() % 8;
         if (r > 2) continue;
         for (int k = 0; k < 3; ++k) {
-            uint32_t corner = torus.indices[3 * t + (r == 1 ? 2 - k : k)];
-            for (int a = 0; a < 3; ++a) {
-                float v = torus.positions[3 * corner + a];
-                if (r == 2) v += static_cast<float>((static_cast<int>(rng() % 5) - 2) * 2e-7);
-                m.positions.push_back(v);
-            }
+            const Vec3 corner = torus.positions[torus.indices[3 * t + (r == 1 ? 2 - k : k)]];
+            float v[3] = {static_cast<float>(corner.x), static_cast<float>(corner.y), static_cast<float>(corner.z)};
+            for (int a = 0; a < 3; ++a)
+                if (r == 2) v[a] += static_cast<float>((static_cast<int>(rng() % 5) - 2) * 2e-7);
+            m.positions.push_back({Single(v[0]), Single(v[1]), Single(v[2])});
             m.indices.push_back(m.VertexCount() - 1);
         }
     }

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <vector>
 
-#include "cleanup/cell_grid.h"
+#include "foundation/cell_grid.h"
 #include "cleanup/edge_table.h"
-#include "foundation/hash_tab.h"
+#include "foundation/sorted_table.h"
 #include "foundation/vec3.h"
 
 struct LiteralWeldGrid {
@@ -74,7 +74,7 @@ inline std::vector<Vec3> LiteralWeld(uint32_t V, const Vec3* positions, uint32_t
 // CountFans with the lowest pending position taken each time and the
 // neighbour's position found by scanning the list.
 inline uint32_t LiteralCountFans(uint32_t v, const std::vector<std::vector<uint32_t>>& lists, const EdgeTable& table,
-                                 HashTab<int32_t, int32_t>& badEdges, std::vector<int32_t>& fan) {
+                                 SortedTable<int32_t, int32_t>& badEdges, std::vector<int32_t>& fan) {
     const std::vector<uint32_t>& list = lists[v];
     const size_t n = list.size();
     fan.assign(n, -1);
@@ -123,10 +123,10 @@ inline std::vector<uint32_t> LiteralSplitNonManifold(uint32_t V, uint32_t T, uin
     for (uint32_t t = T; t-- > 0;)
         for (int k = 3; k-- > 0;) lists[indices[3 * t + k]].push_back(t);
 
-    HashTab<uint32_t, int32_t> splitVertices;
-    HashTab<int32_t, int32_t> badEdges;
-    InitHashTab(splitVertices, 64);
-    InitHashTab(badEdges, 64);
+    SortedTable<uint32_t, int32_t> splitVertices;
+    SortedTable<int32_t, int32_t> badEdges;
+    InitSortedTable(splitVertices, 64);
+    InitSortedTable(badEdges, 64);
     for (uint32_t b = 0; b < table.bucketCount; ++b) {
         for (int32_t e = table.buckets[b]; e >= 0; e = table.entries[e].nextInBucket) {
             const EdgeEntry& entry = table.entries[e];
@@ -164,8 +164,8 @@ inline std::vector<uint32_t> LiteralSplitNonManifold(uint32_t V, uint32_t T, uin
         }
     }
     if (T > 0) std::memcpy(indices, copy.data(), sizeof(uint32_t) * 3 * T);
-    FreeHashTab(splitVertices);
-    FreeHashTab(badEdges);
+    FreeSortedTable(splitVertices);
+    FreeSortedTable(badEdges);
     FreeEdgeTable(table);
     return sources;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "brevane.h"
+#include "foundation/assertions.h"
 #include "foundation/sparse_matrix.h"
 
 namespace {
@@ -13,10 +14,10 @@ namespace {
 struct Sparse {
     SparseMatrix map;
     CompressedColumns a = {};
-    Sparse() { InitHashTab(map, 16); }
+    Sparse() { InitSortedTable(map, 16); }
     ~Sparse() {
         FreeCompressedColumns(a);
-        FreeHashTab(map);
+        FreeSortedTable(map);
     }
 };
 
@@ -149,5 +150,16 @@ TEST(SolveConjugateGradient, SolvesAPositiveDefiniteSystem) {
 }
 
 TEST(SparseMatrix, SelfCheckPasses) { EXPECT_EQ(Brevane_TestSparseMatrix(), 1); }
+
+// An entry outside the given size would be written past the compressed
+// arrays; debug and sanitizer builds stop at the precondition instead.
+TEST(CompressDeathTest, IndexOutsideTheSizeIsAsserted) {
+    if (!BREVANE_ASSERTIONS_ON) GTEST_SKIP() << "assertions are compiled out of this build";
+    Sparse column, row;
+    SetElement(column.map, 0, 4, 1.0);
+    SetElement(row.map, 4, 0, 1.0);
+    EXPECT_DEATH(Compress(column.map, column.a, 4, 4), "assertion failed: .*columnCount");
+    EXPECT_DEATH(Compress(row.map, row.a, 4, 4), "assertion failed: .*rowCount");
+}
 
 }  // namespace

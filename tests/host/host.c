@@ -52,44 +52,19 @@ static void CloseLibrary(void* library) {
 #endif
 }
 
-/* Every export of brevane.h, with the place of its pointer in BrevaneApi. */
+/* Every export of brevane.h, with the place of its pointer in BrevaneApi,
+** and the self-checks among them. */
 typedef struct ExportSlot {
     const char* name;
     size_t offset;
 } ExportSlot;
 
-#define EXPORT_SLOT(name) {#name, offsetof(BrevaneApi, name)}
-static const ExportSlot kExports[] = {
-    EXPORT_SLOT(Brevane_Allocate),
-    EXPORT_SLOT(Brevane_Deallocate),
-    EXPORT_SLOT(Brevane_DestroyMeshDesc),
-    EXPORT_SLOT(Brevane_FitIntoCube),
-    EXPORT_SLOT(Brevane_CleanupGeometry),
-    EXPORT_SLOT(Brevane_CreateProgressiveMesh),
-    EXPORT_SLOT(Brevane_DestroyProgressiveMesh),
-    EXPORT_SLOT(Brevane_PMGenerateGeometry),
-    EXPORT_SLOT(Brevane_PMUpdateTriangles),
-    EXPORT_SLOT(Brevane_PMUpdateTrianglesWithSourceInfo),
-    EXPORT_SLOT(Brevane_LiftSegmentationFromLod),
-    EXPORT_SLOT(Brevane_TestMathBasic),
-    EXPORT_SLOT(Brevane_TestTrigonometry),
-    EXPORT_SLOT(Brevane_TestLog),
-    EXPORT_SLOT(Brevane_TestArray),
-    EXPORT_SLOT(Brevane_TestBlobArray),
-    EXPORT_SLOT(Brevane_TestHashTab),
-    EXPORT_SLOT(Brevane_TestPriorityQueue),
-    EXPORT_SLOT(Brevane_TestMatrix4Invert),
-    EXPORT_SLOT(Brevane_TestSparseMatrix),
-    EXPORT_SLOT(Brevane_TestDegenerateRemoval),
-    EXPORT_SLOT(Brevane_TestNonManifoldFixer),
-    EXPORT_SLOT(Brevane_TestSplitConnected),
-    EXPORT_SLOT(Brevane_TestTriMapBasic),
-    EXPORT_SLOT(Brevane_TestTriMapVertexIndex),
-    EXPORT_SLOT(Brevane_TestCollapseEdgeBasic),
-    EXPORT_SLOT(Brevane_TestProgressiveMeshInternalCollapseEdge),
-    EXPORT_SLOT(Brevane_TestSlidingWindowSimplePatchGenerate),
-};
+#define FUNCTION_SLOT(type, name, parameters) {#name, offsetof(BrevaneApi, name)},
+#define SELF_CHECK_SLOT(name) {#name, offsetof(BrevaneApi, name)},
+static const ExportSlot kExports[] = {BREVANE_FUNCTIONS(FUNCTION_SLOT) BREVANE_SELF_CHECKS(SELF_CHECK_SLOT)};
+static const ExportSlot kSelfChecks[] = {BREVANE_SELF_CHECKS(SELF_CHECK_SLOT)};
 #define EXPORT_COUNT (sizeof kExports / sizeof kExports[0])
+#define SELF_CHECK_COUNT (sizeof kSelfChecks / sizeof kSelfChecks[0])
 
 static GenericFunction SlotValue(const BrevaneApi* api, size_t offset) {
     GenericFunction function;
@@ -117,17 +92,15 @@ static int LookUpAll(void* library, BrevaneApi* api) {
 static int RunSelfChecks(const BrevaneApi* api, FILE* results) {
     int failed = 0;
     size_t i;
-    for (i = 0; i < EXPORT_COUNT; ++i) {
+    for (i = 0; i < SELF_CHECK_COUNT; ++i) {
         BrevaneSelfCheck check;
-        GenericFunction function;
+        GenericFunction function = SlotValue(api, kSelfChecks[i].offset);
         int result;
-        if (strncmp(kExports[i].name, "Brevane_Test", 12) != 0) continue;
-        function = SlotValue(api, kExports[i].offset);
         if (!function) continue;
         memcpy(&check, &function, sizeof check);
         result = check() == 1;
-        printf("%s: %d\n", kExports[i].name, result);
-        fprintf(results, "%s: %d\n", kExports[i].name, result);
+        printf("%s: %d\n", kSelfChecks[i].name, result);
+        fprintf(results, "%s: %d\n", kSelfChecks[i].name, result);
         if (!result) ++failed;
     }
     fflush(stdout);
@@ -255,14 +228,11 @@ int main(int argc, char** argv) {
     if (api.Brevane_Allocate && api.Brevane_Deallocate && api.Brevane_DestroyMeshDesc && api.Brevane_FitIntoCube)
         failures += RunMemoryAndFit(&api, results);
 
-#ifdef HAVE_CLEANUP_SCENARIO
     {
         static const char* const needs[] = {"Brevane_Allocate", "Brevane_Deallocate", "Brevane_DestroyMeshDesc",
                                             "Brevane_CleanupGeometry", NULL};
         failures += RunScenario("cleanup", RunCleanupScenario, &api, results, needs);
     }
-#endif
-#ifdef HAVE_PROGRESSIVE_SCENARIO
     {
         static const char* const needs[] = {"Brevane_Allocate",
                                             "Brevane_Deallocate",
@@ -276,7 +246,6 @@ int main(int argc, char** argv) {
                                             NULL};
         failures += RunScenario("progressive", RunProgressiveScenario, &api, results, needs);
     }
-#endif
     if (argc == 4) {
         fprintf(results, "== digests\n");
         if (RunDigestScenario(&api, results, argv[3]) != 0) {
@@ -286,7 +255,6 @@ int main(int argc, char** argv) {
             printf("digests: ok\n");
         }
     }
-    (void)RunScenario;
 
     fclose(results);
     CloseLibrary(library);

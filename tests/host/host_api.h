@@ -4,10 +4,13 @@
 ** on Linux), so the same C99 program exercises Brevane.dll under wine and
 ** libBrevane.so natively.
 **
+** The table is built from the export list of brevane.h (BREVANE_FUNCTIONS,
+** BREVANE_SELF_CHECKS), so it names every export and nothing else.
+**
 ** Scenario contract. A scenario is a function
 **     int RunXxxScenario(const BrevaneApi* api, FILE* out);
-** in its own file tests/host/scenario_<name>.c, compiled into the host when
-** the file exists (tests/host/CMakeLists.txt defines HAVE_<NAME>_SCENARIO).
+** in its own file tests/host/scenario_<name>.c, declared below and run by
+** host.c.
 **   - It calls the library only through api; every pointer in it is set.
 **   - It returns 0 when every check holds, non-zero otherwise, and may print
 **     diagnostics to stderr.
@@ -33,43 +36,14 @@
 
 typedef BrevaneBool(BREVANE_CALL* BrevaneSelfCheck)(void);
 
+#define BREVANE_API_POINTER(type, name, parameters) type(BREVANE_CALL* name) parameters;
+#define BREVANE_API_SELF_CHECK(name) BrevaneSelfCheck name;
 typedef struct BrevaneApi {
-    /* Memory */
-    void*(BREVANE_CALL* Brevane_Allocate)(uint32_t bytes);
-    void(BREVANE_CALL* Brevane_Deallocate)(void* block);
-    void(BREVANE_CALL* Brevane_DestroyMeshDesc)(MeshDesc* desc);
-    /* Fit */
-    void(BREVANE_CALL* Brevane_FitIntoCube)(uint32_t count, float* positions, const float* offset,
-                                            float size);
-    /* Cleanup */
-    void(BREVANE_CALL* Brevane_CleanupGeometry)(MeshDesc* desc, TriangleSourceMap* map);
-    /* Progressive mesh */
-    ProgressiveMesh*(BREVANE_CALL* Brevane_CreateProgressiveMesh)(const MeshDesc* desc);
-    void(BREVANE_CALL* Brevane_DestroyProgressiveMesh)(ProgressiveMesh* mesh);
-    void(BREVANE_CALL* Brevane_PMGenerateGeometry)(ProgressiveMesh* mesh, MeshDesc* out);
-    void(BREVANE_CALL* Brevane_PMUpdateTriangles)(ProgressiveMesh* mesh, uint32_t target, MeshDesc* out);
-    void(BREVANE_CALL* Brevane_PMUpdateTrianglesWithSourceInfo)(ProgressiveMesh* mesh, uint32_t target,
-                                                                MeshDesc* out, uint32_t** source);
-    void(BREVANE_CALL* Brevane_LiftSegmentationFromLod)(ProgressiveMesh* mesh, int32_t* labels);
-    /* Self-checks */
-    BrevaneSelfCheck Brevane_TestMathBasic;
-    BrevaneSelfCheck Brevane_TestTrigonometry;
-    BrevaneSelfCheck Brevane_TestLog;
-    BrevaneSelfCheck Brevane_TestArray;
-    BrevaneSelfCheck Brevane_TestBlobArray;
-    BrevaneSelfCheck Brevane_TestHashTab;
-    BrevaneSelfCheck Brevane_TestPriorityQueue;
-    BrevaneSelfCheck Brevane_TestMatrix4Invert;
-    BrevaneSelfCheck Brevane_TestSparseMatrix;
-    BrevaneSelfCheck Brevane_TestDegenerateRemoval;
-    BrevaneSelfCheck Brevane_TestNonManifoldFixer;
-    BrevaneSelfCheck Brevane_TestSplitConnected;
-    BrevaneSelfCheck Brevane_TestTriMapBasic;
-    BrevaneSelfCheck Brevane_TestTriMapVertexIndex;
-    BrevaneSelfCheck Brevane_TestCollapseEdgeBasic;
-    BrevaneSelfCheck Brevane_TestProgressiveMeshInternalCollapseEdge;
-    BrevaneSelfCheck Brevane_TestSlidingWindowSimplePatchGenerate;
+    BREVANE_FUNCTIONS(BREVANE_API_POINTER)
+    BREVANE_SELF_CHECKS(BREVANE_API_SELF_CHECK)
 } BrevaneApi;
+#undef BREVANE_API_POINTER
+#undef BREVANE_API_SELF_CHECK
 
 /* The bit pattern of a float or a double, for byte-exact results files. */
 static inline uint32_t BrevaneFloatBits(float value) {
@@ -89,13 +63,9 @@ static inline void BrevaneWriteDouble(FILE* out, double value) {
     fprintf(out, "%08x%08x", (unsigned)words[1], (unsigned)words[0]);
 }
 
-/* Scenarios written in other files; each is compiled in when it exists. */
-#ifdef HAVE_CLEANUP_SCENARIO
+/* Scenarios written in other files. */
 int RunCleanupScenario(const BrevaneApi* api, FILE* out);
-#endif
-#ifdef HAVE_PROGRESSIVE_SCENARIO
 int RunProgressiveScenario(const BrevaneApi* api, FILE* out);
-#endif
 /* Digests of the outputs for the OFF meshes in meshDir (host argument 3). */
 int RunDigestScenario(const BrevaneApi* api, FILE* out, const char* meshDir);
 

@@ -14,10 +14,10 @@ namespace {
 
 // Seam state and face records filled, as the simplification does before it
 // costs the vertices.
-void PrepareCosts(ProgressiveMesh& pm) {
-    InitSeamState(pm);
-    InitFaceQuadrics(pm);
-    pm.bestCollapse.count = pm.bestCollapse.capacity;
+void PrepareCosts(SimplifyState& state) {
+    InitSeamState(state);
+    InitFaceQuadrics(state);
+    state.bestCollapse.count = state.bestCollapse.capacity;
 }
 
 TEST(FaceQuadric, PlaneAreaAndScaledAttributeGradient) {
@@ -27,13 +27,13 @@ TEST(FaceQuadric, PlaneAreaAndScaledAttributeGradient) {
     mesh.indices = {0, 1, 2};
     mesh.uv = {5, 0, 7, 0, 11, 0};
     PmFixture f(mesh);
-    ASSERT_EQ(f.pm.channels.channelCount, 2);
-    ASSERT_EQ(f.pm.faceQuadrics.recordSize, 18 * 8);
-    InitFaceQuadrics(f.pm);
-    const double* q = f.pm.faceQuadrics.storage;
+    ASSERT_EQ(f.state.channels.channelCount, 2);
+    ASSERT_EQ(f.state.faceQuadrics.recordDoubles, 18);
+    InitFaceQuadrics(f.state);
+    const double* q = f.state.faceQuadrics.storage;
     const double plane[10] = {0, 0, 0, 0, 0, 1, 0, 0, 0, 0};
     for (int i = 0; i < 10; ++i) EXPECT_EQ(q[i], plane[i]) << i;
-    EXPECT_EQ(f.pm.faceAreas.storage[0], 3.0);
+    EXPECT_EQ(f.state.faceAreas.storage[0], 3.0);
     // Six (twice the area) times the interpolating coefficients (1, 2, 0, 5).
     const double u[4] = {6, 12, 0, 30};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(q[10 + i], u[i]) << i;
@@ -45,8 +45,8 @@ TEST(FaceQuadric, RecordSizeFollowsChannels) {
     plain.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     plain.indices = {0, 1, 2};
     PmFixture f(plain);
-    EXPECT_EQ(f.pm.channels.channelCount, 0);
-    EXPECT_EQ(f.pm.faceQuadrics.recordSize, 14 * 8);
+    EXPECT_EQ(f.state.channels.channelCount, 0);
+    EXPECT_EQ(f.state.faceQuadrics.recordDoubles, 14);
     EXPECT_EQ(QuadricRecordDoubles(8), 42);
 }
 
@@ -103,11 +103,11 @@ TEST(VertexCost, VertexWithoutAdmissibleCollapseGetsMarkAndNull) {
     triangle.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     triangle.indices = {0, 1, 2};
     PmFixture f(triangle);
-    PrepareCosts(f.pm);
+    PrepareCosts(f.state);
     for (int32_t v = 0; v < 3; ++v) {
-        f.pm.bestCollapse.storage[v] = f.Edge(v, (v + 1) % 3); // must be overwritten
-        EXPECT_EQ(VertexCost(f.pm, f.Slot(v)), 1e32);
-        EXPECT_EQ(f.pm.bestCollapse.storage[v], nullptr);
+        f.state.bestCollapse.storage[v] = f.Edge(v, (v + 1) % 3); // must be overwritten
+        EXPECT_EQ(VertexCost(f.state, f.Slot(v)), 1e32);
+        EXPECT_EQ(f.state.bestCollapse.storage[v], nullptr);
     }
 }
 
@@ -116,20 +116,20 @@ TEST(VertexCost, FlatRegionPicksFirstValidCandidateOfTheWalk) {
     // walk starts at 0 -> 1 (the twin of the slot half-edge, from the last
     // triangle (0, 6, 1)) and turns 0 -> 2, 0 -> 3, ...
     PmFixture flat(FanMesh(HexagonRing()));
-    PrepareCosts(flat.pm);
-    EXPECT_EQ(VertexCost(flat.pm, flat.Slot(0)), 0.0);
-    EXPECT_EQ(flat.pm.bestCollapse.storage[0], flat.Edge(0, 1));
+    PrepareCosts(flat.state);
+    EXPECT_EQ(VertexCost(flat.state, flat.Slot(0)), 0.0);
+    EXPECT_EQ(flat.state.bestCollapse.storage[0], flat.Edge(0, 1));
 
     // Pulling vertex 1 far out makes 0 -> 1 a needle collapse; the tie among
     // the rest goes to the next in the walk.
     std::vector<Vec3> ring = HexagonRing();
     ring[0] = {100, 0, 0};
     PmFixture pulled(FanMesh(ring));
-    PrepareCosts(pulled.pm);
+    PrepareCosts(pulled.state);
     ASSERT_EQ(pulled.Slot(0)[0]->twin, pulled.Edge(0, 1));
-    EXPECT_FALSE(CanCollapse(pulled.pm, pulled.Edge(0, 1)));
-    EXPECT_EQ(VertexCost(pulled.pm, pulled.Slot(0)), 0.0);
-    EXPECT_EQ(pulled.pm.bestCollapse.storage[0], pulled.Edge(0, 2));
+    EXPECT_FALSE(CanCollapse(pulled.state, pulled.Edge(0, 1)));
+    EXPECT_EQ(VertexCost(pulled.state, pulled.Slot(0)), 0.0);
+    EXPECT_EQ(pulled.state.bestCollapse.storage[0], pulled.Edge(0, 2));
 }
 
 TEST(VertexCost, PrefersTheCollapseThatKeepsTheShape) {
@@ -140,9 +140,9 @@ TEST(VertexCost, PrefersTheCollapseThatKeepsTheShape) {
     ridge.positions = {{0, 0, 1}, {1, 0, 0}, {0, 1, 1}, {-1, 1, 0}, {-1, 0, 0}, {-1, -1, 0}, {0, -1, 1}};
     ridge.indices = {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 5, 0, 5, 6, 0, 6, 1};
     PmFixture f(ridge);
-    PrepareCosts(f.pm);
-    double cost = VertexCost(f.pm, f.Slot(0));
-    HalfEdge* best = f.pm.bestCollapse.storage[0];
+    PrepareCosts(f.state);
+    double cost = VertexCost(f.state, f.Slot(0));
+    HalfEdge* best = f.state.bestCollapse.storage[0];
     ASSERT_NE(best, nullptr);
     int32_t v = VertexIndexOf(*f.map, best->vertex);
     EXPECT_TRUE(v == 2 || v == 6) << v;
@@ -159,18 +159,18 @@ TEST(VertexCost, SeamCandidateLeavesAttributeTermsOut) {
         TestMesh mesh = GridMesh(n);
         AddSlitUv(mesh, i == 0 ? 1.0 : 3.0, 2, 2);
         PmFixture f(mesh);
-        PrepareCosts(f.pm);
+        PrepareCosts(f.state);
         const int32_t inside = static_cast<int32_t>(GridVertex(n, 3, 2));
         const int32_t end = static_cast<int32_t>(GridVertex(n, 2, 2));
-        ASSERT_EQ(f.pm.seamCounts.storage[inside], 2u);
-        ASSERT_EQ(f.pm.seamCounts.storage[end], 1u);
-        costs[i] = VertexCost(f.pm, f.Slot(inside));
-        HalfEdge* best = f.pm.bestCollapse.storage[inside];
+        ASSERT_EQ(f.state.seamCounts.storage[inside], 2u);
+        ASSERT_EQ(f.state.seamCounts.storage[end], 1u);
+        costs[i] = VertexCost(f.state, f.Slot(inside));
+        HalfEdge* best = f.state.bestCollapse.storage[inside];
         ASSERT_NE(best, nullptr);
         chosen[i] = HalfEdgeIndex(*f.map, best);
-        EXPECT_EQ(f.pm.seamFlags.storage[chosen[i]], 1);
-        endCosts[i] = VertexCost(f.pm, f.Slot(end));
-        ASSERT_NE(f.pm.bestCollapse.storage[end], nullptr);
+        EXPECT_EQ(f.state.seamFlags.storage[chosen[i]], 1);
+        endCosts[i] = VertexCost(f.state, f.Slot(end));
+        ASSERT_NE(f.state.bestCollapse.storage[end], nullptr);
     }
     // Scaling the uv leaves a seam collapse's cost as it was, bit for bit...
     EXPECT_EQ(costs[0], costs[1]);
@@ -187,32 +187,32 @@ TEST(VertexCost, GatheredSeamRecordIgnoresScratchContents) {
     TestMesh mesh = GridMesh(n);
     AddSlitUv(mesh, 1.0, 2, 2);
     PmFixture f(mesh);
-    PrepareCosts(f.pm);
+    PrepareCosts(f.state);
     HalfEdge** end = f.Slot(static_cast<int32_t>(GridVertex(n, 2, 2)));
-    double fresh = VertexCost(f.pm, end);
-    HalfEdge* freshBest = f.pm.bestCollapse.storage[VertexIndexOf(*f.map, end)];
+    double fresh = VertexCost(f.state, end);
+    HalfEdge* freshBest = f.state.bestCollapse.storage[VertexIndexOf(*f.map, end)];
     ASSERT_NE(freshBest, nullptr);
     ASSERT_LT(fresh, 1e32);
 
     const uint32_t garbage = 1 << 16;
-    f.pm.scratch.storage = static_cast<unsigned char*>(std::realloc(f.pm.scratch.storage, garbage));
-    f.pm.scratch.size = garbage;
-    std::memset(f.pm.scratch.storage, 0x7f, garbage);
-    EXPECT_EQ(VertexCost(f.pm, end), fresh);
-    EXPECT_EQ(f.pm.bestCollapse.storage[VertexIndexOf(*f.map, end)], freshBest);
+    f.state.scratch.storage = static_cast<unsigned char*>(std::realloc(f.state.scratch.storage, garbage));
+    f.state.scratch.size = garbage;
+    std::memset(f.state.scratch.storage, 0x7f, garbage);
+    EXPECT_EQ(VertexCost(f.state, end), fresh);
+    EXPECT_EQ(f.state.bestCollapse.storage[VertexIndexOf(*f.map, end)], freshBest);
 }
 
 TEST(VertexCost, ScratchGrowsToTheLargestNeighbourhoodOnly) {
     PmFixture f(FanMesh(HexagonRing()));
-    PrepareCosts(f.pm);
-    VertexCost(f.pm, f.Slot(1));
+    PrepareCosts(f.state);
+    VertexCost(f.state, f.Slot(1));
     const uint32_t r = 14, small = 8 * r * 3 + 8 * 3 + 28;
-    EXPECT_EQ(f.pm.scratch.size, small);
-    VertexCost(f.pm, f.Slot(0));
+    EXPECT_EQ(f.state.scratch.size, small);
+    VertexCost(f.state, f.Slot(0));
     const uint32_t large = 8 * r * 6 + 8 * 6 + 28;
-    EXPECT_EQ(f.pm.scratch.size, large);
-    VertexCost(f.pm, f.Slot(2));
-    EXPECT_EQ(f.pm.scratch.size, large);
+    EXPECT_EQ(f.state.scratch.size, large);
+    VertexCost(f.state, f.Slot(2));
+    EXPECT_EQ(f.state.scratch.size, large);
 }
 
 TEST(VertexCost, DegenerateFaceNeverWins) {
@@ -222,9 +222,9 @@ TEST(VertexCost, DegenerateFaceNeverWins) {
     TestMesh mesh = FanMesh(ring);
     mesh.positions[2] = mesh.positions[1]; // face (0, 1, 2) has zero area
     PmFixture f(mesh);
-    PrepareCosts(f.pm);
-    EXPECT_EQ(VertexCost(f.pm, f.Slot(0)), 1e32);
-    EXPECT_EQ(f.pm.bestCollapse.storage[0], nullptr);
+    PrepareCosts(f.state);
+    EXPECT_EQ(VertexCost(f.state, f.Slot(0)), 1e32);
+    EXPECT_EQ(f.state.bestCollapse.storage[0], nullptr);
 }
 
 } // namespace

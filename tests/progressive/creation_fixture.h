@@ -1,6 +1,6 @@
-// Fixtures for the creation tests: a ProgressiveMesh set up directly over a
-// small triangle list (no cleanup), with optional per-corner uv and tags, and
-// independent recounts of the mesh state the simplification keeps.
+// Fixtures for the simplification tests: a ProgressiveMesh set up directly
+// over a small triangle list (no cleanup) with a SimplifyState over it, meshes
+// with seams, and independent recounts of the state the simplification keeps.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,43 +9,36 @@
 #include <vector>
 
 #include "progressive/progressive_mesh.h"
-#include "trimap/build_trimap.h"
-#include "cleanup/cleanup_mesh.h"
+#include "progressive/simplify_state.h"
 #include "support/meshes.h"
+#include "support/working_copies.h"
+#include "trimap/build_trimap.h"
 #include "trimap/collapse_record.h"
 
-struct TestMesh {
-    std::vector<Vec3> positions;
-    std::vector<uint32_t> indices;
-    std::vector<double> uv;  // 6 per triangle, or empty
-    std::vector<int32_t> tags; // per triangle, or empty
-};
-
-// Owns a TriMap, its VertexIndex and a ProgressiveMesh set up over them.
+// Owns a TriMap, its wedge table, a ProgressiveMesh set up over them and a
+// SimplifyState for it. Only positions, indices, uv and tags are read: the
+// attributes that make seams.
 struct PmFixture {
     TriMap* map = nullptr;
-    VertexIndex* vi = nullptr;
+    WedgeTable* wedges = nullptr;
     ProgressiveMesh pm;
+    SimplifyState state;
 
     explicit PmFixture(TestMesh mesh) {
-        const uint32_t v = static_cast<uint32_t>(mesh.positions.size());
-        const uint32_t t = static_cast<uint32_t>(mesh.indices.size() / 3);
+        const uint32_t v = mesh.VertexCount();
+        const uint32_t t = mesh.TriangleCount();
         map = new TriMap;
         InitTriMap(*map, v, t);
         EXPECT_TRUE(BuildTriMap(*map, v, mesh.positions.data(), t, mesh.indices.data()));
-        MeshData data;
-        std::memset(&data, 0, sizeof data);
-        data.vertexCount = v;
-        data.positions = mesh.positions.data();
-        data.triangleCount = t;
-        data.indices = mesh.indices.data();
-        data.triangleTags = mesh.tags.empty() ? nullptr : mesh.tags.data();
-        data.uv = mesh.uv.empty() ? nullptr : mesh.uv.data();
-        vi = BuildVertexIndex(data, *map, nullptr);
-        InitProgressiveMesh(pm, map, vi);
+        MeshData data = mesh.Data();
+        data.normals = data.uv2 = data.colors = nullptr;
+        wedges = BuildWedgeTable(data, *map, nullptr);
+        InitProgressiveMesh(pm, map, wedges);
+        InitSimplifyState(state, *map, *wedges);
     }
     ~PmFixture() {
-        DestroyVertexIndex(vi);
+        DestroyWedgeTable(wedges);
+        ReleaseSimplifyState(state);
         ReleaseProgressiveMesh(pm);
         DestroyTriMap(*map);
         delete map;
@@ -61,21 +54,8 @@ struct PmFixture {
     HalfEdge** Slot(int32_t vertex) const { return &map->vertexSlots.storage[vertex]; }
 };
 
-// n x n quads over [0, n]^2 in z = 0, vertex (x, y) numbered y * (n + 1) + x,
-// each quad split along its (x, y) - (x + 1, y + 1) diagonal.
-inline TestMesh GridMesh(uint32_t n) {
-    TestMesh m;
-    for (uint32_t y = 0; y <= n; ++y)
-        for (uint32_t x = 0; x <= n; ++x) m.positions.push_back({double(x), double(y), 0.0});
-    for (uint32_t y = 0; y < n; ++y)
-        for (uint32_t x = 0; x < n; ++x) {
-            uint32_t a = y * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
-            m.indices.insert(m.indices.end(), {a, b, d, a, d, c});
-        }
-    return m;
-}
-
-inline uint32_t GridVertex(uint32_t n, uint32_t x, uint32_t y) { return y * (n + 1) + x; }
+// n x n quads over [0, n]^2 in z = 0 (integer coordinates).
+inline TestMesh GridMesh(uint32_t n) { return MakeGrid(n, n); }
 
 // Per-corner uv = scale * (x, y), plus 1 on u at the corners that lie on the
 // cut y = cutY, x > cutX, in faces just above it: a slit of uv seam edges from
@@ -135,11 +115,11 @@ inline uint32_t CountFanSteps(const HalfEdge* start) {
 
 // The seam flags of every live half-edge and the valence and seam count of
 // every live vertex must equal a fresh count on the current mesh.
-inline void ExpectSeamStateCurrent(const ProgressiveMesh& pm) {
-    const TriMap& m = *pm.triMap;
+inline void ExpectSeamStateCurrent(const SimplifyState& state) {
+    const TriMap& m = *state.triMap;
     for (int32_t e = m.halfEdgeList.head; e != -1; e = m.halfEdgeList.links.storage[e].next) {
         const HalfEdge* h = &m.halfEdges.storage[e];
-        ASSERT_EQ(pm.seamFlags.storage[e], IsSeamEdge(*pm.vertexIndex, h) ? 1 : 0) << "half-edge " << e;
+        ASSERT_EQ(state.seamFlags.storage[e], IsSeamEdge(*state.wedges, h) ? 1 : 0) << "half-edge " << e;
     }
     for (int32_t x = m.vertexList.head; x != -1; x = m.vertexList.links.storage[x].next) {
         const HalfEdge* start = m.vertexSlots.storage[x];
@@ -147,38 +127,10 @@ inline void ExpectSeamStateCurrent(const ProgressiveMesh& pm) {
         const HalfEdge* s = start;
         do {
             ++steps;
-            if (IsSeamEdge(*pm.vertexIndex, s)) ++seams;
+            if (IsSeamEdge(*state.wedges, s)) ++seams;
             s = s->next->twin;
         } while (s != start && steps < 100000);
-        ASSERT_EQ(pm.valences.storage[x], steps) << "vertex " << x;
-        ASSERT_EQ(pm.seamCounts.storage[x], seams) << "vertex " << x;
+        ASSERT_EQ(state.valences.storage[x], steps) << "vertex " << x;
+        ASSERT_EQ(state.seamCounts.storage[x], seams) << "vertex " << x;
     }
-}
-
-// A host mesh (floats, per-corner attributes) as a TestMesh; only uv and tags
-// are carried, the attributes that make seams.
-inline TestMesh FromHost(const HostMesh& h) {
-    TestMesh m;
-    for (size_t i = 0; i + 2 < h.positions.size(); i += 3)
-        m.positions.push_back({h.positions[i], h.positions[i + 1], h.positions[i + 2]});
-    m.indices = h.indices;
-    m.uv.assign(h.uv.begin(), h.uv.end());
-    m.tags = h.tags;
-    return m;
-}
-
-// A host mesh cleaned as creation cleans it (positions and triangles only).
-inline TestMesh CleanedMesh(HostMesh& h) {
-    MeshDesc desc = h.Desc();
-    MeshData data;
-    std::memset(&data, 0, sizeof data);
-    MeshDescToMeshData(data, desc);
-    TriangleSourceMap map = {nullptr, nullptr};
-    CleanupMesh(data, map);
-    TestMesh m;
-    m.positions.assign(data.positions, data.positions + data.vertexCount);
-    m.indices.assign(data.indices, data.indices + 3 * data.triangleCount);
-    std::free(map.sources);
-    ReleaseMeshData(data);
-    return m;
 }

@@ -137,8 +137,8 @@ TEST(CanCollapse, RefusesEachRuleAndAdmitsTheNeighbouringCase) {
     };
     for (const AdmissibilityCase& c : cases) {
         PmFixture f(c.mesh());
-        InitSeamState(f.pm);
-        EXPECT_EQ(CanCollapse(f.pm, f.Edge(c.a, c.b)), c.admissible) << c.what;
+        InitSeamState(f.state);
+        EXPECT_EQ(CanCollapse(f.state, f.Edge(c.a, c.b)), c.admissible) << c.what;
     }
 }
 
@@ -147,7 +147,7 @@ TEST(CanCollapse, RefusesEachRuleAndAdmitsTheNeighbouringCase) {
 // only when "flipped" or "needle" came out true let it through.
 TEST(CanCollapse, ComparisonsOnTheZeroAreaFaceAreAllFalse) {
     PmFixture f(SlitDisk(360));
-    InitSeamState(f.pm);
+    InitSeamState(f.state);
     const Vec3 pu = f.map->positions.storage[0], pv = f.map->positions.storage[1];
     const Vec3 pa = f.map->positions.storage[6], pb = f.map->positions.storage[5];
     const Vec3 n1 = Normalised(Cross(pa - pu, pb - pu)), n2 = Normalised(Cross(pa - pv, pb - pv));
@@ -155,27 +155,27 @@ TEST(CanCollapse, ComparisonsOnTheZeroAreaFaceAreAllFalse) {
     EXPECT_FALSE(Dot(n1, n2) < 0.0);
     EXPECT_FALSE(Dot(n1, n2) >= 0.0);
     EXPECT_FALSE(std::fabs(Dot(d1, d2)) > 0.999);
-    EXPECT_FALSE(CanCollapse(f.pm, f.Edge(0, 1)));
+    EXPECT_FALSE(CanCollapse(f.state, f.Edge(0, 1)));
 }
 
 TEST(CanCollapse, SeamCountsOfTheFixturesAreAsDescribed) {
     // Guards the table above: the rules it exercises depend on these counts.
     PmFixture slit(SlitGrid(2));
-    InitSeamState(slit.pm);
-    EXPECT_EQ(slit.pm.seamCounts.storage[G(2, 2)], 1u);
-    EXPECT_EQ(slit.pm.seamCounts.storage[G(3, 2)], 2u);
-    EXPECT_EQ(slit.pm.seamCounts.storage[G(4, 2)], 3u);
-    EXPECT_EQ(slit.pm.seamCounts.storage[G(3, 3)], 0u);
+    InitSeamState(slit.state);
+    EXPECT_EQ(slit.state.seamCounts.storage[G(2, 2)], 1u);
+    EXPECT_EQ(slit.state.seamCounts.storage[G(3, 2)], 2u);
+    EXPECT_EQ(slit.state.seamCounts.storage[G(4, 2)], 3u);
+    EXPECT_EQ(slit.state.seamCounts.storage[G(3, 3)], 0u);
     PmFixture both(SlitAndTagBorderGrid());
-    InitSeamState(both.pm);
-    EXPECT_EQ(both.pm.seamCounts.storage[G(2, 2)], 1u);
-    EXPECT_EQ(both.pm.seamCounts.storage[G(2, 3)], 2u);
-    EXPECT_EQ(both.pm.seamCounts.storage[G(1, 1)], 0u);
+    InitSeamState(both.state);
+    EXPECT_EQ(both.state.seamCounts.storage[G(2, 2)], 1u);
+    EXPECT_EQ(both.state.seamCounts.storage[G(2, 3)], 2u);
+    EXPECT_EQ(both.state.seamCounts.storage[G(1, 1)], 0u);
     PmFixture band(TagBandGrid());
-    InitSeamState(band.pm);
-    EXPECT_EQ(band.pm.seamCounts.storage[G(4, 1)], 3u);
-    EXPECT_EQ(band.pm.seamCounts.storage[G(4, 2)], 3u);
-    EXPECT_EQ(band.pm.seamCounts.storage[G(2, 2)], 2u);
+    InitSeamState(band.state);
+    EXPECT_EQ(band.state.seamCounts.storage[G(4, 1)], 3u);
+    EXPECT_EQ(band.state.seamCounts.storage[G(4, 2)], 3u);
+    EXPECT_EQ(band.state.seamCounts.storage[G(2, 2)], 2u);
 }
 
 TEST(CanCollapse, LoneTriangleAndTetrahedronRefuseEveryHalfEdge) {
@@ -183,17 +183,17 @@ TEST(CanCollapse, LoneTriangleAndTetrahedronRefuseEveryHalfEdge) {
     triangle.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     triangle.indices = {0, 1, 2};
     PmFixture lone(triangle);
-    InitSeamState(lone.pm);
+    InitSeamState(lone.state);
     for (int32_t e = 0; e < lone.map->halfEdges.count; ++e)
-        EXPECT_FALSE(CanCollapse(lone.pm, &lone.map->halfEdges.storage[e])) << e;
+        EXPECT_FALSE(CanCollapse(lone.state, &lone.map->halfEdges.storage[e])) << e;
 
     PmFixture tetra(TetrahedronMesh());
-    InitSeamState(tetra.pm);
+    InitSeamState(tetra.state);
     ASSERT_EQ(tetra.map->halfEdges.count, 12);
     for (int32_t e = 0; e < 12; ++e) {
         const HalfEdge* h = &tetra.map->halfEdges.storage[e];
         EXPECT_TRUE(IsTetrahedronEdge(h)) << e;
-        EXPECT_FALSE(CanCollapse(tetra.pm, h)) << e;
+        EXPECT_FALSE(CanCollapse(tetra.state, h)) << e;
     }
 }
 
@@ -214,16 +214,16 @@ TEST(CanCollapse, EdgesOfAFacelessTriangleAreRefusedByTheLinkCondition) {
                    {1, 0, 0},   {0, -2, 0}, {2, -2, 0}, {2, 2, 0}};
     m.indices = {0, 1, 2, 1, 3, 2, 1, 4, 3, 4, 5, 3, 1, 5, 4, 3, 5, 8, 0, 6, 1, 1, 6, 5, 6, 7, 5, 5, 7, 8};
     PmFixture f(m);
-    InitSeamState(f.pm);
+    InitSeamState(f.state);
     const int32_t ring[3] = {1, 3, 5};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             if (i != j) {
-                EXPECT_FALSE(CanCollapse(f.pm, f.Edge(ring[i], ring[j]))) << ring[i] << "->" << ring[j];
+                EXPECT_FALSE(CanCollapse(f.state, f.Edge(ring[i], ring[j]))) << ring[i] << "->" << ring[j];
             }
     // The spoke 4 -> 3 has faces on both sides whose third vertices (1 and 5)
     // are exactly the common neighbours: admissible.
-    EXPECT_TRUE(CanCollapse(f.pm, f.Edge(4, 3)));
+    EXPECT_TRUE(CanCollapse(f.state, f.Edge(4, 3)));
 }
 
 // The link condition as first written: for every neighbour N of U, walk N's
@@ -249,18 +249,18 @@ bool LiteralLinkCondition(const HalfEdge* h) {
 }
 
 TEST(PassesLinkCondition, AgreesWithTheLiteralWalkAtEveryLevel) {
-    HostMesh cow, holes;
+    TestMesh cow, holes;
     ASSERT_TRUE(ReadOff(MeshPath("cow.off"), cow));
     ASSERT_TRUE(ReadOff(MeshPath("holes.off"), holes));
     TorusOptions seams;
     seams.uv = seams.tags = true;
     TestMesh slit = GridMesh(8);
     AddSlitUv(slit, 1.0, 3, 4);
-    const TestMesh meshes[] = {CleanedMesh(cow), CleanedMesh(holes), FromHost(MakeTorus(16, 9, seams)), slit};
+    const TestMesh meshes[] = {Clean(cow).mesh, Clean(holes).mesh, MakeTorus(16, 9, seams), slit};
     int32_t refused = 0, checked = 0;
     for (const TestMesh& mesh : meshes) {
         PmFixture f(mesh);
-        StartSimplify(f.pm);
+        StartSimplify(f.pm, f.state);
         const TriMap& m = *f.map;
         int32_t step = 0;
         do {
@@ -268,11 +268,11 @@ TEST(PassesLinkCondition, AgreesWithTheLiteralWalkAtEveryLevel) {
             for (int32_t e = m.halfEdgeList.head; e != -1; e = m.halfEdgeList.links.storage[e].next) {
                 const HalfEdge* h = &m.halfEdges.storage[e];
                 bool literal = LiteralLinkCondition(h);
-                ASSERT_EQ(PassesLinkCondition(f.pm, h), literal) << "half-edge " << e << " at step " << step;
+                ASSERT_EQ(PassesLinkCondition(f.state, h), literal) << "half-edge " << e << " at step " << step;
                 refused += literal ? 0 : 1;
                 ++checked;
             }
-        } while (CollapseStep(f.pm));
+        } while (CollapseStep(f.pm, f.state));
     }
     // Both answers occur often enough for the comparison to mean something.
     EXPECT_GT(refused, 100);
@@ -286,14 +286,14 @@ TEST(CollapseEdge, SeamStateAroundTheKeptVertexMatchesTheNewMesh) {
     TorusOptions options;
     options.uv = true;
     options.tags = true;
-    PmFixture f(FromHost(MakeTorus(12, 8, options)));
-    StartSimplify(f.pm);
-    ExpectSeamStateCurrent(f.pm);
+    PmFixture f(MakeTorus(12, 8, options));
+    StartSimplify(f.pm, f.state);
+    ExpectSeamStateCurrent(f.state);
     int steps = 0;
-    while (CollapseStep(f.pm)) {
+    while (CollapseStep(f.pm, f.state)) {
         ++steps;
-        ASSERT_EQ(CheckTriMap(*f.map, f.vi), nullptr) << "after collapse " << steps;
-        ExpectSeamStateCurrent(f.pm);
+        ASSERT_EQ(CheckTriMap(*f.map, f.wedges), nullptr) << "after collapse " << steps;
+        ExpectSeamStateCurrent(f.state);
         if (HasFatalFailure()) return;
     }
     EXPECT_GT(steps, 40);
@@ -316,33 +316,33 @@ TEST(CollapseEdge, SeamStateCurrentAfterEachAdmittedKind) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         PmFixture f(c.mesh());
-        InitSeamState(f.pm);
+        InitSeamState(f.state);
         HalfEdge* h = f.Edge(c.a, c.b);
-        ASSERT_TRUE(CanCollapse(f.pm, h));
-        CollapseEdge(f.pm, h);
-        EXPECT_EQ(CheckTriMap(*f.map, f.vi), nullptr);
-        ExpectSeamStateCurrent(f.pm);
+        ASSERT_TRUE(CanCollapse(f.state, h));
+        CollapseEdge(f.pm, f.state, h);
+        EXPECT_EQ(CheckTriMap(*f.map, f.wedges), nullptr);
+        ExpectSeamStateCurrent(f.state);
     }
 }
 
 TEST(CollapseEdge, RecordsAppliesAndSavesWedges) {
     PmFixture f(FanMesh(HexagonRing()));
-    InitSeamState(f.pm);
+    InitSeamState(f.state);
     const int32_t liveVertices = f.map->vertexList.count;
     const int32_t liveFaces = f.map->faceList.count;
     HalfEdge* h = f.Edge(0, 1);
-    CollapseRecord r = CollapseEdge(f.pm, h);
+    CollapseRecord r = CollapseEdge(f.pm, f.state, h);
     EXPECT_EQ(r.edge, h);
     EXPECT_EQ(f.map->vertexList.count, liveVertices - 1);
     EXPECT_EQ(f.map->faceList.count, liveFaces - 2);
     EXPECT_EQ(r.savedWedgeFirst, 0u);
     EXPECT_EQ(static_cast<uint32_t>(f.pm.savedWedges.count), r.savedWedgeCount);
-    EXPECT_EQ(CheckTriMap(*f.map, f.vi), nullptr);
-    ExpectSeamStateCurrent(f.pm);
-    UndoCollapse(*f.map, *f.vi, r, f.pm.savedWedges);
+    EXPECT_EQ(CheckTriMap(*f.map, f.wedges), nullptr);
+    ExpectSeamStateCurrent(f.state);
+    UndoCollapse(*f.map, *f.wedges, r, f.pm.savedWedges);
     EXPECT_EQ(f.map->vertexList.count, liveVertices);
     EXPECT_EQ(f.map->faceList.count, liveFaces);
-    EXPECT_EQ(CheckTriMap(*f.map, f.vi), nullptr);
+    EXPECT_EQ(CheckTriMap(*f.map, f.wedges), nullptr);
 }
 
 } // namespace

@@ -12,11 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "brevane.h"
-#include "cleanup/cleanup_mesh.h"
-#include "interface/mesh_data.h"
 #include "progressive/lod_extraction.h"
 #include "progressive/progressive_mesh.h"
 #include "support/meshes.h"
+#include "support/working_copies.h"
 #include "trimap/build_trimap.h"
 
 struct ProgressiveMeshDeleter {
@@ -24,7 +23,7 @@ struct ProgressiveMeshDeleter {
 };
 using ProgressiveMeshPtr = std::unique_ptr<ProgressiveMesh, ProgressiveMeshDeleter>;
 
-inline ProgressiveMeshPtr Create(HostMesh& mesh) {
+inline ProgressiveMeshPtr Create(TestMesh& mesh) {
     MeshDesc desc = mesh.Desc();
     return ProgressiveMeshPtr(Brevane_CreateProgressiveMesh(&desc));
 }
@@ -91,29 +90,11 @@ inline int32_t ExpectedLevel(const std::vector<uint32_t>& faces, uint32_t target
 }
 
 // The input triangle of every cleaned triangle, from the same cleanup the
-// progressive mesh runs; cleaned, when given, receives the cleaned mesh.
-inline std::vector<uint32_t> CleanSources(HostMesh& mesh, MeshData* cleaned = nullptr) {
-    MeshDesc desc = mesh.Desc();
-    MeshData data = {};
-    MeshDescToMeshData(data, desc);
-    TriangleSourceMap map = {};
-    CleanupMesh(data, map);
-    std::vector<uint32_t> sources(map.sources, map.sources + data.triangleCount);
-    std::free(map.sources);
-    if (cleaned)
-        *cleaned = data;
-    else
-        ReleaseMeshData(data);
-    return sources;
-}
-
-// uv2 for a mesh that has uv: the same coordinates swapped and halved.
-inline void AddUv2(HostMesh& mesh) {
-    mesh.uv2.resize(mesh.uv.size());
-    for (size_t i = 0; i + 1 < mesh.uv.size(); i += 2) {
-        mesh.uv2[i] = mesh.uv[i + 1] * 0.5f;
-        mesh.uv2[i + 1] = mesh.uv[i] * 0.5f;
-    }
+// progressive mesh runs.
+inline std::vector<uint32_t> CleanSources(TestMesh& mesh) {
+    CleanedMesh c = Clean(mesh);
+    c.sources.resize(c.mesh.TriangleCount());
+    return c.sources;
 }
 
 // A progressive mesh put together by hand over a small triangle list with no
@@ -129,7 +110,7 @@ inline ProgressiveMeshPtr HandBuilt(const std::vector<Vec3>& positions, const st
     MeshData mesh = {};
     mesh.vertexCount = v;
     mesh.triangleCount = t;
-    pm->vertexIndex = BuildVertexIndex(mesh, *pm->triMap, nullptr);
+    pm->wedges = BuildWedgeTable(mesh, *pm->triMap, nullptr);
     InitArray(pm->collapses, 1);
     InitArray(pm->savedWedges, 1);
     for (auto [u, keep] : collapses) {
@@ -138,7 +119,7 @@ inline ProgressiveMeshPtr HandBuilt(const std::vector<Vec3>& positions, const st
             ADD_FAILURE() << "no edge from " << u << " to " << keep;
             continue;
         }
-        Append(pm->collapses, MakeCollapseRecord(*pm->vertexIndex, e, pm->savedWedges));
+        Append(pm->collapses, MakeCollapseRecord(*pm->wedges, e, pm->savedWedges));
         ApplyNextCollapse(*pm);
     }
     return ProgressiveMeshPtr(pm);

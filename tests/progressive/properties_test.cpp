@@ -19,7 +19,7 @@ namespace {
 
 struct MeshCase {
     std::string name;
-    HostMesh mesh;
+    TestMesh mesh;
     bool small;  // small enough to check the TriMap at every level
 };
 
@@ -37,7 +37,7 @@ std::vector<MeshCase> Meshes() {
     cases.push_back({"torus as a triangle soup", MakeTorus(10, 8, soup), true});
     cases.push_back({"roof with hard edge and colour border", MakeRoof(12), true});
     for (const char* file : {"cow.off", "fandisk.off", "holes.off", "bunny00.off"}) {
-        MeshCase c{file, HostMesh(), false};
+        MeshCase c{file, TestMesh(), false};
         EXPECT_TRUE(ReadOff(MeshPath(file), c.mesh)) << file;
         cases.push_back(std::move(c));
     }
@@ -98,17 +98,16 @@ void ExpectSameLevel(const Level& a, const Level& b) {
 // The wedges as built straight from the cleaned mesh, before any collapse.
 struct ReferenceWedges {
     TriMap map;
-    VertexIndex* index;
-    ReferenceWedges(HostMesh& mesh) {
-        MeshData cleaned = {};
-        const std::vector<uint32_t> sources = CleanSources(mesh, &cleaned);
+    WedgeTable* index;
+    explicit ReferenceWedges(TestMesh& mesh) {
+        CleanedMesh c = Clean(mesh);
+        const MeshData cleaned = c.mesh.Data();
         InitTriMap(map, cleaned.vertexCount, cleaned.triangleCount);
         BuildTriMap(map, cleaned.vertexCount, cleaned.positions, cleaned.triangleCount, cleaned.indices);
-        index = BuildVertexIndex(cleaned, map, sources.data());
-        ReleaseMeshData(cleaned);
+        index = BuildWedgeTable(cleaned, map, c.sources.data());
     }
     ~ReferenceWedges() {
-        DestroyVertexIndex(index);
+        DestroyWedgeTable(index);
         DestroyTriMap(map);
     }
 };
@@ -123,24 +122,24 @@ void ExpectFloats(const float* out, const double* ref, size_t count, const char*
 void ExpectFullDetailIsReference(ProgressiveMesh* pm, const ReferenceWedges& ref) {
     MeshDesc out = {};
     Brevane_PMGenerateGeometry(pm, &out);
-    const VertexIndex& vi = *ref.index;
-    const size_t w = vi.wedgeCount;
-    ASSERT_EQ(out.vertexCount, vi.wedgeCount);
+    const WedgeTable& wedges = *ref.index;
+    const size_t w = wedges.wedgeCount;
+    ASSERT_EQ(out.vertexCount, wedges.wedgeCount);
     std::vector<double> positions(3 * w);
     for (size_t i = 0; i < w; ++i) {
-        const Vec3 p = ref.map.positions.storage[vi.wedgeVertex[i]];
+        const Vec3 p = ref.map.positions.storage[wedges.wedgeVertex[i]];
         positions[3 * i] = p.x;
         positions[3 * i + 1] = p.y;
         positions[3 * i + 2] = p.z;
     }
     ExpectFloats(out.positions, positions.data(), 3 * w, "positions");
-    ExpectFloats(out.normals, vi.wedgeNormals, 3 * w, "normals");
-    ExpectFloats(out.uv, vi.wedgeUv, 2 * w, "uv");
-    ExpectFloats(out.uv2, vi.wedgeUv2, 2 * w, "uv2");
-    ExpectFloats(out.colors, vi.wedgeColors, 4 * w, "colors");
+    ExpectFloats(out.normals, wedges.wedgeNormals, 3 * w, "normals");
+    ExpectFloats(out.uv, wedges.wedgeUv, 2 * w, "uv");
+    ExpectFloats(out.uv2, wedges.wedgeUv2, 2 * w, "uv2");
+    ExpectFloats(out.colors, wedges.wedgeColors, 4 * w, "colors");
     ASSERT_EQ(out.triangleCount, static_cast<uint32_t>(ref.map.faceSlots.count));
     std::vector<uint32_t> expected(3 * static_cast<size_t>(out.triangleCount));
-    for (size_t t = 0; t < expected.size(); ++t) expected[t] = static_cast<uint32_t>(vi.wedgeOf[t]);
+    for (size_t t = 0; t < expected.size(); ++t) expected[t] = static_cast<uint32_t>(wedges.wedgeOf[t]);
     EXPECT_EQ(CyclicTriples(std::vector<uint32_t>(out.indices, out.indices + expected.size())),
               CyclicTriples(expected));
     Brevane_DestroyMeshDesc(&out);
@@ -193,18 +192,18 @@ TEST(LevelProperties, AllMeshes) {
 // Hard normal edges and colour borders are not seams, so collapses run
 // across them; undoing must bring back every distinct wedge.
 TEST(LevelProperties, RoofKeepsHardEdgeAndColourBorderWedges) {
-    HostMesh roof = MakeRoof(12);
+    TestMesh roof = MakeRoof(12);
     ReferenceWedges ref(roof);
     // Precondition: the fixture has wedges at one vertex that differ only in
     // normal, and others that differ only in colour.
     std::map<int32_t, std::vector<uint32_t>> wedgesAt;
     for (uint32_t w = 0; w < ref.index->wedgeCount; ++w) wedgesAt[ref.index->wedgeVertex[w]].push_back(w);
     bool hardEdge = false, colourBorder = false;
-    for (const auto& [vertex, wedges] : wedgesAt)
-        for (size_t a = 1; a < wedges.size(); ++a) {
+    for (const auto& [vertex, list] : wedgesAt)
+        for (size_t a = 1; a < list.size(); ++a) {
             const double* n = ref.index->wedgeNormals;
             const double* col = ref.index->wedgeColors;
-            const uint32_t x = wedges[0], y = wedges[a];
+            const uint32_t x = list[0], y = list[a];
             const bool sameNormal = n[3 * x + 1] == n[3 * y + 1];
             const bool sameColour = col[4 * x] == col[4 * y];
             hardEdge = hardEdge || (!sameNormal && sameColour);
@@ -224,11 +223,11 @@ TEST(LevelProperties, TriMapValidAtEveryLevel) {
         ProgressiveMeshPtr pm = Create(c.mesh);
         while (pm->collapsesApplied > 0) {
             UndoLastCollapse(*pm);
-            ASSERT_EQ(CheckTriMap(*pm->triMap, pm->vertexIndex), nullptr) << "level " << pm->collapsesApplied;
+            ASSERT_EQ(CheckTriMap(*pm->triMap, pm->wedges), nullptr) << "level " << pm->collapsesApplied;
         }
         while (pm->collapsesApplied < pm->collapses.count) {
             ApplyNextCollapse(*pm);
-            ASSERT_EQ(CheckTriMap(*pm->triMap, pm->vertexIndex), nullptr) << "level " << pm->collapsesApplied;
+            ASSERT_EQ(CheckTriMap(*pm->triMap, pm->wedges), nullptr) << "level " << pm->collapsesApplied;
         }
     }
 }
@@ -287,7 +286,7 @@ TEST(LevelProperties, NoLevelHoldsAZeroAreaOrRepeatedIndexTriangle) {
     cases.push_back({"double cone", MakeDoubleCone(12, 6), true});
     cases.push_back({"bow-tie", MakeBowtie(6), true});
     for (const char* file : {"cow.off", "fandisk.off", "holes.off", "bunny00.off"}) {
-        MeshCase c{file, HostMesh(), false};
+        MeshCase c{file, TestMesh(), false};
         EXPECT_TRUE(ReadOff(MeshPath(file), c.mesh)) << file;
         cases.push_back(std::move(c));
     }
@@ -295,7 +294,7 @@ TEST(LevelProperties, NoLevelHoldsAZeroAreaOrRepeatedIndexTriangle) {
         SCOPED_TRACE(c.name);
         ProgressiveMeshPtr pm = Create(c.mesh);
         const TriMap& m = *pm->triMap;
-        const int32_t* wedgeOf = pm->vertexIndex->wedgeOf;
+        const int32_t* wedgeOf = pm->wedges->wedgeOf;
         int bad = 0;
         auto check = [&](const HalfEdge* h) {
             const int32_t w0 = wedgeOf[HalfEdgeIndex(m, h)], w1 = wedgeOf[HalfEdgeIndex(m, h->next)],

@@ -24,30 +24,30 @@ std::set<int32_t> NeighboursAndSelf(const TriMap& m, HalfEdge** v) {
     return ring;
 }
 
-double KeyOf(const ProgressiveMesh& pm, int32_t x) { return pm.heap.keys[pm.heap.indexOf[x]]; }
+double KeyOf(const SimplifyState& state, int32_t x) { return state.heap.keys[state.heap.indexOf[x]]; }
 
 // Runs the loop one step at a time and checks, after every step, what the
 // step must leave behind: a sound TriMap, current seam state, face records
 // equal to fresh ones, and V and its neighbours keyed by their fresh cost.
 void DriveAndCheck(TestMesh mesh, int32_t minimumCollapses) {
     PmFixture f(std::move(mesh));
-    StartSimplify(f.pm);
+    StartSimplify(f.pm, f.state);
     const TriMap& m = *f.map;
-    const size_t recordDoubles = static_cast<size_t>(f.pm.faceQuadrics.recordSize / 8);
+    const size_t recordDoubles = static_cast<size_t>(f.state.faceQuadrics.recordDoubles);
     std::vector<double> records;
     int32_t steps = 0;
     for (;;) {
         const int32_t liveBefore = m.vertexList.count;
-        if (f.pm.heap.size > 0) {
-            int32_t u = f.pm.heap.elements[0];
-            HalfEdge* h = f.pm.bestCollapse.storage[u];
+        if (f.state.heap.size > 0) {
+            int32_t u = f.state.heap.elements[0];
+            HalfEdge* h = f.state.bestCollapse.storage[u];
             // The top's stored collapse is still admissible when it is taken.
             if (h != nullptr) {
-                ASSERT_TRUE(CanCollapse(f.pm, h)) << "step " << steps;
+                ASSERT_TRUE(CanCollapse(f.state, h)) << "step " << steps;
             }
         }
-        HalfEdge* taken = f.pm.heap.size > 0 ? f.pm.bestCollapse.storage[f.pm.heap.elements[0]] : nullptr;
-        if (!CollapseStep(f.pm)) {
+        HalfEdge* taken = f.state.heap.size > 0 ? f.state.bestCollapse.storage[f.state.heap.elements[0]] : nullptr;
+        if (!CollapseStep(f.pm, f.state)) {
             ASSERT_EQ(taken, nullptr);
             break;
         }
@@ -55,13 +55,13 @@ void DriveAndCheck(TestMesh mesh, int32_t minimumCollapses) {
         ASSERT_EQ(f.pm.collapses.count, steps);
         ASSERT_EQ(f.pm.collapses.storage[steps - 1].edge, taken);
         ASSERT_EQ(m.vertexList.count, liveBefore - 1);
-        ASSERT_EQ(CheckTriMap(m, f.vi), nullptr) << "step " << steps;
-        ExpectSeamStateCurrent(f.pm);
+        ASSERT_EQ(CheckTriMap(m, f.wedges), nullptr) << "step " << steps;
+        ExpectSeamStateCurrent(f.state);
 
-        records.assign(f.pm.faceQuadrics.storage, f.pm.faceQuadrics.storage + recordDoubles * m.faceSlots.count);
+        records.assign(f.state.faceQuadrics.storage, f.state.faceQuadrics.storage + recordDoubles * m.faceSlots.count);
         for (int32_t face = m.faceList.head; face != -1; face = m.faceList.links.storage[face].next) {
-            FaceQuadric(f.pm, face);
-            ASSERT_EQ(std::memcmp(&records[recordDoubles * face], f.pm.faceQuadrics.storage + recordDoubles * face,
+            FaceQuadric(f.state, face);
+            ASSERT_EQ(std::memcmp(&records[recordDoubles * face], f.state.faceQuadrics.storage + recordDoubles * face,
                                   recordDoubles * sizeof(double)),
                       0)
                 << "stale record of face " << face << " after step " << steps;
@@ -69,18 +69,18 @@ void DriveAndCheck(TestMesh mesh, int32_t minimumCollapses) {
 
         HalfEdge** v = taken->vertex;
         for (int32_t x : NeighboursAndSelf(m, v)) {
-            HalfEdge* stored = f.pm.bestCollapse.storage[x];
-            double key = KeyOf(f.pm, x);
-            ASSERT_EQ(VertexCost(f.pm, &m.vertexSlots.storage[x]), key) << "vertex " << x;
-            ASSERT_EQ(f.pm.bestCollapse.storage[x], stored) << "vertex " << x;
+            HalfEdge* stored = f.state.bestCollapse.storage[x];
+            double key = KeyOf(f.state, x);
+            ASSERT_EQ(VertexCost(f.state, &m.vertexSlots.storage[x]), key) << "vertex " << x;
+            ASSERT_EQ(f.state.bestCollapse.storage[x], stored) << "vertex " << x;
         }
         if (::testing::Test::HasFatalFailure()) return;
     }
     EXPECT_GE(steps, minimumCollapses);
     // Every vertex left has the mark when the run stops on a null collapse.
-    for (uint32_t i = 0; i < f.pm.heap.size; ++i)
-        if (f.pm.bestCollapse.storage[f.pm.heap.elements[i]] == nullptr) {
-            EXPECT_EQ(f.pm.heap.keys[i], 1e32);
+    for (uint32_t i = 0; i < f.state.heap.size; ++i)
+        if (f.state.bestCollapse.storage[f.state.heap.elements[i]] == nullptr) {
+            EXPECT_EQ(f.state.heap.keys[i], 1e32);
         }
 }
 
@@ -90,9 +90,9 @@ TEST(Simplify, EveryStepLeavesCurrentState) {
     seams.tags = true;
     TorusOptions colours;
     colours.colors = true;
-    DriveAndCheck(FromHost(MakeTorus(10, 8)), 60);
-    DriveAndCheck(FromHost(MakeTorus(10, 8, seams)), 40);
-    DriveAndCheck(FromHost(MakeTorus(9, 7, colours)), 40);
+    DriveAndCheck(MakeTorus(10, 8), 60);
+    DriveAndCheck(MakeTorus(10, 8, seams), 40);
+    DriveAndCheck(MakeTorus(9, 7, colours), 40);
     TestMesh slit = GridMesh(6);
     AddSlitUv(slit, 1.0, 2, 3);
     DriveAndCheck(slit, 10);
@@ -102,27 +102,31 @@ TEST(Simplify, CountsAfterTheRunAndAfterUndoingIt) {
     TorusOptions seams;
     seams.uv = true;
     seams.tags = true;
-    PmFixture f(FromHost(MakeTorus(16, 10, seams)));
+    PmFixture f(MakeTorus(16, 10, seams));
     const TriMap& m = *f.map;
     const int32_t vertices = m.vertexList.count, faces = m.faceList.count, halfEdges = m.halfEdgeList.count;
     Simplify(f.pm);
     ASSERT_GT(f.pm.collapses.count, 0);
     EXPECT_EQ(f.pm.collapsesApplied, f.pm.collapses.count);
     EXPECT_EQ(m.vertexList.count, vertices - f.pm.collapses.count);
-    EXPECT_EQ(CheckTriMap(m, f.vi), nullptr);
-    // What only the simplification reads is gone; the levels keep the rest.
-    EXPECT_EQ(f.pm.heap.keys, nullptr);
-    EXPECT_EQ(f.pm.bestCollapse.storage, nullptr);
-    EXPECT_EQ(f.pm.faceQuadrics.storage, nullptr);
-    EXPECT_EQ(f.pm.seamFlags.storage, nullptr);
-    EXPECT_EQ(f.pm.scratch.storage, nullptr);
+    EXPECT_EQ(CheckTriMap(m, f.wedges), nullptr);
+    // What only the simplification reads is in a SimplifyState, which
+    // Simplify frees at the end (the sanitizer build reports a leak
+    // otherwise); freeing one leaves no storage behind. The object keeps what
+    // the levels need.
+    ReleaseSimplifyState(f.state);
+    EXPECT_EQ(f.state.heap.keys, nullptr);
+    EXPECT_EQ(f.state.bestCollapse.storage, nullptr);
+    EXPECT_EQ(f.state.faceQuadrics.storage, nullptr);
+    EXPECT_EQ(f.state.seamFlags.storage, nullptr);
+    EXPECT_EQ(f.state.scratch.storage, nullptr);
     EXPECT_EQ(f.pm.collapses.capacity, f.pm.collapses.count);
     for (int32_t i = f.pm.collapses.count - 1; i >= 0; --i)
-        UndoCollapse(*f.map, *f.vi, f.pm.collapses.storage[i], f.pm.savedWedges);
+        UndoCollapse(*f.map, *f.wedges, f.pm.collapses.storage[i], f.pm.savedWedges);
     EXPECT_EQ(m.vertexList.count, vertices);
     EXPECT_EQ(m.faceList.count, faces);
     EXPECT_EQ(m.halfEdgeList.count, halfEdges);
-    EXPECT_EQ(CheckTriMap(m, f.vi), nullptr);
+    EXPECT_EQ(CheckTriMap(m, f.wedges), nullptr);
 }
 
 TEST(Simplify, NothingToCollapse) {
@@ -133,8 +137,8 @@ TEST(Simplify, NothingToCollapse) {
     for (const TestMesh& mesh : meshes) {
         PmFixture f(mesh);
         if (f.map->vertexList.count > 0) {
-            StartSimplify(f.pm);
-            for (uint32_t i = 0; i < f.pm.heap.size; ++i) EXPECT_EQ(f.pm.heap.keys[i], 1e32);
+            StartSimplify(f.pm, f.state);
+            for (uint32_t i = 0; i < f.state.heap.size; ++i) EXPECT_EQ(f.state.heap.keys[i], 1e32);
         }
         PmFixture g(mesh);
         Simplify(g.pm);
@@ -155,9 +159,9 @@ struct LiteralLoop {
     explicit LiteralLoop(TestMesh mesh) : f(std::move(mesh)) {}
 
     double Cost(int32_t u) {
-        ProgressiveMesh& pm = f.pm;
+        SimplifyState& state = f.state;
         const TriMap& m = *f.map;
-        const size_t r = static_cast<size_t>(pm.faceQuadrics.recordSize / 8);
+        const size_t r = static_cast<size_t>(state.faceQuadrics.recordDoubles);
         HalfEdge* const start = m.vertexSlots.storage[u];
         std::vector<double> records, weights;
         const HalfEdge* s = start;
@@ -165,31 +169,31 @@ struct LiteralLoop {
             const size_t at = records.size();
             records.resize(at + r, 0.0);
             double weight = 0;
-            if (IsSeamEdge(*f.vi, s)) {
+            if (IsSeamEdge(*f.wedges, s)) {
                 SeamQuadric(m, s, &records[at], &weight);
             } else {
                 const int32_t face = FaceIndexOf(m, s->face);
-                std::memcpy(&records[at], pm.faceQuadrics.storage + r * face, r * sizeof(double));
-                weight = pm.faceAreas.storage[face];
+                std::memcpy(&records[at], state.faceQuadrics.storage + r * face, r * sizeof(double));
+                weight = state.faceAreas.storage[face];
             }
             weights.push_back(weight);
             s = s->next->twin;
         } while (s != start);
 
         double best = 1e32;
-        pm.bestCollapse.storage[u] = nullptr;
+        state.bestCollapse.storage[u] = nullptr;
         HalfEdge* c = start->twin;
         do {
-            if (CanCollapse(pm, c)) {
-                const int32_t channels = IsSeamEdge(*f.vi, c) ? 0 : pm.channels.channelCount;
-                const int32_t wedge = f.vi->wedgeOf[HalfEdgeIndex(m, c)];
+            if (CanCollapse(state, c)) {
+                const int32_t channels = IsSeamEdge(*f.wedges, c) ? 0 : state.channels.channelCount;
+                const int32_t wedge = f.wedges->wedgeOf[HalfEdgeIndex(m, c)];
                 double cost = 0;
                 for (size_t i = 0; i < weights.size(); ++i)
-                    cost = weights[i] * QuadricError(&records[r * i], HeadPosition(m, c), channels, pm.channels, wedge) +
+                    cost = weights[i] * QuadricError(&records[r * i], HeadPosition(m, c), channels, state.channels, wedge) +
                            cost;
                 if (best > cost) {
                     best = cost;
-                    pm.bestCollapse.storage[u] = c;
+                    state.bestCollapse.storage[u] = c;
                 }
             }
             c = c->prev->twin;
@@ -198,43 +202,43 @@ struct LiteralLoop {
     }
 
     void Start() {
-        ProgressiveMesh& pm = f.pm;
-        InitSeamState(pm);
-        InitFaceQuadrics(pm);
-        pm.heap.size = 0;
-        for (int32_t i = 0; i < pm.heap.capacity; ++i) pm.heap.indexOf[i] = -1;
-        pm.bestCollapse.count = pm.bestCollapse.capacity;
+        SimplifyState& state = f.state;
+        InitSeamState(state);
+        InitFaceQuadrics(state);
+        state.heap.size = 0;
+        for (int32_t i = 0; i < state.heap.capacity; ++i) state.heap.indexOf[i] = -1;
+        state.bestCollapse.count = state.bestCollapse.capacity;
         for (int32_t x = f.map->vertexList.head; x != -1; x = f.map->vertexList.links.storage[x].next)
-            Push(pm.heap, x, Cost(x));
+            Push(state.heap, x, Cost(x));
     }
 
     bool Step() {
-        ProgressiveMesh& pm = f.pm;
+        SimplifyState& state = f.state;
         const TriMap& m = *f.map;
-        if (pm.heap.size == 0 || pm.bestCollapse.storage[pm.heap.elements[0]] == nullptr) return false;
-        HalfEdge* h = pm.bestCollapse.storage[pm.heap.elements[0]];
+        if (state.heap.size == 0 || state.bestCollapse.storage[state.heap.elements[0]] == nullptr) return false;
+        HalfEdge* h = state.bestCollapse.storage[state.heap.elements[0]];
         HalfEdge** v = h->vertex;
-        CollapseEdge(pm, h);
-        Pop(pm.heap);
+        CollapseEdge(f.pm, state, h);
+        Pop(state.heap);
         const HalfEdge* s = *v;
         do {
-            if (s->face) FaceQuadric(pm, FaceIndexOf(m, s->face));
+            if (s->face) FaceQuadric(state, FaceIndexOf(m, s->face));
             s = s->next->twin;
         } while (s != *v);
         HalfEdge* c = (*v)->twin;
         do {
             const int32_t n = VertexIndexOf(m, c->vertex);
-            Update(pm.heap, n, Cost(n));
+            Update(state.heap, n, Cost(n));
             c = c->prev->twin;
         } while (c != (*v)->twin);
-        Update(pm.heap, VertexIndexOf(m, v), Cost(VertexIndexOf(m, v)));
+        Update(state.heap, VertexIndexOf(m, v), Cost(VertexIndexOf(m, v)));
         return true;
     }
 };
 
 // The heap (positions, ids and the bits of every key) and the stored
 // collapse of every queued vertex, compared by index across the two copies.
-void ExpectSameQueue(const ProgressiveMesh& a, const ProgressiveMesh& b, int32_t step) {
+void ExpectSameQueue(const SimplifyState& a, const SimplifyState& b, int32_t step) {
     ASSERT_EQ(a.heap.size, b.heap.size) << "step " << step;
     for (uint32_t i = 0; i < a.heap.size; ++i) {
         const int32_t x = a.heap.elements[i];
@@ -254,25 +258,25 @@ TEST(Simplify, MatchesTheLiteralLoopBitForBit) {
     seams.tags = true;
     TorusOptions colours;
     colours.colors = true;
-    HostMesh cow;
+    TestMesh cow;
     ASSERT_TRUE(ReadOff(MeshPath("cow.off"), cow));
     TestMesh slit = GridMesh(8);
     AddSlitUv(slit, 1.0, 3, 4);
-    const TestMesh meshes[] = {FromHost(MakeTorus(14, 10, seams)), FromHost(MakeTorus(12, 9, colours)),
-                               CleanedMesh(cow), slit};
+    const TestMesh meshes[] = {MakeTorus(14, 10, seams), MakeTorus(12, 9, colours),
+                               Clean(cow).mesh, slit};
     for (const TestMesh& mesh : meshes) {
         PmFixture library(mesh);
         LiteralLoop literal(mesh);
-        StartSimplify(library.pm);
+        StartSimplify(library.pm, library.state);
         literal.Start();
         int32_t step = 0;
-        ExpectSameQueue(library.pm, literal.f.pm, step);
+        ExpectSameQueue(library.state, literal.f.state, step);
         for (;;) {
-            const bool more = CollapseStep(library.pm);
+            const bool more = CollapseStep(library.pm, library.state);
             ASSERT_EQ(literal.Step(), more) << "step " << step;
             if (!more) break;
             ++step;
-            ExpectSameQueue(library.pm, literal.f.pm, step);
+            ExpectSameQueue(library.state, literal.f.state, step);
             if (HasFatalFailure()) return;
         }
         EXPECT_GT(step, 10);
@@ -284,15 +288,15 @@ TEST(Simplify, HeapStartsInLiveListOrderAndTiesKeepIt) {
     // first (live-list order) is at the top, as equal keys never pass.
     TestMesh grid = GridMesh(3);
     PmFixture f(grid);
-    StartSimplify(f.pm);
+    StartSimplify(f.pm, f.state);
     int32_t first = -1;
     for (int32_t x = f.map->vertexList.head; x != -1; x = f.map->vertexList.links.storage[x].next)
-        if (f.pm.heap.keys[f.pm.heap.indexOf[x]] == 0.0) {
+        if (f.state.heap.keys[f.state.heap.indexOf[x]] == 0.0) {
             first = x;
             break;
         }
     ASSERT_NE(first, -1);
-    EXPECT_EQ(f.pm.heap.elements[0], first);
+    EXPECT_EQ(f.state.heap.elements[0], first);
 }
 
 } // namespace

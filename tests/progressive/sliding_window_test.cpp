@@ -18,7 +18,7 @@ namespace {
 
 struct Fixture {
     TriMap map;
-    VertexIndex* index = nullptr;
+    WedgeTable* index = nullptr;
     Array<int32_t> pool;
 
     Fixture(const std::vector<Vec3>& positions, const std::vector<uint32_t>& triangles) {
@@ -28,12 +28,12 @@ struct Fixture {
         MeshData mesh = {};
         mesh.vertexCount = static_cast<uint32_t>(positions.size());
         mesh.triangleCount = t;
-        index = BuildVertexIndex(mesh, map, nullptr);
+        index = BuildWedgeTable(mesh, map, nullptr);
         InitArray(pool, 1);
     }
     ~Fixture() {
         FreeArray(pool);
-        DestroyVertexIndex(index);
+        DestroyWedgeTable(index);
         DestroyTriMap(map);
     }
 };
@@ -52,7 +52,7 @@ struct Patch {
 // Applies the records one by one, scanning all live faces for those around
 // the removed vertex U; a face that also has V is on the collapsed edge. Then
 // undoes them all again.
-Patch BruteForcePatch(TriMap& m, VertexIndex& vi, const CollapseRecord* records, uint32_t length,
+Patch BruteForcePatch(TriMap& m, WedgeTable& wedges, const CollapseRecord* records, uint32_t length,
                       const Array<int32_t>& pool) {
     Patch p;
     for (uint32_t i = 0; i < length; ++i) {
@@ -63,12 +63,12 @@ Patch BruteForcePatch(TriMap& m, VertexIndex& vi, const CollapseRecord* records,
             p.touched.insert(static_cast<uint32_t>(f));
             if (!FaceHasVertex(m, f, v)) p.reshaped.insert(static_cast<uint32_t>(f));
         }
-        ApplyCollapse(m, vi, records[i]);
+        ApplyCollapse(m, wedges, records[i]);
     }
     p.vertices = m.vertexList.count;
     p.faces = m.faceList.count;
     p.halfEdges = m.halfEdgeList.count;
-    for (uint32_t i = length; i > 0; --i) UndoCollapse(m, vi, records[i - 1], pool);
+    for (uint32_t i = length; i > 0; --i) UndoCollapse(m, wedges, records[i - 1], pool);
     return p;
 }
 
@@ -76,14 +76,14 @@ std::vector<uint32_t> Items(const Array<uint32_t>& a) { return std::vector<uint3
 
 // Runs the window and checks it against the brute-force patch: same sets,
 // ascending lists, same live counts as applying the records directly.
-void ExpectWindowMatches(TriMap& m, VertexIndex& vi, const CollapseRecord* records, uint32_t length,
+void ExpectWindowMatches(TriMap& m, WedgeTable& wedges, const CollapseRecord* records, uint32_t length,
                          const Array<int32_t>& pool) {
-    const Patch expected = BruteForcePatch(m, vi, records, length, pool);
+    const Patch expected = BruteForcePatch(m, wedges, records, length, pool);
     Array<uint32_t> touched, reshaped;
     InitArray(touched, 1);
     InitArray(reshaped, 1);
     Append(touched, 99u);  // stale content must be cleared
-    SlidingWindowSimplePatchGenerate(m, vi, records, length, touched, reshaped);
+    SlidingWindowSimplePatchGenerate(m, wedges, records, length, touched, reshaped);
     EXPECT_EQ(Items(touched), std::vector<uint32_t>(expected.touched.begin(), expected.touched.end()));
     EXPECT_EQ(Items(reshaped), std::vector<uint32_t>(expected.reshaped.begin(), expected.reshaped.end()));
     EXPECT_EQ(m.vertexList.count, expected.vertices);
@@ -158,7 +158,7 @@ TEST(SlidingWindow, WindowsOverSimplificationRecords) {
     TorusOptions options;
     options.uv = true;
     options.tags = true;
-    HostMesh torus = MakeTorus(12, 10, options);
+    TestMesh torus = MakeTorus(12, 10, options);
     MeshDesc desc = torus.Desc();
     ProgressiveMesh* pm = Brevane_CreateProgressiveMesh(&desc);
     ASSERT_GT(pm->collapses.count, 40);
@@ -166,10 +166,10 @@ TEST(SlidingWindow, WindowsOverSimplificationRecords) {
         SCOPED_TRACE(length);
         while (pm->collapsesApplied > 0) UndoLastCollapse(*pm);
         while (pm->collapsesApplied + static_cast<int32_t>(length) <= pm->collapses.count) {
-            ExpectWindowMatches(*pm->triMap, *pm->vertexIndex, pm->collapses.storage + pm->collapsesApplied, length,
+            ExpectWindowMatches(*pm->triMap, *pm->wedges, pm->collapses.storage + pm->collapsesApplied, length,
                                 pm->savedWedges);
             pm->collapsesApplied += static_cast<int32_t>(length);
-            ASSERT_EQ(CheckTriMap(*pm->triMap, pm->vertexIndex), nullptr);
+            ASSERT_EQ(CheckTriMap(*pm->triMap, pm->wedges), nullptr);
         }
     }
     Brevane_DestroyProgressiveMesh(pm);

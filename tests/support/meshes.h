@@ -1,33 +1,72 @@
-// Test and benchmark meshes: a reader for the OFF files in the shared mesh
-// folder, and generators of meshes with known structure.
+// TestMesh, the one mesh holder of the tests and benchmarks, with a reader for
+// the OFF files in the shared mesh folder and generators of meshes with known
+// structure.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "brevane.h"
+#include "foundation/vec3.h"
+#include "host_records/mesh_data.h"
 
-// A host-side mesh in the MeshDesc input layout (attributes per corner).
-struct HostMesh {
-    std::vector<float> positions;   // 3 per vertex
+// A mesh in the layout a host passes it: positions per vertex, attributes per
+// triangle corner. Values are held in double precision; everything built as
+// a host mesh (the generators, the OFF reader) stores single-precision values,
+// which Desc() hands over unchanged.
+struct TestMesh {
+    std::vector<Vec3> positions;
     std::vector<uint32_t> indices;  // 3 per triangle
     std::vector<int32_t> tags;      // per triangle, or empty
-    std::vector<float> normals;     // 9 per triangle, or empty
-    std::vector<float> uv;          // 6 per triangle, or empty
-    std::vector<float> uv2;         // 6 per triangle, or empty
-    std::vector<float> colors;      // 12 per triangle, or empty
+    std::vector<double> normals;    // 9 per triangle, or empty
+    std::vector<double> uv;         // 6 per triangle, or empty
+    std::vector<double> uv2;        // 6 per triangle, or empty
+    std::vector<double> colors;     // 12 per triangle, or empty
 
-    uint32_t VertexCount() const { return static_cast<uint32_t>(positions.size() / 3); }
+    // The single-precision arrays of the last Desc().
+    struct Floats {
+        std::vector<float> positions, normals, uv, uv2, colors;
+    } floats;
+
+    uint32_t VertexCount() const { return static_cast<uint32_t>(positions.size()); }
     uint32_t TriangleCount() const { return static_cast<uint32_t>(indices.size() / 3); }
 
-    // A descriptor that borrows this mesh's arrays (for exports that only read).
+    // A descriptor for exports that only read it: indices and tags are this
+    // mesh's own, the float arrays are rounded copies in `floats`, valid until
+    // the next call.
     MeshDesc Desc() {
+        floats.positions.clear();
+        for (const Vec3& p : positions)
+            floats.positions.insert(floats.positions.end(),
+                                    {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)});
+        floats.normals.assign(normals.begin(), normals.end());
+        floats.uv.assign(uv.begin(), uv.end());
+        floats.uv2.assign(uv2.begin(), uv2.end());
+        floats.colors.assign(colors.begin(), colors.end());
         MeshDesc d;
+        d.vertexCount = VertexCount();
+        d.positions = floats.positions.data();
+        d.triangleCount = TriangleCount();
+        d.indices = indices.data();
+        d.triangleTags = tags.empty() ? nullptr : tags.data();
+        d.normals = normals.empty() ? nullptr : floats.normals.data();
+        d.uv = uv.empty() ? nullptr : floats.uv.data();
+        d.uv2 = uv2.empty() ? nullptr : floats.uv2.data();
+        d.colors = colors.empty() ? nullptr : floats.colors.data();
+        return d;
+    }
+
+    // A MeshData that borrows this mesh's arrays, in double precision, for
+    // internal functions that only read (never ReleaseMeshData it).
+    MeshData Data() {
+        MeshData d;
+        std::memset(&d, 0, sizeof d);
         d.vertexCount = VertexCount();
         d.positions = positions.data();
         d.triangleCount = TriangleCount();
@@ -41,21 +80,37 @@ struct HostMesh {
     }
 };
 
+// x rounded to single precision, as a host would store it. Through a volatile
+// float: at -O2 GCC 12's SLP vectorizer drops a double -> float -> double
+// round trip that it packs into one vector store, leaving x unrounded.
+inline double Single(double x) {
+    volatile float f = static_cast<float>(x);
+    return f;
+}
+
+// An indexed mesh without attributes.
+inline TestMesh MeshOf(const std::vector<Vec3>& positions, const std::vector<uint32_t>& indices) {
+    TestMesh m;
+    m.positions = positions;
+    m.indices = indices;
+    return m;
+}
+
 inline std::string MeshPath(const char* name) { return std::string(BREVANE_MESH_DIR) + "/" + name; }
 
 // Reads an OFF file of triangles (polygons with more corners are fanned).
 // Returns false when the file cannot be read.
-inline bool ReadOff(const std::string& path, HostMesh& mesh) {
+inline bool ReadOff(const std::string& path, TestMesh& mesh) {
     FILE* f = std::fopen(path.c_str(), "r");
     if (!f) return false;
     char header[16] = {0};
     unsigned v = 0, t = 0, e = 0;
     bool ok = std::fscanf(f, "%15s %u %u %u", header, &v, &t, &e) == 4 && std::string(header) == "OFF";
-    mesh = HostMesh();
+    mesh = TestMesh();
     for (unsigned i = 0; ok && i < v; ++i) {
         float x, y, z;
         ok = std::fscanf(f, "%f %f %f", &x, &y, &z) == 3;
-        mesh.positions.insert(mesh.positions.end(), {x, y, z});
+        mesh.positions.push_back({x, y, z});
     }
     for (unsigned i = 0; ok && i < t; ++i) {
         unsigned n = 0;
@@ -81,27 +136,26 @@ struct TorusOptions {
     bool soup = false; // one vertex per corner instead of shared vertices
 };
 
-inline HostMesh MakeTorus(uint32_t rings, uint32_t segments, TorusOptions options = {}) {
+inline TestMesh MakeTorus(uint32_t rings, uint32_t segments, TorusOptions options = {}) {
     const double kPi = 3.14159265358979323846;
     const double R = 1.0, r = 0.35;
-    HostMesh m;
+    TestMesh m;
     auto vertex = [&](uint32_t i, uint32_t j) { return (i % rings) * segments + (j % segments); };
-    auto position = [&](uint32_t i, uint32_t j, float* out) {
+    auto position = [&](uint32_t i, uint32_t j) {
         double a = 2 * kPi * (i % rings) / rings, b = 2 * kPi * (j % segments) / segments;
-        out[0] = static_cast<float>((R + r * std::cos(b)) * std::cos(a));
-        out[1] = static_cast<float>((R + r * std::cos(b)) * std::sin(a));
-        out[2] = static_cast<float>(r * std::sin(b));
+        return Vec3{Single((R + r * std::cos(b)) * std::cos(a)), Single((R + r * std::cos(b)) * std::sin(a)),
+                    Single(r * std::sin(b))};
     };
-    auto normal = [&](uint32_t i, uint32_t j, float* out) {
+    auto normal = [&](uint32_t i, uint32_t j, double* out) {
         double a = 2 * kPi * (i % rings) / rings, b = 2 * kPi * (j % segments) / segments;
-        out[0] = static_cast<float>(std::cos(b) * std::cos(a));
-        out[1] = static_cast<float>(std::cos(b) * std::sin(a));
-        out[2] = static_cast<float>(std::sin(b));
+        out[0] = Single(std::cos(b) * std::cos(a));
+        out[1] = Single(std::cos(b) * std::sin(a));
+        out[2] = Single(std::sin(b));
     };
     if (!options.soup) {
-        m.positions.resize(3 * rings * segments);
+        m.positions.resize(rings * segments);
         for (uint32_t i = 0; i < rings; ++i)
-            for (uint32_t j = 0; j < segments; ++j) position(i, j, &m.positions[3 * vertex(i, j)]);
+            for (uint32_t j = 0; j < segments; ++j) m.positions[vertex(i, j)] = position(i, j);
     }
     for (uint32_t i = 0; i < rings; ++i) {
         for (uint32_t j = 0; j < segments; ++j) {
@@ -110,10 +164,8 @@ inline HostMesh MakeTorus(uint32_t rings, uint32_t segments, TorusOptions option
             for (const auto& tri : corners) {
                 for (const auto& c : tri) {
                     if (options.soup) {
-                        float p[3];
-                        position(c[0], c[1], p);
-                        m.indices.push_back(static_cast<uint32_t>(m.positions.size() / 3));
-                        m.positions.insert(m.positions.end(), p, p + 3);
+                        m.indices.push_back(m.VertexCount());
+                        m.positions.push_back(position(c[0], c[1]));
                     } else {
                         m.indices.push_back(vertex(c[0], c[1]));
                     }
@@ -122,7 +174,7 @@ inline HostMesh MakeTorus(uint32_t rings, uint32_t segments, TorusOptions option
                         m.uv.push_back(static_cast<float>(c[1]) / segments);
                     }
                     if (options.normals) {
-                        float n[3];
+                        double n[3];
                         normal(c[0], c[1], n);
                         m.normals.insert(m.normals.end(), n, n + 3);
                     }
@@ -138,16 +190,21 @@ inline HostMesh MakeTorus(uint32_t rings, uint32_t segments, TorusOptions option
     return m;
 }
 
-// A flat grid of n x n quads in the plane z = 0 over [0, 1]^2: an open surface
-// with one boundary loop.
-inline HostMesh MakeGrid(uint32_t n) {
-    HostMesh m;
-    for (uint32_t i = 0; i <= n; ++i)
-        for (uint32_t j = 0; j <= n; ++j)
-            m.positions.insert(m.positions.end(), {static_cast<float>(j) / n, static_cast<float>(i) / n, 0.0f});
-    for (uint32_t i = 0; i < n; ++i) {
-        for (uint32_t j = 0; j < n; ++j) {
-            uint32_t a = i * (n + 1) + j, b = a + 1, c = a + n + 1, d = c + 1;
+// The vertex at column x, row y of MakeGrid(n, ...).
+inline uint32_t GridVertex(uint32_t n, uint32_t x, uint32_t y) { return y * (n + 1) + x; }
+
+// The grid generator: n x n quads over [0, side]^2 in the plane z = 0, an open
+// surface with one boundary loop. The vertex at column x, row y lies at
+// (x, y) * side / n, rounded to single precision as a host would pass it
+// (whole numbers stay exact: MakeGrid(n, n) has integer coordinates); each
+// quad is split along its diagonal from (x, y) to (x + 1, y + 1).
+inline TestMesh MakeGrid(uint32_t n, double side = 1.0) {
+    TestMesh m;
+    for (uint32_t y = 0; y <= n; ++y)
+        for (uint32_t x = 0; x <= n; ++x) m.positions.push_back({Single(side * x / n), Single(side * y / n), 0.0});
+    for (uint32_t y = 0; y < n; ++y) {
+        for (uint32_t x = 0; x < n; ++x) {
+            uint32_t a = GridVertex(n, x, y), b = a + 1, c = a + n + 1, d = c + 1;
             m.indices.insert(m.indices.end(), {a, b, d, a, d, c});
         }
     }
@@ -159,21 +216,20 @@ inline HostMesh MakeGrid(uint32_t n) {
 // the vertex into two copies at one position, one for the cone on either side.
 // The mesh stays one connected surface. With soup, every corner has its own
 // vertex, as in a file of separate triangles.
-inline HostMesh MakePinchedTorus(uint32_t rings, uint32_t segments, bool soup = false) {
+inline TestMesh MakePinchedTorus(uint32_t rings, uint32_t segments, bool soup = false) {
     const double kPi = 3.14159265358979323846;
-    HostMesh m;
-    auto position = [&](uint32_t i, uint32_t j, float* out) {
+    TestMesh m;
+    auto position = [&](uint32_t i, uint32_t j) {
         double a = 2 * kPi * (i % rings) / rings, b = 2 * kPi * (j % segments) / segments;
         double r = 0.35 * 0.5 * (1 - std::cos(a));
-        out[0] = static_cast<float>((1.0 + r * std::cos(b)) * std::cos(a));
-        out[1] = static_cast<float>((1.0 + r * std::cos(b)) * std::sin(a));
-        out[2] = static_cast<float>(r * std::sin(b));
+        return Vec3{Single((1.0 + r * std::cos(b)) * std::cos(a)), Single((1.0 + r * std::cos(b)) * std::sin(a)),
+                    Single(r * std::sin(b))};
     };
     auto vertex = [&](uint32_t i, uint32_t j) { return (i % rings) * segments + (j % segments); };
     if (!soup) {
-        m.positions.resize(3 * rings * segments);
+        m.positions.resize(rings * segments);
         for (uint32_t i = 0; i < rings; ++i)
-            for (uint32_t j = 0; j < segments; ++j) position(i, j, &m.positions[3 * vertex(i, j)]);
+            for (uint32_t j = 0; j < segments; ++j) m.positions[vertex(i, j)] = position(i, j);
     }
     for (uint32_t i = 0; i < rings; ++i)
         for (uint32_t j = 0; j < segments; ++j) {
@@ -185,10 +241,8 @@ inline HostMesh MakePinchedTorus(uint32_t rings, uint32_t segments, bool soup = 
                         m.indices.push_back(vertex(c[0], c[1]));
                         continue;
                     }
-                    float p[3];
-                    position(c[0], c[1], p);
-                    m.indices.push_back(static_cast<uint32_t>(m.positions.size() / 3));
-                    m.positions.insert(m.positions.end(), p, p + 3);
+                    m.indices.push_back(m.VertexCount());
+                    m.positions.push_back(position(c[0], c[1]));
                 }
         }
     return m;
@@ -197,18 +251,16 @@ inline HostMesh MakePinchedTorus(uint32_t rings, uint32_t segments, bool soup = 
 // Two cones of `segments` sides and `rings` rings, open at their bases, that
 // meet only at their common apex: a vertex with two fans, which the cleanup
 // splits into two copies at one position.
-inline HostMesh MakeDoubleCone(uint32_t segments, uint32_t rings) {
+inline TestMesh MakeDoubleCone(uint32_t segments, uint32_t rings) {
     const double kPi = 3.14159265358979323846;
-    HostMesh m;
-    m.positions = {0.0f, 0.0f, 0.0f};
+    TestMesh m;
+    m.positions = {{0.0, 0.0, 0.0}};
     for (int side = 0; side < 2; ++side) {
-        const uint32_t first = static_cast<uint32_t>(m.positions.size() / 3);
+        const uint32_t first = m.VertexCount();
         for (uint32_t i = 1; i <= rings; ++i)
             for (uint32_t j = 0; j < segments; ++j) {
                 const double a = 2 * kPi * j / segments, r = static_cast<double>(i) / rings;
-                m.positions.insert(m.positions.end(), {static_cast<float>(r * std::cos(a)),
-                                                       static_cast<float>(r * std::sin(a)),
-                                                       static_cast<float>(side == 0 ? r : -r)});
+                m.positions.push_back({Single(r * std::cos(a)), Single(r * std::sin(a)), Single(side == 0 ? r : -r)});
             }
         auto at = [&](uint32_t i, uint32_t j) { return i == 0 ? 0u : first + (i - 1) * segments + j % segments; };
         for (uint32_t i = 0; i < rings; ++i)
@@ -226,12 +278,12 @@ inline HostMesh MakeDoubleCone(uint32_t segments, uint32_t rings) {
 
 // Two n x n grids in z = 0, over [0, 1]^2 and [-1, 0]^2, that share only the
 // corner at the origin: a bow-tie vertex the cleanup splits.
-inline HostMesh MakeBowtie(uint32_t n) {
-    HostMesh m = MakeGrid(n);
+inline TestMesh MakeBowtie(uint32_t n) {
+    TestMesh m = MakeGrid(n);
     const uint32_t base = m.VertexCount();
     for (uint32_t i = 0; i <= n; ++i)
         for (uint32_t j = 0; j <= n; ++j)
-            m.positions.insert(m.positions.end(), {-static_cast<float>(j) / n, -static_cast<float>(i) / n, 0.0f});
+            m.positions.push_back({-static_cast<float>(j) / n, -static_cast<float>(i) / n, 0.0f});
     // The second grid's corner (0, 0) is the first grid's vertex 0; its own
     // copy stays unused and the cleanup drops it.
     auto second = [&](uint32_t v) { return v == 0 ? 0u : base + v; };
@@ -244,26 +296,33 @@ inline HostMesh MakeBowtie(uint32_t n) {
 // A steep roof over an n x n grid: the faces on the two slopes carry their
 // own flat normals, 127 degrees apart, so the ridge is a hard normal edge;
 // colours change across column n/3, texture coordinates are continuous.
-inline HostMesh MakeRoof(uint32_t n) {
-    HostMesh m = MakeGrid(n);
+inline TestMesh MakeRoof(uint32_t n) {
+    TestMesh m = MakeGrid(n);
     for (uint32_t i = 0; i <= n; ++i)
-        for (uint32_t j = 0; j <= n; ++j) {
-            float* p = &m.positions[3 * (i * (n + 1) + j)];
-            p[0] = static_cast<float>(j);
-            p[1] = static_cast<float>(i);
-            p[2] = 2.0f * static_cast<float>(std::min(i, n - i));
-        }
+        for (uint32_t j = 0; j <= n; ++j)
+            m.positions[GridVertex(n, j, i)] = {static_cast<float>(j), static_cast<float>(i),
+                                                2.0f * static_cast<float>(std::min(i, n - i))};
     const float s = 1.0f / std::sqrt(5.0f);
     for (uint32_t t = 0; t < m.TriangleCount(); ++t) {
         const uint32_t quad = t / 2, i = quad / n, j = quad % n;
         const float ny = i < n / 2 ? -2.0f * s : 2.0f * s;
         const float red = j < n / 3 ? 1.0f : 0.0f;
         for (uint32_t k = 0; k < 3; ++k) {
-            const uint32_t v = m.indices[3 * t + k];
+            const Vec3& p = m.positions[m.indices[3 * t + k]];
             m.normals.insert(m.normals.end(), {0.0f, ny, s});
-            m.uv.insert(m.uv.end(), {m.positions[3 * v] / n, m.positions[3 * v + 1] / n});
+            m.uv.insert(m.uv.end(), {static_cast<float>(p.x) / n, static_cast<float>(p.y) / n});
             m.colors.insert(m.colors.end(), {red, 0.0f, 1.0f - red, 1.0f});
         }
     }
     return m;
+}
+
+// uv2 for a mesh that has uv: the same coordinates swapped and halved, in
+// single precision.
+inline void AddUv2(TestMesh& mesh) {
+    mesh.uv2.resize(mesh.uv.size());
+    for (size_t i = 0; i + 1 < mesh.uv.size(); i += 2) {
+        mesh.uv2[i] = static_cast<float>(mesh.uv[i + 1]) * 0.5f;
+        mesh.uv2[i + 1] = static_cast<float>(mesh.uv[i]) * 0.5f;
+    }
 }

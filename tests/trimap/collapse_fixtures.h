@@ -18,42 +18,38 @@
 // a seam down the middle column, tags split by rows, per-corner normals that
 // are faceted (a hard edge) in the left half and smooth in the right, with
 // some pointing backwards, and colours with a border along a diagonal.
-inline MeshFixture FeatureGrid(uint32_t n) {
-    MeshFixture f;
+inline TestMesh FeatureGrid(uint32_t n) {
+    TestMesh f = MakeGrid(n);
+    // Positions in double precision, off the single-precision grid.
     auto height = [](double x, double y) { return 0.1 * std::sin(3 * x) * std::cos(2 * y); };
     for (uint32_t i = 0; i <= n; ++i)
         for (uint32_t j = 0; j <= n; ++j) {
             double x = static_cast<double>(j) / n, y = static_cast<double>(i) / n;
-            f.positions.push_back({x, y, height(x, y)});
+            f.positions[GridVertex(n, j, i)] = {x, y, height(x, y)};
         }
-    for (uint32_t i = 0; i < n; ++i)
-        for (uint32_t j = 0; j < n; ++j) {
-            uint32_t a = i * (n + 1) + j, b = a + 1, c = a + n + 1, d = c + 1;
-            const uint32_t tris[2][3] = {{a, b, d}, {a, d, c}};
-            for (int t = 0; t < 2; ++t) {
-                uint32_t face = static_cast<uint32_t>(f.indices.size() / 3);
-                for (int k = 0; k < 3; ++k) {
-                    uint32_t v = tris[t][k];
-                    f.indices.push_back(v);
-                    uint32_t col = v % (n + 1);
-                    double u = static_cast<double>(col) / n;
-                    // Corners right of the seam column see it at u + 1.
-                    if (col == n / 2 && j >= n / 2) u += 1.0;
-                    f.uv.insert(f.uv.end(), {u, static_cast<double>(v / (n + 1)) / n});
-                    if (j < n / 2) {
-                        // Faceted: each face its own normal, flipped on every
-                        // third face so that neighbouring corners stay apart.
-                        double s = face % 3 == 0 ? -1.0 : 1.0;
-                        f.normals.insert(f.normals.end(), {0.0, 0.3 * s * (t ? 1 : -1), s});
-                    } else {
-                        f.normals.insert(f.normals.end(), {0.0, 0.0, 1.0});
-                    }
-                    bool warm = i + j < n;
-                    f.colors.insert(f.colors.end(), {warm ? 1.0 : 0.0, 0.5, warm ? 0.0 : 1.0, 1.0});
-                }
-                f.tags.push_back(i < n / 3 ? 1 : 2);
+    for (uint32_t face = 0; face < f.TriangleCount(); ++face) {
+        // Triangle t of the quad at column j, row i.
+        const uint32_t quad = face / 2, i = quad / n, j = quad % n, t = face % 2;
+        for (int k = 0; k < 3; ++k) {
+            uint32_t v = f.indices[3 * face + k];
+            uint32_t col = v % (n + 1);
+            double u = static_cast<double>(col) / n;
+            // Corners right of the seam column see it at u + 1.
+            if (col == n / 2 && j >= n / 2) u += 1.0;
+            f.uv.insert(f.uv.end(), {u, static_cast<double>(v / (n + 1)) / n});
+            if (j < n / 2) {
+                // Faceted: each face its own normal, flipped on every
+                // third face so that neighbouring corners stay apart.
+                double s = face % 3 == 0 ? -1.0 : 1.0;
+                f.normals.insert(f.normals.end(), {0.0, 0.3 * s * (t ? 1 : -1), s});
+            } else {
+                f.normals.insert(f.normals.end(), {0.0, 0.0, 1.0});
             }
+            bool warm = i + j < n;
+            f.colors.insert(f.colors.end(), {warm ? 1.0 : 0.0, 0.5, warm ? 0.0 : 1.0, 1.0});
         }
+        f.tags.push_back(i < n / 3 ? 1 : 2);
+    }
     return f;
 }
 
@@ -100,32 +96,32 @@ inline bool KeepsManifold(const TriMap& m, HalfEdge* h) {
 
 // A TriMap with its wedges and record pool.
 struct Session {
-    MeshFixture f;
+    TestMesh f;
     BuiltTriMap t;
-    VertexIndex* vi;
+    WedgeTable* wedges;
     Array<int32_t> pool;
     std::vector<CollapseRecord> records;
 
-    explicit Session(MeshFixture fixture, const uint32_t* sources = nullptr) : f(std::move(fixture)), t(f) {
+    explicit Session(TestMesh fixture, const uint32_t* sources = nullptr) : f(std::move(fixture)), t(f) {
         MeshData d = f.Data();
-        vi = BuildVertexIndex(d, t.m, sources);
+        wedges = BuildWedgeTable(d, t.m, sources);
         InitArray(pool, 4);
     }
     ~Session() {
-        DestroyVertexIndex(vi);
+        DestroyWedgeTable(wedges);
         FreeArray(pool);
     }
     TriMap& m() { return t.m; }
     HalfEdge* Edge(int32_t a, int32_t b) { return FindHalfEdge(t.m, a, b); }
-    int32_t W(const HalfEdge* h) const { return vi->wedgeOf[HalfEdgeIndex(t.m, h)]; }
-    std::vector<int32_t> Wedges() const { return std::vector<int32_t>(vi->wedgeOf, vi->wedgeOf + t.m.halfEdges.count); }
+    int32_t W(const HalfEdge* h) const { return wedges->wedgeOf[HalfEdgeIndex(t.m, h)]; }
+    std::vector<int32_t> Wedges() const { return std::vector<int32_t>(wedges->wedgeOf, wedges->wedgeOf + t.m.halfEdges.count); }
     const CollapseRecord& Collapse(HalfEdge* h) {
-        records.push_back(MakeCollapseRecord(*vi, h, pool));
-        ApplyCollapse(t.m, *vi, records.back());
+        records.push_back(MakeCollapseRecord(*wedges, h, pool));
+        ApplyCollapse(t.m, *wedges, records.back());
         return records.back();
     }
-    void Undo(const CollapseRecord& r) { UndoCollapse(t.m, *vi, r, pool); }
-    const char* Check() const { return CheckTriMap(t.m, vi); }
+    void Undo(const CollapseRecord& r) { UndoCollapse(t.m, *wedges, r, pool); }
+    const char* Check() const { return CheckTriMap(t.m, wedges); }
 };
 
 // The state a run of collapses must give back: everything but list order and slots.
@@ -148,7 +144,7 @@ inline LiveState Live(Session& s, bool withFaceSlots) {
     st.faces.insert(snap.liveFaces.begin(), snap.liveFaces.end());
     for (int32_t i : st.halfEdges) {
         st.edges.push_back(snap.edges[i]);
-        st.wedges.push_back(s.vi->wedgeOf[i]);
+        st.wedges.push_back(s.wedges->wedgeOf[i]);
     }
     if (withFaceSlots)
         for (int32_t f : st.faces) st.faceSlots.push_back(snap.faceSlots[f]);

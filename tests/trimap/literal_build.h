@@ -1,9 +1,15 @@
-// The build exactly as first described: a pair-keyed sorted HashTab with
-// shifting inserts as the edge map, no input checks. Kept to show that the
-// library's faster build gives the same TriMap for valid input.
+// The build done another way, to show that the library's build gives the same
+// TriMap for valid input: faces and twins as first described, through a
+// pair-keyed sorted table with shifting inserts as the edge map and no input
+// checks; boundary loops closed from the triangle list alone, by turning about
+// each end of a boundary edge with ordered maps of the directed edges, never
+// following the links of the TriMap being built.
 #pragma once
 
-#include "foundation/hash_tab.h"
+#include <map>
+#include <utility>
+
+#include "foundation/sorted_table.h"
 #include "trimap/trimap.h"
 
 inline void LiteralBuildTriMap(TriMap& m, uint32_t vertexCount, const Vec3* positions, uint32_t triangleCount,
@@ -11,8 +17,8 @@ inline void LiteralBuildTriMap(TriMap& m, uint32_t vertexCount, const Vec3* posi
     m.positions.count = m.vertexSlots.count = m.halfEdges.count = m.faceSlots.count = 0;
     m.vertexList.links.count = m.halfEdgeList.links.count = m.faceList.links.count = 0;
     for (uint32_t i = 0; i < vertexCount; ++i) AddVertex(m, positions[i]);
-    HashTab<PairKey, int32_t> map;
-    InitHashTab(map, 3 * triangleCount > 16 ? 3 * triangleCount : 16);
+    SortedTable<PairKey, int32_t> map;
+    InitSortedTable(map, 3 * triangleCount > 16 ? 3 * triangleCount : 16);
     for (uint32_t t = 0; t < triangleCount; ++t) {
         HalfEdge** f = AddFace(m);
         uint32_t previous = indices[3 * t + 2];
@@ -36,22 +42,39 @@ inline void LiteralBuildTriMap(TriMap& m, uint32_t vertexCount, const Vec3* posi
         h0[1].next = h0 + 2;
         h0[2].prev = h0 + 1;
     }
-    int32_t n = m.halfEdges.count;
-    for (int32_t i = 0; i < n; ++i) {
-        if (m.halfEdges[i].twin) continue;
-        HalfEdge* b = AddHalfEdge(m, m.halfEdges[i].prev->vertex, nullptr);
-        b->twin = &m.halfEdges[i];
-        m.halfEdges[i].twin = b;
+    FreeSortedTable(map);
+
+    // Interior half-edge e = 3t + k runs from corner k - 1 to corner k of
+    // triangle t; the third corner is k + 1.
+    using Edge = std::pair<uint32_t, uint32_t>;  // (from, to)
+    auto from = [&](int32_t e) { return indices[3 * (e / 3) + (e % 3 + 2) % 3]; };
+    auto to = [&](int32_t e) { return indices[e]; };
+    auto third = [&](int32_t e) { return indices[3 * (e / 3) + (e % 3 + 1) % 3]; };
+    std::map<Edge, int32_t> interior, boundary;
+    const int32_t interiorCount = static_cast<int32_t>(3 * triangleCount);
+    for (int32_t e = 0; e < interiorCount; ++e) interior[{from(e), to(e)}] = e;
+
+    // A boundary half-edge for every interior one without a reverse, in
+    // interior order, ending where that one starts.
+    for (int32_t e = 0; e < interiorCount; ++e) {
+        if (interior.count({to(e), from(e)})) continue;
+        HalfEdge* b = AddHalfEdge(m, &m.vertexSlots[from(e)], nullptr);
+        b->twin = &m.halfEdges[e];
+        m.halfEdges[e].twin = b;
+        boundary[{to(e), from(e)}] = HalfEdgeIndex(m, b);
     }
-    for (int32_t i = 0; i < m.halfEdges.count; ++i) {
-        HalfEdge* b = &m.halfEdges[i];
-        if (b->face) continue;
-        HalfEdge* s = b->twin;
-        while (s->face) s = s->prev->twin;
-        b->next = s;
-        s = b->twin;
-        while (s->face) s = s->next->twin;
-        b->prev = s;
+
+    // The boundary half-edge q -> p continues with the boundary edge leaving
+    // p: from the triangle of p -> q, cross to the triangle of p -> y (y its
+    // third corner) until there is none; then p -> y is on the boundary. It
+    // follows the boundary edge entering q, found the same way round q.
+    for (const auto& [edge, b] : boundary) {
+        const uint32_t q = edge.first, p = edge.second;
+        int32_t e = interior.at({p, q});
+        while (interior.count({p, third(e)})) e = interior.at({p, third(e)});
+        m.halfEdges[b].next = &m.halfEdges[boundary.at({p, third(e)})];
+        e = interior.at({p, q});
+        while (interior.count({third(e), q})) e = interior.at({third(e), q});
+        m.halfEdges[b].prev = &m.halfEdges[boundary.at({third(e), q})];
     }
-    FreeHashTab(map);
 }

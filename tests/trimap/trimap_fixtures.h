@@ -1,5 +1,5 @@
-// Shared helpers of the TriMap tests: loading host meshes, the MeshData they
-// carry, and index snapshots of a TriMap's whole state for comparisons.
+// Shared helpers of the TriMap tests: a TriMap built from a TestMesh, and
+// index snapshots of a TriMap's whole state for comparisons.
 #pragma once
 
 #include <cstdint>
@@ -9,55 +9,17 @@
 #include "support/meshes.h"
 #include "trimap/build_trimap.h"
 #include "trimap/trimap.h"
-#include "trimap/vertex_index.h"
+#include "trimap/wedge_table.h"
 
-// A host mesh in double precision, owning its arrays, viewed as a MeshData.
-struct MeshFixture {
-    std::vector<Vec3> positions;
-    std::vector<uint32_t> indices;
-    std::vector<int32_t> tags;
-    std::vector<double> normals, uv, uv2, colors;
-
-    explicit MeshFixture(const HostMesh& h) {
-        for (size_t i = 0; i + 2 < h.positions.size(); i += 3)
-            positions.push_back({h.positions[i], h.positions[i + 1], h.positions[i + 2]});
-        indices = h.indices;
-        tags = h.tags;
-        normals.assign(h.normals.begin(), h.normals.end());
-        uv.assign(h.uv.begin(), h.uv.end());
-        uv2.assign(h.uv2.begin(), h.uv2.end());
-        colors.assign(h.colors.begin(), h.colors.end());
-    }
-    MeshFixture() = default;
-
-    uint32_t VertexCount() const { return static_cast<uint32_t>(positions.size()); }
-    uint32_t TriangleCount() const { return static_cast<uint32_t>(indices.size() / 3); }
-
-    MeshData Data() {
-        MeshData d;
-        std::memset(&d, 0, sizeof(d));
-        d.vertexCount = VertexCount();
-        d.positions = positions.data();
-        d.triangleCount = TriangleCount();
-        d.indices = indices.data();
-        d.triangleTags = tags.empty() ? nullptr : tags.data();
-        d.normals = normals.empty() ? nullptr : normals.data();
-        d.uv = uv.empty() ? nullptr : uv.data();
-        d.uv2 = uv2.empty() ? nullptr : uv2.data();
-        d.colors = colors.empty() ? nullptr : colors.data();
-        return d;
-    }
-};
-
-// A TriMap built from a fixture, destroyed with the object.
+// A TriMap built from a mesh, destroyed with the object.
 struct BuiltTriMap {
     TriMap m;
     bool built;
-    BuiltTriMap(const MeshFixture& f, uint32_t vertexCapacity, uint32_t triangleCapacity) {
+    BuiltTriMap(const TestMesh& f, uint32_t vertexCapacity, uint32_t triangleCapacity) {
         InitTriMap(m, vertexCapacity, triangleCapacity);
         built = BuildTriMap(m, f.VertexCount(), f.positions.data(), f.TriangleCount(), f.indices.data());
     }
-    explicit BuiltTriMap(const MeshFixture& f) : BuiltTriMap(f, f.VertexCount(), f.TriangleCount()) {}
+    explicit BuiltTriMap(const TestMesh& f) : BuiltTriMap(f, f.VertexCount(), f.TriangleCount()) {}
     ~BuiltTriMap() { DestroyTriMap(m); }
     BuiltTriMap(const BuiltTriMap&) = delete;
     BuiltTriMap& operator=(const BuiltTriMap&) = delete;
@@ -111,6 +73,3 @@ inline bool SameTriMap(const TriMapSnapshot& a, const TriMapSnapshot& b) {
            SamePositions(a.positions, b.positions) && a.liveVertices == b.liveVertices &&
            a.liveHalfEdges == b.liveHalfEdges && a.liveFaces == b.liveFaces;
 }
-
-// Vertex i of an n x n grid at row i / (n + 1), column i % (n + 1).
-inline MeshFixture GridFixture(uint32_t n) { return MeshFixture(MakeGrid(n)); }

@@ -12,25 +12,9 @@ int RunSelftest(const Args& args) {
         const char* name;
         BrevaneBool (*run)(void);
     };
-    const Check checks[] = {
-        {"Brevane_TestMathBasic", Brevane_TestMathBasic},
-        {"Brevane_TestTrigonometry", Brevane_TestTrigonometry},
-        {"Brevane_TestLog", Brevane_TestLog},
-        {"Brevane_TestArray", Brevane_TestArray},
-        {"Brevane_TestBlobArray", Brevane_TestBlobArray},
-        {"Brevane_TestHashTab", Brevane_TestHashTab},
-        {"Brevane_TestPriorityQueue", Brevane_TestPriorityQueue},
-        {"Brevane_TestMatrix4Invert", Brevane_TestMatrix4Invert},
-        {"Brevane_TestSparseMatrix", Brevane_TestSparseMatrix},
-        {"Brevane_TestDegenerateRemoval", Brevane_TestDegenerateRemoval},
-        {"Brevane_TestNonManifoldFixer", Brevane_TestNonManifoldFixer},
-        {"Brevane_TestSplitConnected", Brevane_TestSplitConnected},
-        {"Brevane_TestTriMapBasic", Brevane_TestTriMapBasic},
-        {"Brevane_TestTriMapVertexIndex", Brevane_TestTriMapVertexIndex},
-        {"Brevane_TestCollapseEdgeBasic", Brevane_TestCollapseEdgeBasic},
-        {"Brevane_TestProgressiveMeshInternalCollapseEdge", Brevane_TestProgressiveMeshInternalCollapseEdge},
-        {"Brevane_TestSlidingWindowSimplePatchGenerate", Brevane_TestSlidingWindowSimplePatchGenerate},
-    };
+#define SELF_CHECK(name) {#name, name},
+    const Check checks[] = {BREVANE_SELF_CHECKS(SELF_CHECK)};
+#undef SELF_CHECK
     int failed = 0;
     for (const Check& check : checks) {
         bool ok = check.run() == 1;

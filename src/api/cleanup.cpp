@@ -1,0 +1,13 @@
+// The cleanup export.
+#include "api/host_records_copy.h"
+#include "cleanup/cleanup_mesh.h"
+
+extern "C" BREVANE_API void BREVANE_CALL Brevane_CleanupGeometry(MeshDesc* desc, TriangleSourceMap* map) {
+    HostMeshDesc mesh = FromMeshDesc(*desc);
+    SourceMap sources = {nullptr, nullptr};
+    CleanupGeometry(mesh, sources);
+    CopyToMeshDesc(mesh, *desc);
+    map->sources = sources.sources;
+    // Written only when a triangle was removed.
+    if (sources.removed) map->removed = sources.removed;
+}

@@ -1,0 +1,60 @@
+// SimplifyState: what the simplification reads and keeps current while it
+// runs: the seam state, the face records, the working memory of the cost,
+// every vertex's cheapest collapse, the heap and the link-condition stamps.
+// Simplify owns one for the length of its loop and frees it at the end; the
+// ProgressiveMesh keeps none of it.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/array.h"
+#include "foundation/priority_queue.h"
+#include "trimap/trimap.h"
+#include "trimap/wedge_table.h"
+
+// Fixed-size records of doubles, one per face.
+struct RecordArray {
+    int32_t recordDoubles;  // doubles per record (QuadricRecordDoubles)
+    int32_t capacity;
+    int32_t count;
+    double* storage;
+};
+
+// The working memory of VertexCost (its layout: collapse_cost.cpp).
+struct ScratchBuffer {
+    unsigned char* storage;
+    uint32_t size;  // bytes; only grows
+};
+
+// Per vertex, per face and per half-edge mean: indexed like the TriMap's
+// vertexSlots, faceSlots and halfEdges.
+struct SimplifyState {
+    TriMap* triMap;                // the progressive mesh's, not owned
+    WedgeTable* wedges;            // the progressive mesh's, not owned
+    AttributeChannels channels;    // scalar views of the wedge attributes
+    Array<uint8_t> seamFlags;      // per half-edge: 1 on a seam edge (IsSeamEdge)
+    Array<uint32_t> seamCounts;    // per vertex: seam edges at the vertex
+    Array<uint32_t> valences;      // per vertex: edges at the vertex
+    RecordArray faceQuadrics;      // per face: its QuadricRecord
+    Array<double> faceAreas;       // per face
+    ScratchBuffer scratch;
+    Array<HalfEdge*> bestCollapse; // per vertex: its cheapest admissible collapse, or null
+    PriorityQueue<double> heap;    // live vertices keyed by the cost of that collapse
+    // Per vertex: the last link-condition query that met it as a neighbour
+    // of the kept vertex (so that the check is linear in the valences).
+    Array<uint32_t> linkStamps;
+    uint32_t linkStamp;
+};
+
+// QuadricRecord: doubles in one face record, the plane part (10) and one
+// block of four per attribute channel, at least one block.
+inline int32_t QuadricRecordDoubles(int32_t channelCount) {
+    return 10 + 4 * (channelCount > 1 ? channelCount : 1);
+}
+
+// Binds the TriMap and its wedge table and allocates every array at its final
+// size from the TriMap's counts (count 0; nothing is filled in). Only the
+// scratch, which starts empty, grows later.
+void InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges);
+// Frees every array of the state and nulls its storage.
+void ReleaseSimplifyState(SimplifyState& state);

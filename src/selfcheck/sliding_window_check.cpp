@@ -1,0 +1,87 @@
+#include "progressive/sliding_window.h"
+#include "selfcheck/self_checks.h"
+#include "trimap/build_trimap.h"
+
+namespace {
+
+// A diamond split into six triangles around the inner vertices 4 and 5.
+const Vec3 kPatchPositions[6] = {{0, 2, 0}, {-2, 0, 0}, {0, -2, 0}, {2, 0, 0}, {0, -1, 0}, {0, 1, 0}};
+const uint32_t kPatchTriangles[18] = {0, 1, 5, 5, 1, 4, 4, 1, 2, 3, 0, 5, 3, 5, 4, 3, 4, 2};
+
+struct PatchFixture {
+    TriMap map;
+    WedgeTable* wedges;
+    Array<int32_t> savedWedges;
+};
+
+void LoadPatchFixture(PatchFixture& f) {
+    InitTriMap(f.map, 6, 6);
+    BuildTriMap(f.map, 6, kPatchPositions, 6, kPatchTriangles);
+    MeshData mesh = {};
+    mesh.vertexCount = 6;
+    mesh.triangleCount = 6;
+    f.wedges = BuildWedgeTable(mesh, f.map, nullptr);
+    InitArray(f.savedWedges, 1);
+}
+
+void ReleasePatchFixture(PatchFixture& f) {
+    FreeArray(f.savedWedges);
+    DestroyWedgeTable(f.wedges);
+    DestroyTriMap(f.map);
+}
+
+bool Holds(const Array<uint32_t>& a, const uint32_t* expected, int32_t count) {
+    if (a.count != count) return false;
+    for (int32_t i = 0; i < count; ++i)
+        if (a.storage[i] != expected[i]) return false;
+    return true;
+}
+
+// Collapses 4 into 5 alone, then 4 into 5 followed by 5 into 0.
+bool RunPatchChecks(PatchFixture& f, Array<uint32_t>& touched, Array<uint32_t>& reshaped) {
+    HalfEdge* e = FindHalfEdge(f.map, 4, 5);
+    if (!e) return false;
+    CollapseRecord r = MakeCollapseRecord(*f.wedges, e, f.savedWedges);
+    SlidingWindowSimplePatchGenerate(f.map, *f.wedges, &r, 1, touched, reshaped);
+    const uint32_t touchedOne[4] = {1, 2, 4, 5};
+    const uint32_t reshapedBoth[2] = {2, 5};
+    if (!Holds(touched, touchedOne, 4) || !Holds(reshaped, reshapedBoth, 2)) return false;
+
+    ReleasePatchFixture(f);
+    LoadPatchFixture(f);
+    CollapseRecord window[2];
+    HalfEdge* e1 = FindHalfEdge(f.map, 4, 5);
+    if (!e1) return false;
+    window[0] = MakeCollapseRecord(*f.wedges, e1, f.savedWedges);
+    ApplyCollapse(f.map, *f.wedges, window[0]);
+    HalfEdge* e2 = FindHalfEdge(f.map, 5, 0);
+    if (!e2) return false;
+    window[1] = MakeCollapseRecord(*f.wedges, e2, f.savedWedges);
+    ApplyCollapse(f.map, *f.wedges, window[1]);
+    if (f.map.vertexList.count != 4 || f.map.faceList.count != 2) return false;
+    UndoCollapse(f.map, *f.wedges, window[1], f.savedWedges);
+    UndoCollapse(f.map, *f.wedges, window[0], f.savedWedges);
+
+    FreeArray(touched);
+    FreeArray(reshaped);
+    InitArray(touched, 1);
+    InitArray(reshaped, 1);
+    SlidingWindowSimplePatchGenerate(f.map, *f.wedges, window, 2, touched, reshaped);
+    const uint32_t touchedAll[6] = {0, 1, 2, 3, 4, 5};
+    return Holds(touched, touchedAll, 6) && Holds(reshaped, reshapedBoth, 2);
+}
+
+}  // namespace
+
+bool TestSlidingWindowSimplePatchGenerate() {
+    PatchFixture f;
+    LoadPatchFixture(f);
+    Array<uint32_t> touched, reshaped;
+    InitArray(touched, 1);
+    InitArray(reshaped, 1);
+    bool ok = RunPatchChecks(f, touched, reshaped);
+    FreeArray(reshaped);
+    FreeArray(touched);
+    ReleasePatchFixture(f);
+    return ok;
+}

@@ -1,0 +1,39 @@
+// The wedge table: the per-corner attributes of a TriMap merged into wedges
+// (a wedge is one output vertex: a position with one set of attribute values),
+// the wedge of every half-edge, and the per-face tags.
+#pragma once
+
+#include <cstdint>
+
+#include "host_records/mesh_data.h"
+#include "trimap/trimap.h"
+
+// VertexIndex: the wedge table of one TriMap, allocated with new.
+struct WedgeTable {
+    TriMap* triMap;        // not owned
+    int32_t* wedgeOf;      // per half-edge: wedge of the corner at its head
+    uint32_t wedgeCount;
+    int32_t* wedgeVertex;  // per wedge: TriMap vertex
+    double* wedgeNormals;  // 3 per wedge, or null
+    double* wedgeUv;       // 2 per wedge, or null
+    double* wedgeUv2;      // 2 per wedge, or null
+    double* wedgeColors;   // 4 per wedge, or null
+    int32_t* faceTags;     // per face, or null
+};
+
+// Scalar view of the wedge attributes used by the collapse cost.
+struct AttributeChannels {
+    const double* channelValues[8]; // value of channel c at wedge w: channelValues[c][w * channelStride[c]]
+    int32_t channelStride[8];
+    int32_t channelCount;
+};
+
+// Merges corners within the weld tolerance whose uv, uv2 and colours agree
+// within 1e-6 and whose normal has a non-negative dot product with the
+// wedge's accumulated normal; a corner joins the first matching wedge of the
+// candidate cells in probe order, each cell newest first.
+// sources, when not null, names for every face the input triangle whose
+// corners and tag it carries.
+WedgeTable* BuildWedgeTable(const MeshData& mesh, TriMap& trimap, const uint32_t* sources);
+void DestroyWedgeTable(WedgeTable* wedges);
+void FillAttributeChannels(AttributeChannels& channels, const WedgeTable& wedges);

@@ -1,0 +1,136 @@
+// Frozen outputs: the digests (tests/host/output_digest.h) of what every
+// export hands back, for the shared meshes and for generated meshes with uv
+// seams, tags, hard normals, colour borders, boundaries and split vertices.
+// A change that is meant to keep results bit for bit must keep every row; a
+// change of behaviour on purpose updates the rows it explains. The host test
+// writes the same digests for the shared meshes from Brevane.dll under wine
+// and from libBrevane.so, and compares the two files.
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/linked_api.h"
+#include "support/meshes.h"
+
+extern "C" {
+#include "host/off_reader.c"
+#include "host/output_digest.c"
+}
+
+namespace {
+
+struct Expected {
+    const char* name;
+    uint64_t cleanup, geometry, levels, lift;
+    uint32_t fullTriangles, coarsestTriangles;
+};
+
+// The values the code computes as it stands. When a change of behaviour is
+// meant, the test prints the rows it got, to be written here, and the change
+// says which rows moved and why.
+const Expected kExpected[] = {
+    {"cow.off", 0xdf26e05f4a7728bbull, 0xf2caf4a141dd185cull, 0x534ccaf62c3e07e8ull, 0x34fbc52ba8a86192ull, 5804, 56},
+    {"fandisk.off", 0xde1627a73086fcd7ull, 0x1f8e0155b979c1e1ull, 0x3132657d5a95c461ull, 0x187812913f6ac0d1ull, 12946, 4},
+    {"holes.off", 0x81db63fa4d2ae580ull, 0xa0deb94330a0fdcdull, 0x642984d99dba9c8bull, 0x714fba0a087c991bull, 8288, 32},
+    {"bunny00.off", 0xd9bf174b9b528250ull, 0x2805bda05bfd1308ull, 0xc15f91b201776cc7ull, 0x98c014673e825954ull, 75408, 4},
+    {"torus, uv seam and tags", 0x1845b141f231b45aull, 0xffc6ed46f2b2d89bull, 0x9410d4fe456e578full, 0x3592b61e61ea48a1ull, 768, 22},
+    {"torus, every attribute", 0x9e9302a048adc18eull, 0x99985d1b64a09d45ull, 0xce67f6e00c67cae7ull, 0x024ce53a651ad9feull, 640, 16},
+    {"torus as a soup", 0x1be417298f773252ull, 0x52fdbc40220048a1ull, 0x89ad32830189c13bull, 0x32008a76586fba10ull, 192, 18},
+    {"roof, hard normals and colour border", 0x770205b58f52c7a0ull, 0x87221e7bb766ab0full, 0xb721923efbcb7751ull, 0x36365d97600c00daull, 288, 1},
+    {"grid, uv slit and tags", 0x4e0c3a8e128ce4dbull, 0x8cbd2cc637334495ull, 0x6c20b638bfb9be2full, 0x0a3b9d920747a659ull, 288, 2},
+    {"pinched torus", 0x7911355060c2621aull, 0x6de918aa8f2e9a6aull, 0xf5fa29464ef09b3full, 0xc134f9c9c2644dadull, 552, 20},
+    {"pinched torus from a soup", 0xfae3740c8df63bffull, 0x35c7f4e738ecc26aull, 0xbbdce6784ad4501bull, 0x7f30e39c6f163e5dull, 380, 24},
+    {"double cone", 0x3c76fe0f54f8be1aull, 0x1e949abaa261fb1dull, 0x914d293c74480487ull, 0x5aa98ada1284e339ull, 264, 7},
+    {"bow-tie", 0x874204ca262f8c39ull, 0x0491d3ce2ba96624ull, 0xde7a7daf98657c4cull, 0x23f3b778b646c781ull, 144, 2},
+};
+
+// A grid with a boundary, uv with a slit of seam edges from its middle to
+// the border, and two tags meeting along a row.
+TestMesh SlitGridWithTags(uint32_t n) {
+    TestMesh m = MakeGrid(n);
+    for (uint32_t t = 0; t < m.TriangleCount(); ++t) {
+        const uint32_t row = t / (2 * n);
+        m.tags.push_back(row < n / 3 ? 4 : 9);
+        for (uint32_t k = 0; k < 3; ++k) {
+            const Vec3& v = m.positions[m.indices[3 * t + k]];
+            const float p[2] = {static_cast<float>(v.x), static_cast<float>(v.y)};
+            const bool slit = row == n / 2 && p[1] * n == static_cast<float>(n / 2) && p[0] > 0.5f;
+            m.uv.insert(m.uv.end(), {p[0] + (slit ? 1.0f : 0.0f), p[1]});
+        }
+    }
+    return m;
+}
+
+struct DigestCase {
+    std::string name;
+    TestMesh mesh;
+};
+
+std::vector<DigestCase> Cases() {
+    std::vector<DigestCase> cases;
+    for (const char* file : {"cow.off", "fandisk.off", "holes.off", "bunny00.off"}) {
+        OffMesh off;
+        EXPECT_EQ(ReadOffMesh(MeshPath(file).c_str(), &off), 0) << file;
+        DigestCase c{file, TestMesh()};
+        for (uint32_t v = 0; v < off.vertexCount; ++v)
+            c.mesh.positions.push_back({off.positions[3 * v], off.positions[3 * v + 1], off.positions[3 * v + 2]});
+        c.mesh.indices.assign(off.indices, off.indices + 3 * static_cast<size_t>(off.triangleCount));
+        FreeOffMesh(&off);
+        cases.push_back(std::move(c));
+    }
+    TorusOptions seams;
+    seams.uv = seams.tags = true;
+    TorusOptions all = seams;
+    all.normals = all.colors = true;
+    TorusOptions soup;
+    soup.soup = true;
+    cases.push_back({"torus, uv seam and tags", MakeTorus(24, 16, seams)});
+    cases.push_back({"torus, every attribute", MakeTorus(20, 16, all)});
+    AddUv2(cases.back().mesh);
+    cases.push_back({"torus as a soup", MakeTorus(12, 8, soup)});
+    cases.push_back({"roof, hard normals and colour border", MakeRoof(12)});
+    cases.push_back({"grid, uv slit and tags", SlitGridWithTags(12)});
+    cases.push_back({"pinched torus", MakePinchedTorus(24, 12)});
+    cases.push_back({"pinched torus from a soup", MakePinchedTorus(20, 10, true)});
+    cases.push_back({"double cone", MakeDoubleCone(12, 6)});
+    cases.push_back({"bow-tie", MakeBowtie(6)});
+    return cases;
+}
+
+std::string Row(const std::string& name, const OutputDigests& d) {
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "    {\"%s\", 0x%016" PRIx64 "ull, 0x%016" PRIx64 "ull, 0x%016" PRIx64 "ull, 0x%016" PRIx64
+                  "ull, %u, %u},",
+                  name.c_str(), d.cleanup, d.geometry, d.levels, d.lift, d.fullTriangles, d.coarsestTriangles);
+    return text;
+}
+
+}  // namespace
+
+TEST(OutputDigests, EveryOutputAsFrozen) {
+    const BrevaneApi api = LinkedApi();
+    std::string rows;
+    for (DigestCase& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        MeshDesc desc = c.mesh.Desc();
+        OutputDigests d;
+        ASSERT_EQ(DigestMeshOutputs(&api, &desc, &d), 0);
+        const std::string row = Row(c.name, d);
+        rows += row + "\n";
+        const Expected* expected = nullptr;
+        for (const Expected& e : kExpected)
+            if (c.name == e.name) expected = &e;
+        if (!expected) {
+            ADD_FAILURE() << "no expected digests";
+            continue;
+        }
+        EXPECT_EQ(row, Row(expected->name, OutputDigests{expected->cleanup, expected->geometry, expected->levels,
+                                                         expected->lift, expected->fullTriangles,
+                                                         expected->coarsestTriangles, d.levelsWritten}));
+    }
+    if (HasFailure()) std::printf("Digests computed now:\n%s", rows.c_str());
+}

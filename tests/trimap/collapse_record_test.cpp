@@ -1,0 +1,351 @@
+// Collapse records: apply and undo on small fixtures, the seam test, the two
+// wedge repairs, and apply/undo as exact inverses over runs and levels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+
+#include "brevane.h"
+#include "collapse_fixtures.h"
+#include "trimap/check_trimap.h"
+#include "trimap/collapse_record.h"
+
+namespace {
+
+TestMesh M8() {
+    TestMesh f;
+    f.positions = {{-1, 2, 0}, {1, 2, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {-1, -2, 0}, {1, -2, 0}};
+    f.indices = {0, 1, 2, 0, 2, 3, 2, 1, 4, 3, 2, 5, 2, 4, 5, 3, 5, 6, 5, 4, 7, 6, 5, 7};
+    return f;
+}
+
+// Six triangles round vertex 0 at the origin, ring vertices 1..6.
+TestMesh Hexagon() {
+    TestMesh f;
+    f.positions.push_back({0, 0, 0});
+    for (int k = 0; k < 6; ++k) f.positions.push_back({std::cos(k * 1.0471975511965976), std::sin(k * 1.0471975511965976), 0});
+    for (uint32_t k = 1; k <= 6; ++k) f.indices.insert(f.indices.end(), {0, k, k % 6 + 1});
+    return f;
+}
+
+bool TouchesVertex(const TriMap& m, int32_t v) {
+    for (int32_t i = m.halfEdgeList.head; i != -1; i = m.halfEdgeList.links[i].next)
+        if (VertexIndexOf(m, m.halfEdges[i].vertex) == v) return true;
+    return false;
+}
+
+int32_t BoundaryLoopLength(const HalfEdge* start) {
+    int32_t n = 0;
+    const HalfEdge* b = start;
+    do {
+        ++n;
+        b = b->next;
+    } while (b != start && n < 1000);
+    return n;
+}
+
+TEST(CollapseRecord, SelfCheck) { EXPECT_EQ(Brevane_TestCollapseEdgeBasic(), 1); }
+
+TEST(CollapseRecord, InteriorCollapseMovesTheFanAndUndoRelinksAtTheTails) {
+    Session s(M8());
+    HalfEdge* h = s.Edge(5, 2);
+    ASSERT_NE(h, nullptr);
+    HalfEdge* g = h->twin;
+    std::vector<HalfEdge*> fan;  // the half-edges ending at 5 but g
+    for (HalfEdge* e = g->next->twin; e != g; e = e->next->twin) fan.push_back(e);
+    const TriMapSnapshot before = Snapshot(s.m());
+    const CollapseRecord r = s.Collapse(h);
+    EXPECT_EQ(s.Check(), nullptr);
+    EXPECT_FALSE(TouchesVertex(s.m(), 5));
+    for (int32_t v = 0; v < 8; ++v) EXPECT_EQ(FindHalfEdge(s.m(), 5, v), nullptr);
+    for (HalfEdge* e : fan) EXPECT_EQ(e->vertex, h->vertex);
+
+    s.Undo(r);
+    EXPECT_EQ(s.Check(), nullptr);
+    for (HalfEdge* e : fan) EXPECT_EQ(VertexIndexOf(s.m(), e->vertex), 5);
+    const TriMapSnapshot after = Snapshot(s.m());
+    EXPECT_EQ(after.edges, before.edges);
+    const std::vector<int32_t> tailEdges(after.liveHalfEdges.end() - 6, after.liveHalfEdges.end());
+    const std::vector<int32_t> expected = {HalfEdgeIndex(s.m(), h),       HalfEdgeIndex(s.m(), g),
+                                           HalfEdgeIndex(s.m(), h->next), HalfEdgeIndex(s.m(), h->prev),
+                                           HalfEdgeIndex(s.m(), g->next), HalfEdgeIndex(s.m(), g->prev)};
+    EXPECT_EQ(tailEdges, expected);
+    EXPECT_EQ(after.liveFaces[after.liveFaces.size() - 2], FaceIndexOf(s.m(), h->face));
+    EXPECT_EQ(after.liveFaces.back(), FaceIndexOf(s.m(), g->face));
+    EXPECT_EQ(after.liveVertices.back(), 5);
+    EXPECT_EQ(s.m().vertexSlots[2], h);
+    EXPECT_EQ(s.m().vertexSlots[5], g);
+}
+
+// Slots decide where later fan walks start. After an apply, W and X hold the
+// outer half-edges that became twins, and V's slot is replaced only when it
+// held a removed half-edge; an undo gives V h and U g and leaves W and X.
+TEST(CollapseRecord, SlotsAfterApplyAndUndo) {
+    enum VSlot { kKept, kEdgeOuter, kTwinOuter };
+    struct Case {
+        const char* what;
+        TestMesh (*mesh)();
+        int32_t a, b;
+        VSlot v;
+    };
+    const Case cases[] = {
+        {"V's slot is h", M8, 5, 2, kEdgeOuter},
+        {"h on the border, V's slot is g.prev", M8, 6, 7, kTwinOuter},
+        {"V's slot elsewhere", Hexagon, 3, 0, kKept},
+    };
+    for (const Case& c : cases) {
+        Session s(c.mesh());
+        HalfEdge* h = s.Edge(c.a, c.b);
+        ASSERT_NE(h, nullptr) << c.what;
+        HalfEdge* g = h->twin;
+        HalfEdge* const slotV = *h->vertex;
+        HalfEdge* const outerW = h->face ? h->prev->twin : nullptr;
+        HalfEdge* const outerX = g->face ? g->prev->twin : nullptr;
+        const CollapseRecord r = s.Collapse(h);
+        ASSERT_EQ(s.Check(), nullptr) << c.what;
+        HalfEdge* const expectedV = c.v == kKept ? slotV : c.v == kEdgeOuter ? r.edgeOuter : r.twinOuter;
+        ASSERT_NE(expectedV, nullptr) << c.what;
+        EXPECT_EQ(*h->vertex, expectedV) << c.what;
+        if (outerW) {
+            EXPECT_EQ(*h->next->vertex, outerW) << c.what;
+        }
+        if (outerX) {
+            EXPECT_EQ(*g->next->vertex, outerX) << c.what;
+        }
+        s.Undo(r);
+        EXPECT_EQ(*h->vertex, h) << c.what;
+        EXPECT_EQ(*g->vertex, g) << c.what;
+        if (outerW) {
+            EXPECT_EQ(*h->next->vertex, outerW) << c.what;
+        }
+        if (outerX) {
+            EXPECT_EQ(*g->next->vertex, outerX) << c.what;
+        }
+    }
+}
+
+TEST(CollapseRecord, BoundaryEdgeLeavesAndRejoinsTheBoundaryLoop) {
+    Session s(M8());
+    HalfEdge* h = s.Edge(3, 0);  // on the border, with its face inside
+    ASSERT_NE(h, nullptr);
+    HalfEdge* g = h->twin;
+    ASSERT_NE(h->face, nullptr);
+    ASSERT_EQ(g->face, nullptr);
+    HalfEdge* after = g->next;
+    EXPECT_EQ(BoundaryLoopLength(g), 6);
+    const CollapseRecord r = s.Collapse(h);
+    EXPECT_NE(r.edgeOuter, nullptr);
+    EXPECT_EQ(r.twinOuter, nullptr);
+    EXPECT_EQ(s.Check(), nullptr);
+    EXPECT_EQ(BoundaryLoopLength(after), 5);
+    EXPECT_EQ(g->prev->next, after);
+    s.Undo(r);
+    EXPECT_EQ(s.Check(), nullptr);
+    EXPECT_EQ(BoundaryLoopLength(g), 6);
+    EXPECT_EQ(g->prev->next, g);
+    EXPECT_EQ(g->next, after);
+}
+
+TEST(CollapseRecord, SeamEdges) {
+    // The square's diagonal: half-edge 0 runs 2 -> 0 in face 0, its twin 4
+    // runs 0 -> 2 in face 1; half-edge 1 runs 0 -> 1 on the border.
+    struct Case {
+        const char* what;
+        void (*change)(TestMesh&);
+        bool seam;
+    };
+    auto square = [] {
+        TestMesh f;
+        f.positions = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+        f.indices = {0, 1, 2, 0, 2, 3};
+        f.uv = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
+        f.colors.assign(24, 0.5);
+        return f;
+    };
+    const Case cases[] = {
+        {"continuous", [](TestMesh&) {}, false},
+        // Colours split the corners at vertex 0 into two wedges whose uv are
+        // 2e-10 apart: a seam, though the merge tolerance is far larger.
+        {"uv apart at one end", [](TestMesh& f) { f.colors[12] = 0; f.uv[6] = 2e-10; }, true},
+        {"uv within 1e-10", [](TestMesh& f) { f.colors[12] = 0; f.uv[6] = 5e-11; }, false},
+        {"uv2 apart at the other end", [](TestMesh& f) { f.uv2.assign(12, 0); f.colors[16] = 0; f.uv2[9] = 1e-9; }, true},
+        {"tags differ", [](TestMesh& f) { f.tags = {1, 2}; }, true},
+        {"only colours differ", [](TestMesh& f) { f.colors[12] = 0; f.colors[16] = 0; }, false},
+        {"only normals differ", [](TestMesh& f) { f.normals = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, -1, 0, 0, -1}; }, false},
+    };
+    for (const Case& c : cases) {
+        TestMesh f = square();
+        c.change(f);
+        Session s(f);
+        EXPECT_EQ(IsSeamEdge(*s.wedges, &s.m().halfEdges[0]), c.seam) << c.what;
+        EXPECT_EQ(IsSeamEdge(*s.wedges, &s.m().halfEdges[4]), c.seam) << c.what;
+        EXPECT_TRUE(IsSeamEdge(*s.wedges, &s.m().halfEdges[1])) << c.what;
+        EXPECT_TRUE(IsSeamEdge(*s.wedges, s.m().halfEdges[1].twin)) << c.what;
+    }
+}
+
+// A uv seam through the centre of the hexagon along its edges to vertices 1
+// and 4; the centre is collapsed along the seam into vertex 1.
+TEST(CollapseRecord, SeamStartSplitsTheFanBetweenTheTwoWedges) {
+    TestMesh f = Hexagon();
+    for (uint32_t k = 0; k < 6; ++k) {
+        double centreU = k < 3 ? 0.0 : 5.0;  // faces 0-2 on one side, 3-5 on the other
+        f.uv.insert(f.uv.end(), {centreU, 0.0});
+        for (uint32_t v : {k + 1, k % 6 + 2 > 6 ? 1 : k % 6 + 2}) {
+            bool onSeam = v == 1 || v == 4;
+            f.uv.insert(f.uv.end(), {static_cast<double>(v) + (onSeam ? centreU : 0.0), 1.0});
+        }
+    }
+    Session s(f);
+    HalfEdge* h = s.Edge(0, 1);
+    ASSERT_NE(h, nullptr);
+    HalfEdge* g = h->twin;
+    ASSERT_TRUE(IsSeamEdge(*s.wedges, h));
+    std::vector<HalfEdge*> walk;  // 6 -> 0, 5 -> 0, 4 -> 0, 3 -> 0, then h.prev (2 -> 0)
+    for (HalfEdge* e = g->next->twin; e != h->prev; e = e->next->twin) walk.push_back(e);
+    ASSERT_EQ(walk.size(), 4u);
+    const int32_t first = s.W(g->prev), second = s.W(h);
+    ASSERT_NE(first, second);
+    const std::vector<int32_t> before = s.Wedges();
+    const CollapseRecord r = s.Collapse(h);
+    EXPECT_EQ(r.seamStart, walk[2]);  // 4 -> 0 is the first seam edge of the walk
+    EXPECT_EQ(r.savedWedgeCount, 4u);
+    EXPECT_EQ(s.W(walk[0]), first);
+    EXPECT_EQ(s.W(walk[1]), first);
+    EXPECT_EQ(s.W(walk[2]), second);
+    EXPECT_EQ(s.W(walk[3]), second);
+    EXPECT_EQ(s.Check(), nullptr);
+    s.Undo(r);
+    EXPECT_EQ(s.Wedges(), before);
+    EXPECT_EQ(s.Check(), nullptr);
+}
+
+// Colour borders and hard normals at a vertex are no seam: the apply hands its
+// whole fan one wedge, and the undo must still bring every corner back.
+TEST(CollapseRecord, UndoBringsBackCornersThatAreNoSeam) {
+    TestMesh f = Hexagon();
+    for (uint32_t k = 0; k < 6; ++k)
+        for (int c = 0; c < 3; ++c) {
+            bool warm = c == 0 && k % 3 == 0;  // the centre's colour changes at faces 0 and 3
+            f.colors.insert(f.colors.end(), {warm ? 1.0 : 0.0, 0, 0, 1});
+            f.normals.insert(f.normals.end(), {0, c == 0 && k == 4 ? 0.2 : 0.0, c == 0 && k == 4 ? -1.0 : 1.0});
+        }
+    Session s(f);
+    std::set<int32_t> centre;
+    for (int32_t i = 0; i < 18; i += 3) centre.insert(s.wedges->wedgeOf[i]);
+    ASSERT_EQ(centre.size(), 3u);  // warm, cold, and the corner of face 4 facing away
+    HalfEdge* h = s.Edge(0, 2);
+    ASSERT_FALSE(IsSeamEdge(*s.wedges, h));
+    const std::vector<int32_t> before = s.Wedges();
+    const CollapseRecord r = s.Collapse(h);
+    EXPECT_EQ(r.seamStart, nullptr);
+    EXPECT_EQ(s.Check(), nullptr);
+    s.Undo(r);
+    EXPECT_EQ(s.Wedges(), before);
+    EXPECT_EQ(s.Check(), nullptr);
+}
+
+// Collapsing a boundary edge moves the boundary half-edge entering U to V, and
+// re-twins boundary half-edges at V and W: each must then carry the wedge of
+// the interior half-edge across it, a corner at its own head.
+TEST(CollapseRecord, BoundaryHalfEdgesTakeTheWedgeAcrossThem) {
+    Session s(FeatureGrid(6));
+    int tried = 0;
+    for (int32_t i = 0; i < s.m().halfEdges.count && tried < 12; ++i) {
+        HalfEdge* h = &s.m().halfEdges[i];
+        if (h->face || !KeepsManifold(s.m(), h)) continue;
+        ++tried;
+        HalfEdge* entering = h->prev;
+        const std::vector<int32_t> before = s.Wedges();
+        const CollapseRecord r = s.Collapse(h);
+        ASSERT_EQ(s.Check(), nullptr) << i;
+        EXPECT_EQ(entering->vertex, h->vertex);
+        EXPECT_EQ(s.W(entering), s.W(entering->twin->prev));
+        s.Undo(r);
+        ASSERT_EQ(s.Check(), nullptr) << i;
+        EXPECT_EQ(s.Wedges(), before) << i;
+    }
+    EXPECT_EQ(tried, 12);
+}
+
+std::vector<std::pair<const char*, TestMesh>> PropertyMeshes() {
+    return {
+        {"plain torus", MakeTorus(9, 7)},
+        {"torus with seam, tags, normals, colours", MakeTorus(10, 8, {true, true, true, true, false})},
+        {"plain grid", MakeGrid(7)},
+        {"grid with seam, tags, hard normals, colour border", FeatureGrid(8)},
+    };
+}
+
+TEST(CollapseRuns, UndoingARunRestoresEverythingAndRedoingRepeatsIt) {
+    uint32_t seed = 11;
+    for (auto& [what, fixture] : PropertyMeshes()) {
+        Session s(fixture);
+        ASSERT_TRUE(s.t.built) << what;
+        std::mt19937 rng(seed++);
+        const LiveState start = Live(s, false);
+        const int32_t steps = s.m().vertexList.count * 2 / 3;
+        for (int32_t k = 0; k < steps; ++k) {
+            HalfEdge* h = PickCollapse(s.m(), rng);
+            if (!h) break;
+            s.Collapse(h);
+            ASSERT_EQ(s.Check(), nullptr) << what << " after collapse " << k;
+        }
+        ASSERT_GT(s.records.size(), 10u) << what;
+        const LiveState collapsed = Live(s, true);
+        for (size_t k = s.records.size(); k-- > 0;) {
+            s.Undo(s.records[k]);
+            ASSERT_EQ(s.Check(), nullptr) << what << " after undo " << k;
+        }
+        EXPECT_TRUE(Live(s, false) == start) << what;
+        for (const CollapseRecord& r : s.records) ApplyCollapse(s.m(), *s.wedges, r);
+        EXPECT_EQ(s.Check(), nullptr) << what;
+        EXPECT_TRUE(Live(s, true) == collapsed) << what;
+    }
+}
+
+// The triangles of a level as wedge triples, each rotated to start at its
+// smallest wedge, sorted.
+std::vector<std::array<int32_t, 4>> LevelTriangles(Session& s) {
+    std::vector<std::array<int32_t, 4>> out;
+    TriMap& m = s.m();
+    for (int32_t f = m.faceList.head; f != -1; f = m.faceList.links[f].next) {
+        const HalfEdge* h = m.faceSlots[f];
+        std::array<int32_t, 3> w = {s.W(h), s.W(h->next), s.W(h->prev)};
+        std::rotate(w.begin(), std::min_element(w.begin(), w.end()), w.end());
+        out.push_back({f, w[0], w[1], w[2]});
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(CollapseRuns, EveryLevelIsTheSameWhicheverWayItIsReached) {
+    uint32_t seed = 5;
+    for (auto& [what, fixture] : PropertyMeshes()) {
+        Session s(fixture);
+        std::mt19937 rng(seed++);
+        std::vector<std::vector<std::array<int32_t, 4>>> levels = {LevelTriangles(s)};
+        std::vector<LiveState> states = {Live(s, false)};
+        while (HalfEdge* h = PickCollapse(s.m(), rng)) {
+            s.Collapse(h);
+            levels.push_back(LevelTriangles(s));
+            states.push_back(Live(s, false));
+        }
+        const size_t deepest = s.records.size();
+        ASSERT_GT(deepest, 20u) << what;
+        size_t level = deepest;
+        for (int visit = 0; visit < 40; ++visit) {
+            size_t target = rng() % (deepest + 1);
+            while (level < target) ApplyCollapse(s.m(), *s.wedges, s.records[level++]);
+            while (level > target) s.Undo(s.records[--level]);
+            ASSERT_EQ(s.Check(), nullptr) << what << " at level " << level;
+            EXPECT_EQ(LevelTriangles(s), levels[level]) << what << " at level " << level;
+            EXPECT_TRUE(Live(s, false) == states[level]) << what << " at level " << level;
+        }
+        while (level > 0) s.Undo(s.records[--level]);
+        EXPECT_TRUE(Live(s, false) == states[0]) << what;
+    }
+}
+
+}  // namespace
