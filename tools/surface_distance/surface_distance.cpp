@@ -205,7 +205,7 @@ std::vector<SurfaceSample> SampleSurface(const float* positions, const uint32_t*
                 if (u + v > 1) u = 1 - u, v = 1 - v;
             }
             Vec q = a + (b - a) * u + (c - a) * v;
-            samples.push_back({{q.x, q.y, q.z}, s < 0});
+            samples.push_back({{q.x, q.y, q.z}, uint32_t(t), u, v, s < 0});
         }
     }
     return samples;

@@ -32,6 +32,8 @@ double NearestSurfaceDistance(const SurfaceTree& tree, const double point[3]);
 
 struct SurfaceSample {
     double point[3];
+    uint32_t triangle; // the point is corner 0 + u (corner 1 - corner 0) + v (corner 2 - corner 0) of it
+    double u, v;
     bool centroid; // a triangle's centroid, not one of the points spread by area
 };
 
