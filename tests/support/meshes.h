@@ -326,3 +326,96 @@ inline void AddUv2(TestMesh& mesh) {
         mesh.uv2[i + 1] = static_cast<float>(mesh.uv[i]) * 0.5f;
     }
 }
+
+// A closed ring: the closed profile polygon (radial offset, height), counter-
+// clockwise, swept round the z axis at distance sweepRadius in `steps`
+// steps, each quad cut into two triangles wound outward. The height gets
+// waveAmplitude · sin(waveCount · angle) on top, so that the ring is not flat.
+// A circle gives a torus, a thin rectangle a washer, a thick V a ring with
+// knife edges.
+struct Point2 {
+    double x, y;
+};
+
+inline TestMesh MakeSweptProfile(const std::vector<Point2>& profile, uint32_t steps, double sweepRadius,
+                                 double waveAmplitude = 0.0, uint32_t waveCount = 0) {
+    const double kPi = 3.14159265358979323846;
+    const uint32_t n = static_cast<uint32_t>(profile.size());
+    TestMesh m;
+    for (uint32_t i = 0; i < steps; ++i) {
+        const double a = 2 * kPi * i / steps, lift = waveAmplitude * std::sin(waveCount * a);
+        for (const Point2& p : profile)
+            m.positions.push_back({Single((sweepRadius + p.x) * std::cos(a)), Single((sweepRadius + p.x) * std::sin(a)),
+                                   Single(p.y + lift)});
+    }
+    auto vertex = [&](uint32_t i, uint32_t j) { return (i % steps) * n + (j % n); };
+    for (uint32_t i = 0; i < steps; ++i)
+        for (uint32_t j = 0; j < n; ++j)
+            m.indices.insert(m.indices.end(), {vertex(i, j), vertex(i + 1, j), vertex(i + 1, j + 1), vertex(i, j),
+                                               vertex(i + 1, j + 1), vertex(i, j + 1)});
+    return m;
+}
+
+// The points of a closed polygon, each side cut into pieces of at most
+// `spacing` (the corners given, counter-clockwise).
+inline std::vector<Point2> SubdividedPolygon(const std::vector<Point2>& corners, double spacing) {
+    std::vector<Point2> points;
+    for (size_t k = 0; k < corners.size(); ++k) {
+        const Point2 a = corners[k], b = corners[(k + 1) % corners.size()];
+        const double length = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+        const uint32_t pieces = std::max(1u, static_cast<uint32_t>(std::ceil(length / spacing)));
+        for (uint32_t s = 0; s < pieces; ++s)
+            points.push_back({a.x + (b.x - a.x) * s / pieces, a.y + (b.y - a.y) * s / pieces});
+    }
+    return points;
+}
+
+// A thick V, pointing at the z axis: arms of length `arm` meeting at
+// `angleDegrees`, `thickness` thick, so that its outer tip and its inner
+// crotch are knife edges whose two sides face almost opposite ways (dot
+// -cos(angle)) and the inner faces of the arms come close near the crotch.
+inline std::vector<Point2> FoldProfile(double angleDegrees, double arm, double thickness, double spacing) {
+    const double half = angleDegrees * 3.14159265358979323846 / 360.0;
+    const double c = std::cos(half), s = std::sin(half);
+    const std::vector<Point2> corners = {{0.0, 0.0},
+                                         {arm * c, -arm * s},
+                                         {arm * c + thickness * s, -arm * s + thickness * c},
+                                         {thickness / s, 0.0},
+                                         {arm * c + thickness * s, arm * s - thickness * c},
+                                         {arm * c, arm * s}};
+    return SubdividedPolygon(corners, spacing);
+}
+
+// A circle of `segments` points, counter-clockwise.
+inline std::vector<Point2> CircleProfile(double radius, uint32_t segments) {
+    const double kPi = 3.14159265358979323846;
+    std::vector<Point2> points;
+    for (uint32_t j = 0; j < segments; ++j)
+        points.push_back({radius * std::cos(2 * kPi * j / segments), radius * std::sin(2 * kPi * j / segments)});
+    return points;
+}
+
+// An n x n grid over [0, 1]^2 lifted into gentle hills, with round holes cut
+// out (the triangles whose centroid lies in a hole): an open surface with an
+// outer boundary and one boundary loop per hole.
+struct Hole {
+    double x, y, radius;
+};
+
+inline TestMesh MakeHillsWithHoles(uint32_t n, const std::vector<Hole>& holes) {
+    const double kPi = 3.14159265358979323846;
+    TestMesh grid = MakeGrid(n);
+    for (Vec3& p : grid.positions)
+        p.z = Single(0.08 * std::sin(3 * kPi * p.x) * std::cos(2 * kPi * p.y) + 0.05 * std::sin(5 * kPi * p.x * p.y));
+    TestMesh m;
+    m.positions = grid.positions;
+    for (uint32_t t = 0; t < grid.TriangleCount(); ++t) {
+        const uint32_t* tri = &grid.indices[3 * t];
+        const double x = (grid.positions[tri[0]].x + grid.positions[tri[1]].x + grid.positions[tri[2]].x) / 3;
+        const double y = (grid.positions[tri[0]].y + grid.positions[tri[1]].y + grid.positions[tri[2]].y) / 3;
+        bool cut = false;
+        for (const Hole& h : holes) cut = cut || (x - h.x) * (x - h.x) + (y - h.y) * (y - h.y) < h.radius * h.radius;
+        if (!cut) m.indices.insert(m.indices.end(), tri, tri + 3);
+    }
+    return m;
+}

@@ -4,32 +4,13 @@
 // (each centroid, plus a fixed budget spread by area along a low-discrepancy
 // sequence, so the result is deterministic), and each point's nearest
 // distance to the full-detail triangles is found through a bounding-volume
-// hierarchy, which stays quick for points far from the surface (the coarsest
-// levels) where a uniform grid would search many empty cells.
+// hierarchy (tools/surface_distance).
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-// The full-detail triangles in a tree of axis-aligned boxes.
-struct SurfaceTree {
-    struct Node {
-        float lo[3], hi[3];
-        uint32_t first, count; // leaf: its triangles in `order`; inner: count 0, children first and first + 1
-    };
-    const float* positions = nullptr;
-    const uint32_t* indices = nullptr;
-    std::vector<Node> nodes;
-    std::vector<uint32_t> order; // triangle indices, leaf by leaf
-    double diagonal = 0;         // of the bounding box of the triangles' vertices
-};
-
-// The arrays must outlive the tree.
-SurfaceTree BuildSurfaceTree(const float* positions, const uint32_t* indices, uint32_t triangleCount);
-
-// The distance from `point` to the nearest triangle of the tree (infinity
-// for an empty one).
-double NearestSurfaceDistance(const SurfaceTree& tree, const double point[3]);
+#include "surface_distance.h"
 
 // The largest sampled distance from the triangles `indices` (over the same
 // vertex positions) to the tree's surface, in percent of its diagonal;

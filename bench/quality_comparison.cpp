@@ -1,0 +1,471 @@
+// How close Brevane's levels stay to full detail, beside meshoptimizer's
+// meshopt_simplify, in one run on the same meshes: the shared meshes (cow,
+// fandisk, holes, bunny00) and generated ones with thin parts (thin-tube,
+// thin-washer), knife-edge folds (fold-ring), holes (hills-holes) and uv
+// seams (uv-torus). For each mesh and each budget (50%, 10% and 1% of the
+// input triangles unless --ratios says otherwise) it prints the triangles
+// reached and the RMS and Hausdorff distances between the level and full
+// detail, in % of the diagonal of the full-detail bounding box, and the
+// creation times; for the mesh whose uv comes from a known parametrisation,
+// the uv error too.
+//
+// Brevane is used as a host uses it: Brevane_CreateProgressiveMesh once,
+// Brevane_PMGenerateGeometry for the vertices, Brevane_PMUpdateTriangles for
+// each budget (the coarsest level with at least that many triangles; a budget
+// below the coarsest level is marked, as the two are then compared at
+// different counts). meshopt_simplify gets the input as an indexed mesh
+// (where the input has per-corner uv, one vertex per distinct position and
+// uv, so that the seam splits vertices as in a render buffer), each budget
+// from the full mesh, with target_error = FLT_MAX (the triangle count stops
+// it, not the error) and options = 0 (borders may move along themselves). A
+// second meshoptimizer column uses target_error = 1e-2 (1% of the mesh
+// extent), a usual bound, to show where such a bound stops it first.
+//
+// Distances are sampled in both directions (tools/surface_distance): points
+// on the level, each one's nearest distance to the full-detail triangles, and
+// points on full detail, each one's nearest distance to the level's
+// triangles. Each side gets its triangles' centroids plus `--samples` points
+// (default 65536) spread by area along a low-discrepancy sequence, so the
+// figures are the same on every run. Hausdorff is the largest distance of
+// either direction, centroids included. RMS is the root of the mean squared
+// distance over the spread points of both directions together (as many on
+// each side, so each direction weighs half); the centroids are left out of
+// it because they are not spread by area.
+//
+// Creation: Brevane_CreateProgressiveMesh (cleanup and the whole collapse
+// sequence, so every level) against each meshopt_simplify call; medians of
+// --repeat runs (default 3), one thread.
+//
+// Usage: bench_quality_comparison [--mesh NAME[,NAME...]] [--ratios r,r,...] [--repeat N]
+//                                 [--samples N] [--tsv FILE] [--mesh-dir DIR]
+// --tsv also writes one tab-separated row per mesh and budget.
+#include <meshoptimizer.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "brevane.h"
+#include "support/meshes.h"
+#include "surface_distance.h"
+
+namespace {
+
+constexpr float kPeerTargetError = FLT_MAX;
+constexpr float kPeerBoundedError = 1e-2f;
+constexpr unsigned kPeerOptions = 0;
+
+double Milliseconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[(v.size() - 1) / 2];
+}
+
+// The uv a mesh's parametrisation gives the surface point nearest to p.
+using UvOfPoint = std::function<void(const double p[3], double uv[2])>;
+
+struct BenchMesh {
+    std::string name, what;
+    TestMesh mesh;
+    UvOfPoint uvOf; // for a mesh with uv from a known parametrisation, else empty
+};
+
+// MakeTorus's uv: the two angles over a full turn, for the ring radius R.
+void TorusUv(const double p[3], double uv[2]) {
+    const double kPi = 3.14159265358979323846, R = 1.0;
+    const double a = std::atan2(p[1], p[0]), b = std::atan2(p[2], std::sqrt(p[0] * p[0] + p[1] * p[1]) - R);
+    uv[0] = a / (2 * kPi);
+    uv[1] = b / (2 * kPi);
+}
+
+std::vector<BenchMesh> GeneratedMeshes() {
+    std::vector<BenchMesh> meshes;
+    meshes.push_back({"thin-tube", "torus, tube radius 0.02 around radius 1 (16 x 192)",
+                      MakeSweptProfile(CircleProfile(0.02, 16), 192, 1.0), {}});
+    meshes.push_back({"thin-washer", "wavy washer 0.8 wide, 0.02 thick, around radius 1.5",
+                      MakeSweptProfile(SubdividedPolygon({{0, -0.01}, {0.8, -0.01}, {0.8, 0.01}, {0, 0.01}}, 0.05),
+                                       128, 1.5, 0.15, 5),
+                      {}});
+    meshes.push_back({"fold-ring", "ring of a 20-degree V, arms 1, 0.05 thick: knife edges",
+                      MakeSweptProfile(FoldProfile(20.0, 1.0, 0.05, 0.08), 96, 2.5), {}});
+    meshes.push_back({"hills-holes", "96 x 96 hills with 7 round holes",
+                      MakeHillsWithHoles(96, {{0.25, 0.25, 0.08},
+                                              {0.7, 0.3, 0.12},
+                                              {0.5, 0.55, 0.05},
+                                              {0.2, 0.75, 0.1},
+                                              {0.8, 0.8, 0.07},
+                                              {0.45, 0.1, 0.03},
+                                              {0.95, 0.5, 0.04}}),
+                      {}});
+    TorusOptions uv;
+    uv.uv = true;
+    meshes.push_back({"uv-torus", "torus 96 x 48 with uv, seams where u and v wrap", MakeTorus(96, 48, uv), TorusUv});
+    return meshes;
+}
+
+// Undirected edges that only one triangle uses.
+uint32_t BoundaryEdges(const uint32_t* indices, uint32_t triangles) {
+    std::map<std::pair<uint32_t, uint32_t>, uint32_t> uses;
+    for (uint32_t t = 0; t < triangles; ++t)
+        for (int k = 0; k < 3; ++k) {
+            uint32_t a = indices[3 * t + k], b = indices[3 * t + (k + 1) % 3];
+            ++uses[{std::min(a, b), std::max(a, b)}];
+        }
+    uint32_t count = 0;
+    for (const auto& e : uses) count += e.second == 1;
+    return count;
+}
+
+// The boundary edges the cleanup leaves (Brevane_CleanupGeometry on a copy).
+uint32_t BoundaryEdgesAfterCleanup(TestMesh& mesh) {
+    const MeshDesc in = mesh.Desc();
+    MeshDesc d = {};
+    d.vertexCount = in.vertexCount;
+    d.triangleCount = in.triangleCount;
+    d.positions = static_cast<float*>(Brevane_Allocate(12 * in.vertexCount));
+    d.indices = static_cast<uint32_t*>(Brevane_Allocate(12 * in.triangleCount));
+    std::memcpy(d.positions, in.positions, 12 * size_t(in.vertexCount));
+    std::memcpy(d.indices, in.indices, 12 * size_t(in.triangleCount));
+    TriangleSourceMap map = {};
+    Brevane_CleanupGeometry(&d, &map);
+    const uint32_t count = BoundaryEdges(d.indices, d.triangleCount);
+    Brevane_DestroyMeshDesc(&d);
+    Brevane_Deallocate(map.sources);
+    return count;
+}
+
+// The input as meshoptimizer takes it: one vertex per distinct position and
+// per-corner uv (just the input's vertices when it has no uv).
+struct PeerMesh {
+    std::vector<float> positions, uv; // uv: 2 per vertex, or empty
+    std::vector<uint32_t> indices;
+};
+
+PeerMesh PeerInput(TestMesh& mesh) {
+    const MeshDesc d = mesh.Desc();
+    PeerMesh p;
+    if (!d.uv) {
+        p.positions.assign(d.positions, d.positions + 3 * size_t(d.vertexCount));
+        p.indices = mesh.indices;
+        return p;
+    }
+    std::map<std::tuple<uint32_t, float, float>, uint32_t> vertexOf;
+    for (size_t c = 0; c < mesh.indices.size(); ++c) {
+        const uint32_t v = mesh.indices[c];
+        const auto key = std::make_tuple(v, d.uv[2 * c], d.uv[2 * c + 1]);
+        auto found = vertexOf.find(key);
+        if (found == vertexOf.end()) {
+            found = vertexOf.emplace(key, uint32_t(p.positions.size() / 3)).first;
+            p.positions.insert(p.positions.end(), d.positions + 3 * size_t(v), d.positions + 3 * size_t(v) + 3);
+            p.uv.insert(p.uv.end(), {d.uv[2 * c], d.uv[2 * c + 1]});
+        }
+        p.indices.push_back(found->second);
+    }
+    return p;
+}
+
+struct Distances {
+    double rms = 0, hausdorff = 0; // % of the full-detail diagonal
+    double uvRms = -1;             // % of the uv range; -1 when not measured
+};
+
+// The level's uv against the parametrisation's, over the level's spread
+// samples: the root mean square of the uv distance, each coordinate's
+// difference taken modulo 1 (the wrap of a seam is no error).
+double UvRmsPercent(const std::vector<SurfaceSample>& samples, const uint32_t* indices, const float* uv,
+                    const UvOfPoint& uvOf) {
+    double sum = 0;
+    uint32_t count = 0;
+    for (const SurfaceSample& s : samples) {
+        if (s.centroid) continue;
+        const uint32_t* tri = indices + 3 * size_t(s.triangle);
+        double truth[2], squared = 0;
+        uvOf(s.point, truth);
+        for (int k = 0; k < 2; ++k) {
+            const double a = uv[2 * size_t(tri[0]) + k], b = uv[2 * size_t(tri[1]) + k], c = uv[2 * size_t(tri[2]) + k];
+            const double e = a + (b - a) * s.u + (c - a) * s.v - truth[k];
+            const double wrapped = e - std::floor(e + 0.5);
+            squared += wrapped * wrapped;
+        }
+        sum += squared;
+        count += 1;
+    }
+    return count ? 100.0 * std::sqrt(sum / count) : 0.0;
+}
+
+// Both directions between full detail (its tree and samples) and a level;
+// the uv error too when uv and uvOf are given.
+Distances Measure(const SurfaceTree& full, const std::vector<SurfaceSample>& fullSamples, const float* positions,
+                  const std::vector<uint32_t>& indices, uint32_t spread, const float* uv = nullptr,
+                  const UvOfPoint& uvOf = UvOfPoint()) {
+    Distances d;
+    if (indices.empty() || !(full.diagonal > 0)) return d;
+    const SurfaceTree level = BuildSurfaceTree(positions, indices.data(), uint32_t(indices.size() / 3));
+    double squares[2] = {0, 0}, worst = 0;
+    uint32_t spreadCount[2] = {0, 0};
+    auto add = [&](int side, const SurfaceSample& s, double distance) {
+        worst = std::max(worst, distance);
+        if (s.centroid) return;
+        squares[side] += distance * distance;
+        spreadCount[side] += 1;
+    };
+    const std::vector<SurfaceSample> samples = SampleSurface(positions, indices.data(), indices.size() / 3, spread);
+    for (const SurfaceSample& s : samples) add(0, s, NearestSurfaceDistance(full, s.point));
+    if (uv && uvOf) d.uvRms = UvRmsPercent(samples, indices.data(), uv, uvOf);
+    for (const SurfaceSample& s : fullSamples) add(1, s, NearestSurfaceDistance(level, s.point));
+    double meanSquare = 0;
+    for (int side = 0; side < 2; ++side) meanSquare += spreadCount[side] ? 0.5 * squares[side] / spreadCount[side] : 0;
+    d.rms = 100.0 * std::sqrt(meanSquare) / full.diagonal;
+    d.hausdorff = 100.0 * worst / full.diagonal;
+    return d;
+}
+
+struct Budget {
+    uint32_t asked = 0;
+    uint32_t reached = 0, peerReached = 0, boundedReached = 0;
+    Distances brevane, peer, bounded;
+    double peerMs = 0;
+};
+
+struct MeshFigures {
+    uint32_t vertices = 0, triangles = 0, fullCount = 0, coarsest = 0;
+    uint32_t boundaryIn = 0, boundaryCleaned = 0;
+    double createMs = 0;
+    std::vector<double> ratios;
+    std::vector<Budget> budgets; // one per ratio
+};
+
+void MeasureBrevane(BenchMesh& bench, const SurfaceTree& full, const std::vector<SurfaceSample>& fullSamples,
+                    int repeat, uint32_t spread, MeshFigures& f) {
+    TestMesh& mesh = bench.mesh;
+    const MeshDesc desc = mesh.Desc();
+    std::vector<double> times;
+    ProgressiveMesh* pm = nullptr;
+    for (int r = 0; r < repeat; ++r) {
+        if (pm) Brevane_DestroyProgressiveMesh(pm);
+        const auto t0 = std::chrono::steady_clock::now();
+        pm = Brevane_CreateProgressiveMesh(&desc);
+        times.push_back(Milliseconds(t0, std::chrono::steady_clock::now()));
+    }
+    f.createMs = Median(times);
+    MeshDesc geometry = {};
+    Brevane_PMGenerateGeometry(pm, &geometry);
+    f.fullCount = geometry.triangleCount;
+    const size_t budgets = f.budgets.size();
+    for (size_t b = 0; b < budgets + 1; ++b) {
+        MeshDesc level = {};
+        Brevane_PMUpdateTriangles(pm, b < budgets ? f.budgets[b].asked : 0, &level);
+        if (b < budgets) {
+            const std::vector<uint32_t> indices(level.indices, level.indices + 3 * size_t(level.triangleCount));
+            f.budgets[b].reached = level.triangleCount;
+            f.budgets[b].brevane =
+                Measure(full, fullSamples, geometry.positions, indices, spread, geometry.uv, bench.uvOf);
+        } else {
+            f.coarsest = level.triangleCount;
+        }
+        Brevane_Deallocate(level.indices);
+        Brevane_Deallocate(level.triangleTags);
+    }
+    Brevane_DestroyMeshDesc(&geometry);
+    Brevane_DestroyProgressiveMesh(pm);
+}
+
+void MeasurePeer(BenchMesh& bench, const SurfaceTree& full, const std::vector<SurfaceSample>& fullSamples, int repeat,
+                 uint32_t spread, MeshFigures& f) {
+    const PeerMesh p = PeerInput(bench.mesh);
+    const float* uv = p.uv.empty() ? nullptr : p.uv.data();
+    const size_t vertexCount = p.positions.size() / 3;
+    std::vector<uint32_t> out(p.indices.size());
+    for (Budget& b : f.budgets) {
+        std::vector<double> times;
+        size_t count = 0;
+        for (int r = 0; r < repeat; ++r) {
+            const auto t0 = std::chrono::steady_clock::now();
+            count = meshopt_simplify(out.data(), p.indices.data(), p.indices.size(), p.positions.data(), vertexCount,
+                                     3 * sizeof(float), 3 * size_t(b.asked), kPeerTargetError, kPeerOptions, nullptr);
+            times.push_back(Milliseconds(t0, std::chrono::steady_clock::now()));
+        }
+        b.peerMs = Median(times);
+        b.peerReached = uint32_t(count / 3);
+        b.peer = Measure(full, fullSamples, p.positions.data(), std::vector<uint32_t>(out.begin(), out.begin() + count),
+                         spread, uv, bench.uvOf);
+        count = meshopt_simplify(out.data(), p.indices.data(), p.indices.size(), p.positions.data(), vertexCount,
+                                 3 * sizeof(float), 3 * size_t(b.asked), kPeerBoundedError, kPeerOptions, nullptr);
+        b.boundedReached = uint32_t(count / 3);
+        b.bounded = Measure(full, fullSamples, p.positions.data(),
+                            std::vector<uint32_t>(out.begin(), out.begin() + count), spread);
+    }
+}
+
+double Ratio(double a, double b) { return b > 0 ? a / b : (a > 0 ? INFINITY : 1.0); }
+
+void PrintMesh(const std::string& name, const MeshFigures& f) {
+    std::printf("%-12s %8u %9u %9u %9u %10u -> %-6u %10.1f\n", name.c_str(), f.vertices, f.triangles, f.fullCount,
+                f.coarsest, f.boundaryIn, f.boundaryCleaned, f.createMs);
+}
+
+void PrintBudgets(const std::string& name, const MeshFigures& f, int& rmsWins, int& hausdorffWins) {
+    for (size_t b = 0; b < f.budgets.size(); ++b) {
+        const Budget& g = f.budgets[b];
+        const double rmsRatio = Ratio(g.brevane.rms, g.peer.rms), hRatio = Ratio(g.brevane.hausdorff, g.peer.hausdorff);
+        rmsWins += rmsRatio <= 1.0;
+        hausdorffWins += hRatio <= 1.0;
+        // Below Brevane's coarsest level the two are compared at different counts.
+        std::printf("%-12s %4g%% %7u %7u%c %6u %8.4f %8.4f %6.2f %8.3f %8.3f %6.2f %8.2f   %7u %8.4f %8.3f\n",
+                    name.c_str(), 100 * f.ratios[b], g.asked, g.reached, g.asked < f.coarsest ? '*' : ' ',
+                    g.peerReached, g.brevane.rms, g.peer.rms, rmsRatio, g.brevane.hausdorff, g.peer.hausdorff, hRatio,
+                    g.peerMs, g.boundedReached, g.bounded.rms, g.bounded.hausdorff);
+    }
+}
+
+void WriteTsv(FILE* tsv, const std::string& name, const MeshFigures& f) {
+    for (size_t b = 0; b < f.budgets.size(); ++b) {
+        const Budget& g = f.budgets[b];
+        std::fprintf(tsv, "%s\t%g\t%u\t%u\t%u\t%.6f\t%.6f\t%.6f\t%.6f\t%.3f\t%.3f\t%u\t%u\t%.6f\t%.6f\n", name.c_str(),
+                     f.ratios[b], g.asked, g.reached, g.peerReached, g.brevane.rms, g.peer.rms, g.brevane.hausdorff,
+                     g.peer.hausdorff, f.createMs, g.peerMs, f.boundaryIn, f.boundaryCleaned, g.brevane.uvRms,
+                     g.peer.uvRms);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string which = "all", meshDir = BREVANE_MESH_DIR, tsvPath;
+    int repeat = 3;
+    uint32_t spread = 65536;
+    std::vector<double> ratios = {0.5, 0.1, 0.01};
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--mesh" && i + 1 < argc) {
+            which = "," + std::string(argv[++i]) + ",";
+        } else if (a == "--repeat" && i + 1 < argc) {
+            repeat = std::max(1, std::atoi(argv[++i]));
+        } else if (a == "--samples" && i + 1 < argc) {
+            spread = uint32_t(std::max(1, std::atoi(argv[++i])));
+        } else if (a == "--ratios" && i + 1 < argc) {
+            ratios.clear();
+            for (char* r = argv[++i]; *r;) {
+                char* end = nullptr;
+                const double x = std::strtod(r, &end);
+                if (end == r || !(x > 0 && x <= 1)) {
+                    std::fprintf(stderr, "--ratios takes numbers in (0, 1], comma-separated\n");
+                    return 2;
+                }
+                ratios.push_back(x);
+                r = *end == ',' ? end + 1 : end;
+            }
+        } else if (a == "--tsv" && i + 1 < argc) {
+            tsvPath = argv[++i];
+        } else if (a == "--mesh-dir" && i + 1 < argc) {
+            meshDir = argv[++i];
+        } else {
+            std::fprintf(stderr, "usage: bench_quality_comparison [--mesh NAME[,NAME...]] [--ratios r,r,...] "
+                                 "[--repeat N] [--samples N] [--tsv FILE] [--mesh-dir DIR]\n");
+            return 2;
+        }
+    }
+    auto wanted = [&](const std::string& name) { return which == "all" || which.find("," + name + ",") != std::string::npos; };
+
+    std::vector<BenchMesh> meshes;
+    for (const char* name : {"cow", "fandisk", "holes", "bunny00"}) {
+        if (!wanted(name)) continue;
+        BenchMesh m{name, "shared mesh", {}, {}};
+        if (!ReadOff(meshDir + "/" + name + ".off", m.mesh)) {
+            std::fprintf(stderr, "cannot read %s/%s.off\n", meshDir.c_str(), name);
+            return 1;
+        }
+        meshes.push_back(std::move(m));
+    }
+    for (BenchMesh& m : GeneratedMeshes())
+        if (wanted(m.name)) meshes.push_back(std::move(m));
+    if (meshes.empty()) {
+        std::fprintf(stderr, "no mesh named %s\n", which.c_str());
+        return 2;
+    }
+    FILE* tsv = nullptr;
+    if (!tsvPath.empty() && !(tsv = std::fopen(tsvPath.c_str(), "w"))) {
+        std::fprintf(stderr, "cannot write %s\n", tsvPath.c_str());
+        return 1;
+    }
+    if (tsv)
+        std::fprintf(tsv, "mesh\tratio\tasked\tbrevane_tris\tpeer_tris\tbrevane_rms\tpeer_rms\tbrevane_hausdorff\t"
+                          "peer_hausdorff\tbrevane_create_ms\tpeer_ms\tboundary_in\tboundary_cleaned\tbrevane_uv_rms\tpeer_uv_rms\n");
+
+    std::printf("Brevane levels beside meshoptimizer %d.%d's meshopt_simplify (target_error = FLT_MAX, options = 0;\n"
+                "each budget from the full mesh). Distances in %% of the full-detail diagonal, sampled both ways\n"
+                "(centroids + %u area-spread points a side): RMS over the spread points of both directions,\n"
+                "Hausdorff the largest of either. Times: medians of %d runs.\n",
+                MESHOPTIMIZER_VERSION / 1000, MESHOPTIMIZER_VERSION % 1000 / 10, spread, repeat);
+    for (const BenchMesh& m : meshes) std::printf("  %-12s %s\n", m.name.c_str(), m.what.c_str());
+
+    std::vector<MeshFigures> figures(meshes.size());
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        TestMesh& mesh = meshes[i].mesh;
+        MeshFigures& f = figures[i];
+        f.vertices = mesh.VertexCount();
+        f.triangles = mesh.TriangleCount();
+        f.ratios = ratios;
+        f.budgets.resize(ratios.size());
+        for (size_t b = 0; b < ratios.size(); ++b)
+            f.budgets[b].asked = std::max<uint32_t>(1, uint32_t(std::lround(ratios[b] * f.triangles)));
+        f.boundaryIn = BoundaryEdges(mesh.indices.data(), f.triangles);
+        f.boundaryCleaned = BoundaryEdgesAfterCleanup(mesh);
+        // Full detail is the input itself, for both simplifiers.
+        const MeshDesc desc = mesh.Desc();
+        const std::vector<float> positions(desc.positions, desc.positions + 3 * size_t(desc.vertexCount));
+        const SurfaceTree full = BuildSurfaceTree(positions.data(), mesh.indices.data(), f.triangles);
+        const std::vector<SurfaceSample> fullSamples =
+            SampleSurface(positions.data(), mesh.indices.data(), f.triangles, spread);
+        MeasureBrevane(meshes[i], full, fullSamples, repeat, spread, f);
+        MeasurePeer(meshes[i], full, fullSamples, repeat, spread, f);
+        if (tsv) WriteTsv(tsv, meshes[i].name, f);
+        std::fprintf(stderr, "measured %s\n", meshes[i].name.c_str());
+    }
+
+    std::printf("\n%-12s %8s %9s %9s %9s %20s %10s\n", "mesh", "vertices", "triangles", "full", "coarsest",
+                "boundary edges", "create ms");
+    std::printf("%-12s %8s %9s %9s %9s %20s %10s\n", "", "", "(input)", "(Brevane)", "(Brevane)", "input -> cleaned",
+                "(Brevane)");
+    for (size_t i = 0; i < meshes.size(); ++i) PrintMesh(meshes[i].name, figures[i]);
+
+    std::printf("\n%-12s %5s %7s %7s %7s %8s %8s %6s %8s %8s %6s %8s   %-25s\n", "", "", "", "Brevane", "peer", "RMS %",
+                "RMS %", "RMS", "Haus %", "Haus %", "Haus", "peer", "peer, target_error 1e-2");
+    std::printf("%-12s %5s %7s %7s %7s %8s %8s %6s %8s %8s %6s %8s   %7s %8s %8s\n", "mesh", "level", "asked", "tris",
+                "tris", "Brevane", "peer", "ratio", "Brevane", "peer", "ratio", "ms", "tris", "RMS %", "Haus %");
+    int rmsWins = 0, hausdorffWins = 0;
+    for (size_t i = 0; i < meshes.size(); ++i) PrintBudgets(meshes[i].name, figures[i], rmsWins, hausdorffWins);
+    const int rows = int(meshes.size() * ratios.size());
+    std::printf("\nBrevane at or below the peer: RMS %d of %d, Hausdorff %d of %d (ratio = Brevane / peer;\n"
+                "* = the budget is below Brevane's coarsest level, which it reports instead)\n",
+                rmsWins, rows, hausdorffWins, rows);
+
+    bool uvHeader = false;
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        if (!meshes[i].uvOf) continue;
+        if (!uvHeader)
+            std::printf("\nuv error: RMS over the level's spread points of the distance from the level's interpolated uv\n"
+                        "to the parametrisation's uv at that point, in %% of the uv range (the peer carries uv along\n"
+                        "with its vertices but does not weigh it)\n%-12s %5s %10s %10s\n",
+                        "mesh", "level", "Brevane", "peer");
+        uvHeader = true;
+        for (size_t b = 0; b < ratios.size(); ++b)
+            std::printf("%-12s %4g%% %10.4f %10.4f\n", meshes[i].name.c_str(), 100 * ratios[b],
+                        figures[i].budgets[b].brevane.uvRms, figures[i].budgets[b].peer.uvRms);
+    }
+    if (tsv) std::fclose(tsv);
+    return 0;
+}

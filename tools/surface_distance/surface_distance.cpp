@@ -1,0 +1,212 @@
+#include "surface_distance.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+struct Vec {
+    double x, y, z;
+};
+Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec operator*(Vec a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+double Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec Cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+
+Vec Corner(const float* positions, uint32_t v) {
+    return {positions[3 * size_t(v)], positions[3 * size_t(v) + 1], positions[3 * size_t(v) + 2]};
+}
+
+double SegmentDistanceSquared(Vec p, Vec a, Vec b) {
+    Vec ab = b - a;
+    double length = Dot(ab, ab);
+    double t = length > 0 ? std::clamp(Dot(p - a, ab) / length, 0.0, 1.0) : 0.0;
+    Vec d = p - (a + ab * t);
+    return Dot(d, d);
+}
+
+// Squared distance from p to triangle abc: the closest point by Voronoi
+// regions (vertices, edges, face); a zero-area triangle falls back to its
+// edges.
+double TriangleDistanceSquared(Vec p, Vec a, Vec b, Vec c) {
+    Vec ab = b - a, ac = c - a, ap = p - a;
+    Vec n = Cross(ab, ac);
+    double area2 = Dot(n, n);
+    if (!(area2 > 0)) {
+        return std::min({SegmentDistanceSquared(p, a, b), SegmentDistanceSquared(p, b, c), SegmentDistanceSquared(p, c, a)});
+    }
+    double d1 = Dot(ab, ap), d2 = Dot(ac, ap);
+    if (d1 <= 0 && d2 <= 0) return Dot(ap, ap);
+    Vec bp = p - b;
+    double d3 = Dot(ab, bp), d4 = Dot(ac, bp);
+    if (d3 >= 0 && d4 <= d3) return Dot(bp, bp);
+    double vc = d1 * d4 - d3 * d2;
+    if (vc <= 0 && d1 >= 0 && d3 <= 0) return SegmentDistanceSquared(p, a, b);
+    Vec cp = p - c;
+    double d5 = Dot(ab, cp), d6 = Dot(ac, cp);
+    if (d6 >= 0 && d5 <= d6) return Dot(cp, cp);
+    double vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0) return SegmentDistanceSquared(p, a, c);
+    double va = d3 * d6 - d5 * d4;
+    if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0) return SegmentDistanceSquared(p, b, c);
+    // Inside the face: the distance to its plane.
+    double h = Dot(ap, n);
+    return h * h / area2;
+}
+
+const uint32_t kLeafSize = 4;
+
+// Squared distance from p to a box (0 inside).
+double BoxDistanceSquared(const double p[3], const float lo[3], const float hi[3]) {
+    double d = 0;
+    for (int k = 0; k < 3; ++k) {
+        double e = p[k] < lo[k] ? lo[k] - p[k] : p[k] > hi[k] ? p[k] - hi[k] : 0;
+        d += e * e;
+    }
+    return d;
+}
+
+} // namespace
+
+SurfaceTree BuildSurfaceTree(const float* positions, const uint32_t* indices, uint32_t triangleCount) {
+    SurfaceTree tree;
+    tree.positions = positions;
+    tree.indices = indices;
+    if (triangleCount == 0) return tree;
+    // Per triangle its box and centre; nodes split their triangles at the
+    // median centre along the box's longest side.
+    struct Box {
+        float lo[3], hi[3], centre[3];
+    };
+    std::vector<Box> boxes(triangleCount);
+    for (uint32_t t = 0; t < triangleCount; ++t)
+        for (int k = 0; k < 3; ++k) {
+            float a = positions[3 * size_t(indices[3 * t]) + k], b = positions[3 * size_t(indices[3 * t + 1]) + k],
+                  c = positions[3 * size_t(indices[3 * t + 2]) + k];
+            boxes[t].lo[k] = std::min({a, b, c});
+            boxes[t].hi[k] = std::max({a, b, c});
+            boxes[t].centre[k] = 0.5f * boxes[t].lo[k] + 0.5f * boxes[t].hi[k];
+        }
+    tree.order.resize(triangleCount);
+    for (uint32_t t = 0; t < triangleCount; ++t) tree.order[t] = t;
+    tree.nodes.reserve(2 * (triangleCount / kLeafSize + 1));
+    tree.nodes.push_back({{0, 0, 0}, {0, 0, 0}, 0, triangleCount});
+    std::vector<uint32_t> pending{0};
+    while (!pending.empty()) {
+        const uint32_t index = pending.back();
+        pending.pop_back();
+        SurfaceTree::Node node = tree.nodes[index];
+        for (int k = 0; k < 3; ++k) {
+            node.lo[k] = boxes[tree.order[node.first]].lo[k];
+            node.hi[k] = boxes[tree.order[node.first]].hi[k];
+        }
+        for (uint32_t i = node.first; i < node.first + node.count; ++i)
+            for (int k = 0; k < 3; ++k) {
+                node.lo[k] = std::min(node.lo[k], boxes[tree.order[i]].lo[k]);
+                node.hi[k] = std::max(node.hi[k], boxes[tree.order[i]].hi[k]);
+            }
+        if (node.count > kLeafSize) {
+            int axis = 0;
+            for (int k = 1; k < 3; ++k)
+                if (node.hi[k] - node.lo[k] > node.hi[axis] - node.lo[axis]) axis = k;
+            uint32_t* begin = tree.order.data() + node.first;
+            uint32_t half = node.count / 2;
+            // A total order (ties by triangle index), so each half holds the
+            // same triangles whatever nth_element's implementation.
+            std::nth_element(begin, begin + half, begin + node.count, [&](uint32_t a, uint32_t b) {
+                return boxes[a].centre[axis] < boxes[b].centre[axis] ||
+                       (boxes[a].centre[axis] == boxes[b].centre[axis] && a < b);
+            });
+            const uint32_t children = uint32_t(tree.nodes.size());
+            tree.nodes.push_back({{0, 0, 0}, {0, 0, 0}, node.first, half});
+            tree.nodes.push_back({{0, 0, 0}, {0, 0, 0}, node.first + half, node.count - half});
+            pending.push_back(children);
+            pending.push_back(children + 1);
+            node.first = children;
+            node.count = 0;
+        }
+        tree.nodes[index] = node;
+    }
+    const SurfaceTree::Node& root = tree.nodes[0];
+    double diag2 = 0;
+    for (int k = 0; k < 3; ++k) diag2 += (double(root.hi[k]) - root.lo[k]) * (double(root.hi[k]) - root.lo[k]);
+    tree.diagonal = std::sqrt(diag2);
+    return tree;
+}
+
+double NearestSurfaceDistance(const SurfaceTree& tree, const double point[3]) {
+    double best = std::numeric_limits<double>::infinity();
+    if (tree.nodes.empty()) return best;
+    const Vec p{point[0], point[1], point[2]};
+    // Depth first, nearer child first, skipping boxes no nearer than the best.
+    struct Entry {
+        uint32_t node;
+        double distance;
+    };
+    std::vector<Entry> stack{{0, BoxDistanceSquared(point, tree.nodes[0].lo, tree.nodes[0].hi)}};
+    while (!stack.empty()) {
+        Entry e = stack.back();
+        stack.pop_back();
+        if (e.distance >= best) continue;
+        const SurfaceTree::Node& node = tree.nodes[e.node];
+        if (node.count > 0) {
+            for (uint32_t i = node.first; i < node.first + node.count; ++i) {
+                const uint32_t t = tree.order[i];
+                best = std::min(best, TriangleDistanceSquared(p, Corner(tree.positions, tree.indices[3 * t]),
+                                                              Corner(tree.positions, tree.indices[3 * t + 1]),
+                                                              Corner(tree.positions, tree.indices[3 * t + 2])));
+            }
+            continue;
+        }
+        double a = BoxDistanceSquared(point, tree.nodes[node.first].lo, tree.nodes[node.first].hi);
+        double b = BoxDistanceSquared(point, tree.nodes[node.first + 1].lo, tree.nodes[node.first + 1].hi);
+        if (a <= b) {
+            stack.push_back({node.first + 1, b});
+            stack.push_back({node.first, a});
+        } else {
+            stack.push_back({node.first, a});
+            stack.push_back({node.first + 1, b});
+        }
+    }
+    return std::sqrt(best);
+}
+
+std::vector<SurfaceSample> SampleSurface(const float* positions, const uint32_t* indices, size_t triangleCount,
+                                         uint32_t spread) {
+    std::vector<double> areas(triangleCount);
+    double total = 0;
+    for (size_t t = 0; t < triangleCount; ++t) {
+        Vec a = Corner(positions, indices[3 * t]), b = Corner(positions, indices[3 * t + 1]),
+            c = Corner(positions, indices[3 * t + 2]);
+        Vec n = Cross(b - a, c - a);
+        areas[t] = 0.5 * std::sqrt(Dot(n, n));
+        total += areas[t];
+    }
+    std::vector<SurfaceSample> samples;
+    samples.reserve(triangleCount + spread + 1);
+    const double g = 1.32471795724474602596; // plastic number: the R2 sequence
+    const double a1 = 1 / g, a2 = 1 / (g * g);
+    double carry = 0;
+    uint64_t sequence = 0;
+    for (size_t t = 0; t < triangleCount; ++t) {
+        Vec a = Corner(positions, indices[3 * t]), b = Corner(positions, indices[3 * t + 1]),
+            c = Corner(positions, indices[3 * t + 2]);
+        carry += total > 0 ? double(spread) * areas[t] / total : 0;
+        const int extra = int(carry);
+        carry -= extra;
+        for (int s = -1; s < extra; ++s) {
+            double u = 1.0 / 3, v = 1.0 / 3;
+            if (s >= 0) {
+                ++sequence;
+                u = std::fmod(0.5 + a1 * double(sequence), 1.0);
+                v = std::fmod(0.5 + a2 * double(sequence), 1.0);
+                if (u + v > 1) u = 1 - u, v = 1 - v;
+            }
+            Vec q = a + (b - a) * u + (c - a) * v;
+            samples.push_back({{q.x, q.y, q.z}, uint32_t(t), u, v, s < 0});
+        }
+    }
+    return samples;
+}
