@@ -96,6 +96,10 @@ struct Client {
     int fd;
     std::string request;
     std::chrono::steady_clock::time_point since;
+    // Answered and shut for writing: waits for the browser to close its side,
+    // since closing with unread input would reset the connection and could
+    // cut the answer short.
+    bool draining = false;
 };
 
 } // namespace
@@ -166,15 +170,21 @@ void ServeFolder(const std::string& folder, const ServeOptions& options,
                 ssize_t n = recv(c.fd, buffer, sizeof buffer, 0);
                 if (n <= 0) {
                     done = true;
-                } else {
+                } else if (!c.draining) {
                     c.request.append(buffer, size_t(n));
+                    bool answer = false;
                     if (c.request.find("\r\n\r\n") != std::string::npos) {
                         SendAll(c.fd, Answer(root, c.request, port));
                         ++answered;
-                        done = true;
+                        answer = true;
                     } else if (c.request.size() > kMaxRequest) {
                         SendAll(c.fd, Response(431, "Request Header Fields Too Large", "text/plain", "too large\n", false));
-                        done = true;
+                        answer = true;
+                    }
+                    if (answer) {
+                        shutdown(c.fd, SHUT_WR);
+                        c.draining = true;
+                        c.request.clear();
                     }
                 }
             }
@@ -188,7 +198,7 @@ void ServeFolder(const std::string& folder, const ServeOptions& options,
             if (fd >= 0) {
                 timeval timeout{kIdleSeconds, 0};
                 setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-                clients.push_back({fd, "", now});
+                clients.push_back({fd, "", now, false});
             }
         }
     }
