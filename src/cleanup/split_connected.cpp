@@ -55,8 +55,9 @@ bool SplitConnected(uint32_t T, const uint32_t* indices, int32_t** componentOf, 
     unsigned char* expanded = built ? ScopeZeroedArray<unsigned char>(scope, table.entryCount) : nullptr;
     Array<int32_t> sizes;
     Array<uint32_t> stack;
-    const bool arrays = InitArray(sizes, 16) & InitArray(stack, 16);
-    bool ok = of && expanded && arrays;
+    const bool sizesReady = InitArray(sizes, 16);
+    const bool stackReady = InitArray(stack, 16);
+    bool ok = of && expanded && sizesReady && stackReady;
     if (ok) {
         for (uint32_t t = 0; t < T; ++t) of[t] = -1;
         ok = LabelComponents(T, table, of, expanded, sizes, stack);
