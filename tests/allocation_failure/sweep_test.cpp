@@ -104,28 +104,7 @@ std::vector<T> Values(const T* block, size_t count) {
     return block ? std::vector<T>(block, block + count) : std::vector<T>();
 }
 
-template <typename T>
-T* LibraryCopy(const std::vector<T>& values) {
-    if (values.empty()) return nullptr;
-    T* block = static_cast<T*>(Brevane_Allocate(static_cast<uint32_t>(sizeof(T) * values.size())));
-    std::memcpy(block, values.data(), sizeof(T) * values.size());
-    return block;
-}
-
 // ---- Cleanup --------------------------------------------------------------
-
-// A descriptor of library-heap copies of the mesh, as the cleanup needs them.
-MeshDesc CleanupInput(TestMesh& m) {
-    MeshDesc d = m.Desc();
-    d.positions = LibraryCopy(m.floats.positions);
-    d.indices = LibraryCopy(m.indices);
-    d.triangleTags = LibraryCopy(m.tags);
-    d.normals = LibraryCopy(m.floats.normals);
-    d.uv = LibraryCopy(m.floats.uv);
-    d.uv2 = LibraryCopy(m.floats.uv2);
-    d.colors = LibraryCopy(m.floats.colors);
-    return d;
-}
 
 // Everything a cleanup hands back, by value.
 struct CleanupResult {
@@ -183,7 +162,7 @@ uint32_t* const kUnwritten = reinterpret_cast<uint32_t*>(static_cast<uintptr_t>(
 bool CheckOneCleanup(TestMesh& mesh, uint64_t k, size_t budget, const CleanupResult& reference) {
     const uint32_t T = mesh.TriangleCount();
     const size_t baseline = AllocationCounts().liveBlocks;
-    MeshDesc desc = CleanupInput(mesh);
+    MeshDesc desc = LibraryDesc(mesh);
     const MeshDesc before = desc;
     TriangleSourceMap map = {nullptr, kUnwritten};
     const HookRun run = UnderHook(k, budget, [&] { Brevane_CleanupGeometry(&desc, &map); });
@@ -211,7 +190,7 @@ TEST(AllocationFailure, CleanupAtEveryRequestAndBudget) {
     for (NamedMesh& named : SweepMeshes()) {
         SCOPED_TRACE(named.name);
         TestMesh& mesh = named.mesh;
-        MeshDesc desc = CleanupInput(mesh);
+        MeshDesc desc = LibraryDesc(mesh);
         const int32_t* hostTags = desc.triangleTags;
         TriangleSourceMap map = {nullptr, nullptr};
         const HookRun full = UnderHook(kNoFailure, kNoBudget, [&] { Brevane_CleanupGeometry(&desc, &map); });
@@ -252,7 +231,7 @@ TEST(AllocationFailure, MemoryAndFit) {
 
     // The fit and the frees ask the heap nothing, so no refusal can touch them.
     TestMesh mesh = MakeRoof(4);
-    MeshDesc desc = CleanupInput(mesh);
+    MeshDesc desc = LibraryDesc(mesh);
     const size_t arrays = (desc.positions != nullptr) + (desc.indices != nullptr) + (desc.triangleTags != nullptr) +
                           (desc.normals != nullptr) + (desc.uv != nullptr) + (desc.uv2 != nullptr) +
                           (desc.colors != nullptr);

@@ -92,28 +92,6 @@ TEST(CleanupMesh, OutsideTheContract) {
 
 // ---- The export -----------------------------------------------------------
 
-template <typename T>
-T* HeapCopy(const std::vector<T>& v) {
-    if (v.empty()) return nullptr;
-    T* block = static_cast<T*>(Brevane_Allocate(static_cast<uint32_t>(sizeof(T) * v.size())));
-    std::memcpy(block, v.data(), sizeof(T) * v.size());
-    return block;
-}
-
-// A descriptor over library-heap copies of m's arrays, as the export needs
-// (it frees and replaces them).
-MeshDesc HeapDesc(TestMesh& m) {
-    MeshDesc d = m.Desc();
-    d.positions = HeapCopy(m.floats.positions);
-    d.indices = HeapCopy(m.indices);
-    d.triangleTags = HeapCopy(m.tags);
-    d.normals = HeapCopy(m.floats.normals);
-    d.uv = HeapCopy(m.floats.uv);
-    d.uv2 = HeapCopy(m.floats.uv2);
-    d.colors = HeapCopy(m.floats.colors);
-    return d;
-}
-
 // A cube soup whose triangle 0 is degenerate, with tags and every attribute
 // set to values that name their triangle and corner.
 TestMesh TaggedCube() {
@@ -134,7 +112,7 @@ TestMesh TaggedCube() {
 
 TEST(CleanupGeometry, TagsAndAttributesFollowTheirTriangles) {
     TestMesh host = TaggedCube();
-    MeshDesc desc = HeapDesc(host);
+    MeshDesc desc = LibraryDesc(host);
     const TestMesh::Floats& in = host.floats;
     int32_t* hostTags = desc.triangleTags;
     TriangleSourceMap map = {nullptr, nullptr};
@@ -165,7 +143,7 @@ TEST(CleanupGeometry, TagsAndAttributesFollowTheirTriangles) {
 
 TEST(CleanupGeometry, AbsentArraysAndEmptyInput) {
     TestMesh host = CubeSoup();
-    MeshDesc desc = HeapDesc(host);
+    MeshDesc desc = LibraryDesc(host);
     TriangleSourceMap map = {nullptr, nullptr};
     Brevane_CleanupGeometry(&desc, &map);
     ASSERT_EQ(desc.triangleCount, 12u);
@@ -182,7 +160,7 @@ TEST(CleanupGeometry, AbsentArraysAndEmptyInput) {
     // them come back as new empty blocks, absent ones stay absent.
     TestMesh tagged = TaggedCube();
     for (bool nullIndices : {false, true}) {
-        MeshDesc empty = HeapDesc(tagged);
+        MeshDesc empty = LibraryDesc(tagged);
         float* const oldNormals = empty.normals;
         int32_t* const hostTags = empty.triangleTags;
         Brevane_Deallocate(empty.uv2);
