@@ -364,12 +364,14 @@ TEST(AllocationFailure, DISABLED_CreationAtEveryRequestAndBudget) {
         Brevane_DestroyProgressiveMesh(pm);
         ASSERT_GT(full.counts.requests, 10u);
 
+        // Null with nothing kept, or (a refusal that has a way round, or
+        // none at all) an object that gives the reference.
         auto check = [&](uint64_t k, size_t budget) {
             const HookRun run = UnderHook(k, budget, [&] { pm = Brevane_CreateProgressiveMesh(&desc); });
-            if (run.counts.refusedGrowth) {
-                EXPECT_EQ(pm, nullptr);
+            if (pm == nullptr) {
+                EXPECT_TRUE(run.counts.refusedGrowth);
                 EXPECT_EQ(run.counts.liveBlocks, run.liveBefore);
-            } else if (pm) {
+            } else {
                 EXPECT_TRUE(ResultOf(pm) == reference);
             }
             Brevane_DestroyProgressiveMesh(pm);
@@ -405,19 +407,28 @@ TEST(AllocationFailure, DISABLED_LevelExportsAtEveryRequest) {
         Brevane_DestroyProgressiveMesh(fresh);
         for (const auto& call : calls) {
             SCOPED_TRACE(named.name + ", " + call.first);
-            // What the call gives on a fresh object, with memory.
+            // Everything the call hands back on pm with request k refused,
+            // as words: the counts, which arrays came (a bit each), then
+            // their values; and whether every array was null.
             auto outcome = [&](ProgressiveMesh* pm, uint64_t k, HookRun* run) {
                 MeshDesc out = {};
                 uint32_t* source = nullptr;
                 *run = UnderHook(k, kNoBudget, [&] { call.second(pm, out, &source); });
-                std::vector<uint32_t> r = {out.vertexCount, out.triangleCount};
-                const std::vector<uint32_t> i = Values(out.indices, 3 * static_cast<size_t>(out.triangleCount));
-                r.insert(r.end(), i.begin(), i.end());
-                const bool nulls = !out.positions && !out.indices && !out.triangleTags && !out.normals && !out.uv &&
-                                   !out.uv2 && !out.colors && !source;
+                const size_t W = out.vertexCount, F = out.triangleCount;
+                const void* arrays[8] = {out.positions, out.normals, out.uv,      out.uv2,
+                                         out.colors,    out.indices, out.triangleTags, source};
+                const size_t words[8] = {3 * W, 3 * W, 2 * W, 2 * W, 4 * W, 3 * F, F, F};
+                std::vector<uint32_t> r = {out.vertexCount, out.triangleCount, 0};
+                for (int a = 0; a < 8; ++a) {
+                    if (!arrays[a]) continue;
+                    r[2] |= 1u << a;
+                    const size_t at = r.size();
+                    r.resize(at + words[a]);
+                    if (words[a] > 0) std::memcpy(&r[at], arrays[a], 4 * words[a]);
+                }
                 Brevane_DestroyMeshDesc(&out);
                 Brevane_Deallocate(source);
-                return std::make_pair(r, nulls);
+                return std::make_pair(r, r[2] == 0);
             };
             HookRun run;
             ProgressiveMesh* pm = Brevane_CreateProgressiveMesh(&desc);
@@ -426,8 +437,10 @@ TEST(AllocationFailure, DISABLED_LevelExportsAtEveryRequest) {
             ASSERT_GT(run.counts.requests, 0u);
             for (uint64_t k = 0; k < run.counts.requests; ++k) {
                 pm = Brevane_CreateProgressiveMesh(&desc);
+                // The failure result with nothing kept, or the result itself.
                 const auto failed = outcome(pm, k, &run);
-                if (run.counts.refusedGrowth) {
+                if (failed.first != expected.first) {
+                    EXPECT_TRUE(run.counts.refusedGrowth) << "request " << k;
                     EXPECT_EQ(failed.first, (std::vector<uint32_t>{0, 0})) << "request " << k;
                     EXPECT_TRUE(failed.second) << "request " << k;
                     EXPECT_EQ(run.counts.liveBlocks, run.liveBefore) << "request " << k;
