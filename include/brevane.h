@@ -88,8 +88,8 @@ typedef unsigned char BrevaneBool;
 ** vertex instead (3, 2, 2 and 4 floats per vertex); see there.
 **
 ** Null positions or null indices with a non-zero count make an empty mesh
-** (no vertices, no triangles) for the cleanup and for creation; the
-** attribute and tag arrays of such a mesh are not read.
+** (no vertices, no triangles) for the cleanup and for creation; none of the
+** arrays of such a descriptor is read.
 */
 typedef struct MeshDesc {
     uint32_t vertexCount;
