@@ -208,8 +208,8 @@ std::array<uint32_t, 3> PositionKey(const float* p) {
 
 const uint32_t kRebuildLimit = 256;
 
-// Phase 2 turns this on, with the level exports added, once creation reports
-// a refused request as null.
+// Off until creation reports a refused request as null (src/trimap and
+// src/progressive check their blocks); the level exports join it then.
 constexpr bool kFailureRuns = false;
 
 // Creation with heap requests refused as mode says: null, with no block kept,

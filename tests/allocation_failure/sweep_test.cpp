@@ -7,9 +7,9 @@
 // build), and leave its inputs fit for use: the same call, with memory
 // available, then gives the reference.
 //
-// Phase-2 marker: creation, the level exports and the self-checks of the
+// Not yet on: creation, the level exports and the self-checks of the
 // half-edge mesh and the simplification allocate inside src/trimap and
-// src/progressive, which do not yet check their blocks. Their sweeps are
+// src/progressive, which do not check their blocks yet. Their sweeps are
 // written and DISABLED_ until those sites report failure; removing the
 // DISABLED_ prefixes is the test of that work.
 #include <gtest/gtest.h>
@@ -291,7 +291,7 @@ TEST(AllocationFailure, SelfChecksOfTheContainersAndTheCleanup) {
     }
 }
 
-// Phase 2: the half-edge mesh and simplification do not check their blocks yet.
+// DISABLED_ until the half-edge mesh and the simplification check their blocks.
 TEST(AllocationFailure, DISABLED_SelfChecksOfTheHalfEdgeMeshAndSimplification) {
     SweepSelfChecks({{"TriMapBasic", Brevane_TestTriMapBasic},
                      {"TriMapVertexIndex", Brevane_TestTriMapVertexIndex},
