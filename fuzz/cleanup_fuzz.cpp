@@ -4,7 +4,12 @@
 // indices and null arrays with non-zero counts, which the export promises to
 // survive. The mesh goes through Brevane_CleanupGeometry in blocks from
 // Brevane_Allocate and the result is checked against the header's promises,
-// then freed with Brevane_DestroyMeshDesc and Brevane_Deallocate.
+// then freed with Brevane_DestroyMeshDesc and Brevane_Deallocate. An input
+// may end with a failure mode: the call then first runs with heap requests
+// refused, and a failure must leave the descriptor as the host gave it and
+// keep no block, before the call runs again with memory. Last, the cleaned
+// positions go through Brevane_FitIntoCube with a size and an offset read
+// from the input.
 //
 // Real fuzzing (clang, libFuzzer, ASan, UBSan):
 //   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DBREVANE_LIBFUZZER=ON -DBREVANE_TESTS=OFF -DBREVANE_BENCH=OFF -DBREVANE_TOOLS=OFF
@@ -92,6 +97,85 @@ void CheckNotDegenerate(const float* a, const float* b, const float* c) {
     }
 }
 
+template <typename T>
+bool SameBlock(const T* block, const std::vector<T>& values, size_t count) {
+    return count == 0 || std::memcmp(block, values.data(), sizeof(T) * count) == 0;
+}
+
+uint32_t* const kUnwritten = reinterpret_cast<uint32_t*>(static_cast<uintptr_t>(0x5eed));
+
+// The cleanup with heap requests refused as mode says. A failure sets
+// map.sources to null and nothing else: desc keeps the host's blocks and
+// values, and no block stays behind. Returns whether the call succeeded,
+// map then filled.
+bool CleanupUnderFailures(MeshDesc& desc, TriangleSourceMap& map, const DecodedMesh& m,
+                          const fuzz::FailureMode& mode) {
+    const MeshDesc before = desc;
+    map = {kUnwritten, kUnwritten};
+    const size_t liveBefore = AllocationCounts().liveBlocks;
+    fuzz::Arm(mode);
+    Brevane_CleanupGeometry(&desc, &map);
+    const AllocationHookCounts counts = fuzz::Disarm();
+    if (map.sources != nullptr) {
+        // The cleanup has no fallback: it succeeds only when nothing it asked for was refused.
+        FUZZ_CHECK(!counts.refusedGrowth);
+        if (map.removed == kUnwritten) map.removed = nullptr;
+        return true;
+    }
+    FUZZ_CHECK(counts.refusedGrowth);
+    FUZZ_CHECK(map.removed == kUnwritten);
+    FUZZ_CHECK(std::memcmp(&desc, &before, sizeof desc) == 0);
+    FUZZ_CHECK(counts.liveBlocks == liveBefore);
+    const size_t T = m.triangleCount;
+    if (desc.positions) FUZZ_CHECK(SameBlock(desc.positions, m.positions, 3 * static_cast<size_t>(m.vertexCount)));
+    if (desc.indices) FUZZ_CHECK(SameBlock(desc.indices, m.indices, 3 * T));
+    if (desc.triangleTags) FUZZ_CHECK(SameBlock(desc.triangleTags, m.tags, T));
+    if (desc.normals) FUZZ_CHECK(SameBlock(desc.normals, m.normals, 9 * T));
+    if (desc.uv) FUZZ_CHECK(SameBlock(desc.uv, m.uv, 6 * T));
+    if (desc.uv2) FUZZ_CHECK(SameBlock(desc.uv2, m.uv2, 6 * T));
+    if (desc.colors) FUZZ_CHECK(SameBlock(desc.colors, m.colors, 12 * T));
+    map = {nullptr, nullptr};
+    return false;
+}
+
+// Brevane_FitIntoCube on V positions: unchanged when V is 0 or the largest
+// side of the box (NaN sides never count) is below 1e-6 or above 1e6;
+// otherwise, for finite input far from losing its extent to rounding, the
+// largest side becomes |size| / 2.
+void CheckFit(float* positions, uint32_t V, const float offset[3], float size) {
+    Brevane_FitIntoCube(0, nullptr, offset, size);
+    if (V == 0) return;
+    const std::vector<float> before(positions, positions + 3 * static_cast<size_t>(V));
+    Brevane_FitIntoCube(V, positions, offset, size);
+    auto largestSide = [&](const float* p, double* magnitude) {
+        float lo[3] = {1e32f, 1e32f, 1e32f}, hi[3] = {-1e32f, -1e32f, -1e32f};
+        *magnitude = 0.0;
+        for (size_t i = 0; i < 3 * static_cast<size_t>(V); ++i) {
+            lo[i % 3] = std::fmin(lo[i % 3], p[i]);
+            hi[i % 3] = std::fmax(hi[i % 3], p[i]);
+            *magnitude = std::fmax(*magnitude, std::fabs(static_cast<double>(p[i])));
+        }
+        float side = 0.0f;
+        for (int a = 0; a < 3; ++a)
+            if (hi[a] - lo[a] > side) side = hi[a] - lo[a];
+        return side;
+    };
+    double magnitude = 0.0;
+    const float side = largestSide(before.data(), &magnitude);
+    if (side < 1e-6f || side > 1e6f) {
+        FUZZ_CHECK(std::memcmp(positions, before.data(), sizeof(float) * before.size()) == 0);
+        return;
+    }
+    bool finite = std::isfinite(size);
+    for (float c : before) finite = finite && std::isfinite(c);
+    for (int a = 0; a < 3; ++a) finite = finite && std::isfinite(offset[a]);
+    const double reach = magnitude + std::fabs(offset[0]) + std::fabs(offset[1]) + std::fabs(offset[2]);
+    if (!finite || std::fabs(size) > 1e6f || reach > 100.0 * side) return;
+    double unused;
+    const double after = largestSide(positions, &unused), expected = std::fabs(size) * 0.5;
+    FUZZ_CHECK(std::fabs(after - expected) <= 1e-3 * expected + 1e-30);
+}
+
 uint64_t EdgeKey(uint32_t a, uint32_t b) { return (static_cast<uint64_t>(a) << 32) | b; }
 
 uint32_t Root(std::vector<uint32_t>& parent, uint32_t x) {
@@ -144,6 +228,9 @@ void CheckManifold(const uint32_t* indices, uint32_t T, uint32_t V) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::ByteReader in(data, size);
     const DecodedMesh m = fuzz::DecodeMesh(in, /*outOfRange=*/true, /*allowNull=*/true);
+    const fuzz::FailureMode mode = fuzz::ReadFailureMode(in);
+    const float fitSize = fuzz::ReadValue(in);
+    const float fitOffset[3] = {fuzz::ReadValue(in), fuzz::ReadValue(in), fuzz::ReadValue(in)};
 
     // The host's tag block is not freed by the export; it stays ours.
     int32_t* hostTags = m.hasTags ? CopyToLibraryBlock(m.tags) : nullptr;
@@ -159,18 +246,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     desc.colors = m.hasColors ? CopyToLibraryBlock(m.colors) : nullptr;
     TriangleSourceMap map = {nullptr, nullptr};
 
-    Brevane_CleanupGeometry(&desc, &map);
+    if (!mode.Active() || !CleanupUnderFailures(desc, map, m, mode)) Brevane_CleanupGeometry(&desc, &map);
 
-    // A mesh with a missing array is taken as empty: no input triangle at all.
+    // A mesh with a missing array is taken as empty, every input triangle
+    // removed; the map still names them all.
     const bool empty = m.nullPositions || m.nullIndices;
-    const uint32_t inputTriangles = empty ? 0 : m.triangleCount;
+    const uint32_t inputTriangles = m.triangleCount;
     const uint32_t V = desc.vertexCount, T = desc.triangleCount;
     FUZZ_CHECK(T <= inputTriangles);
+    FUZZ_CHECK(!empty || (T == 0 && V == 0));
     FUZZ_CHECK(T > 0 || V == 0);
-    FUZZ_CHECK(map.sources != nullptr || inputTriangles == 0);
+    FUZZ_CHECK(map.sources != nullptr);
     FUZZ_CHECK(map.removed == (T < inputTriangles ? map.sources + T : nullptr));
     // Welding and splitting never reorder triangles: without removals the
     // sources are the identity.
+    if (empty)
+        for (uint32_t i = 0; i < inputTriangles; ++i) FUZZ_CHECK(map.sources[i] == i);
     if (T == inputTriangles)
         for (uint32_t i = 0; i < T; ++i) FUZZ_CHECK(map.sources[i] == i);
 
@@ -203,14 +294,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(desc.triangleTags != nullptr || T == 0);
     FUZZ_CHECK(desc.triangleTags != hostTags || hostTags == nullptr);
     for (uint32_t i = 0; i < T; ++i) FUZZ_CHECK(desc.triangleTags[i] == (m.hasTags ? m.tags[map.sources[i]] : 0));
-    FUZZ_CHECK((desc.normals != nullptr) == m.hasNormals || T == 0);
-    FUZZ_CHECK((desc.uv != nullptr) == m.hasUv || T == 0);
-    FUZZ_CHECK((desc.uv2 != nullptr) == m.hasUv2 || T == 0);
-    FUZZ_CHECK((desc.colors != nullptr) == m.hasColors || T == 0);
+    FUZZ_CHECK((desc.normals != nullptr) == m.hasNormals);
+    FUZZ_CHECK((desc.uv != nullptr) == m.hasUv);
+    FUZZ_CHECK((desc.uv2 != nullptr) == m.hasUv2);
+    FUZZ_CHECK((desc.colors != nullptr) == m.hasColors);
     if (desc.normals) CheckCarried(desc.normals, m.normals, 9, T, map.sources);
     if (desc.uv) CheckCarried(desc.uv, m.uv, 6, T, map.sources);
     if (desc.uv2) CheckCarried(desc.uv2, m.uv2, 6, T, map.sources);
     if (desc.colors) CheckCarried(desc.colors, m.colors, 12, T, map.sources);
+
+    CheckFit(desc.positions, V, fitOffset, fitSize);
 
     Brevane_DestroyMeshDesc(&desc);
     Brevane_Deallocate(map.sources);

@@ -6,6 +6,9 @@
 // the weld) and otherwise from raw bit patterns and a table of special values
 // (NaN, infinities, huge, tiny and denormal numbers). Past the end of the
 // input every read yields zero, so any byte string decodes to some mesh.
+// After the mesh a target may read a failure mode for the allocation hook
+// (tests/support/allocation_hook.h), which the fuzz programs link: the k-th
+// heap request of a call, or every request past a byte budget, is refused.
 #ifndef BREVANE_FUZZ_MESH_H
 #define BREVANE_FUZZ_MESH_H
 
@@ -19,12 +22,16 @@
 #include <limits>
 #include <vector>
 
+#include "support/allocation_hook.h"
+
 namespace fuzz {
 
 // Bounds that keep one run short even under the sanitizers.
 const uint32_t kMaxSoupVertices = 512;
 const uint32_t kMaxSoupTriangles = 1024;
-const uint32_t kMaxGridSide = 32;  // at most 32 x 32 quads, 2048 triangles
+// Up to 64 x 64 quads, 8192 triangles: past 2048 faces a level's faces are
+// sorted in more than one radix pass.
+const uint32_t kMaxGridSide = 64;
 const uint32_t kMaxEdits = 255;
 
 struct ByteReader {
@@ -289,6 +296,40 @@ inline DecodedMesh DecodeMesh(ByteReader& in, bool outOfRange, bool allowNull) {
         m.nullIndices = (flags >> 5) == 7 && m.triangleCount > 0;
     }
     return m;
+}
+
+// Which heap requests of one call the hook refuses: none (a mode byte of 0,
+// as past the end of the input), the request numbered by the next two bytes
+// (1 to 127), or every request past a budget of the next four bytes modulo
+// 4 MiB, counted from what is live when the call starts (128 to 255).
+struct FailureMode {
+    uint64_t failAt = kNoFailure;
+    size_t budget = kNoBudget;
+    bool Active() const { return failAt != kNoFailure || budget != kNoBudget; }
+};
+
+inline FailureMode ReadFailureMode(ByteReader& in) {
+    FailureMode mode;
+    const uint8_t kind = in.U8();
+    if (kind >= 128)
+        mode.budget = in.U32() % (4u << 20);
+    else if (kind > 0)
+        mode.failAt = in.U16();
+    return mode;
+}
+
+// Arms the hook for one call.
+inline void Arm(const FailureMode& mode) {
+    ResetAllocationHook();
+    FailAllocationAt(mode.failAt);
+    if (mode.budget != kNoBudget) SetAllocationBudget(AllocationCounts().liveBytes + mode.budget);
+}
+
+// Disarms it and tells what the call did with the heap.
+inline AllocationHookCounts Disarm() {
+    const AllocationHookCounts counts = AllocationCounts();
+    ResetAllocationHook();
+    return counts;
 }
 
 inline bool SameValue(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }

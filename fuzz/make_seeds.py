@@ -90,6 +90,19 @@ cleanup_only = {
                                  [(0, 1, 2), (0, 1, u16(0xfff0)), (u16(0xfff2), 1, 2), (1, 3, 2),
                                   (u16(0xfff4), u16(0xfff5), 0)]),
     'no_vertices_some_triangles': soup(0, [], [(0, 0, 0), (1, 2, 3)]),
+    # After the mesh: a failure mode for the allocation hook (fuzz_mesh.h),
+    # then the fit's size and offset.
+    'cube_soup_refused_request': soup(ALL, CUBE_CORNERS, CUBE_SOUP) + bytes([1]) + u16(9),
+    'grid_under_budget': grid(ALL, 1, 9, 7) + bytes([200]) + struct.pack('<I', 30000),
+    'grid_fitted': grid(0x01, 1, 4, 3) + bytes([0]) + lattice(3) + lattice(0.5) + lattice(1) + lattice(2),
+}
+
+# Creation also takes null arrays with counts (an empty object) and grids
+# beyond 2048 faces.
+progressive_only = {
+    'null_positions_grid': grid((6 << 5) | ALL, 1, 4, 4),
+    'null_indices_torus': grid((7 << 5) | 0x03, 3, 6, 5),
+    'grid_above_2048_faces': grid(ALL, 1, 52, 40, 0x21),
 }
 
 
@@ -113,5 +126,5 @@ for name, data in meshes.items():
     write('cleanup', name, data)
 for name, data in cleanup_only.items():
     write('cleanup', name, data)
-for i, (name, data) in enumerate(meshes.items()):
+for i, (name, data) in enumerate(list(meshes.items()) + list(progressive_only.items())):
     write('progressive', name, SCRIPTS[i % len(SCRIPTS)] + data)

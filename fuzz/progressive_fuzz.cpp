@@ -11,7 +11,13 @@
 // tags that match their source faces, the same level for the same count
 // however it was reached, the vertex fields of a level's descriptor left
 // alone, wedges on input positions, labels carried only from live faces.
+// Null positions or indices with non-zero counts make an empty object.
 // Everything is freed at the end.
+//
+// Like the cleanup target, an input may end with a failure mode for the
+// allocation hook. Creation and the level exports allocate inside
+// src/trimap and src/progressive, whose blocks are not checked yet, so those
+// runs stay off (kFailureRuns) until they are.
 //
 // Real fuzzing (clang, libFuzzer, ASan, UBSan):
 //   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DBREVANE_LIBFUZZER=ON -DBREVANE_TESTS=OFF -DBREVANE_BENCH=OFF -DBREVANE_TOOLS=OFF
@@ -202,6 +208,22 @@ std::array<uint32_t, 3> PositionKey(const float* p) {
 
 const uint32_t kRebuildLimit = 256;
 
+// Off until creation reports a refused request as null (src/trimap and
+// src/progressive check their blocks); the level exports join it then.
+constexpr bool kFailureRuns = false;
+
+// Creation with heap requests refused as mode says: null, with no block kept,
+// or an object (freed here) when nothing it needed was refused.
+void CreateUnderFailures(const MeshDesc& desc, const fuzz::FailureMode& mode) {
+    const size_t liveBefore = AllocationCounts().liveBlocks;
+    fuzz::Arm(mode);
+    ProgressiveMesh* pm = Brevane_CreateProgressiveMesh(&desc);
+    const AllocationHookCounts counts = fuzz::Disarm();
+    FUZZ_CHECK((pm == nullptr) == counts.refusedGrowth);
+    Brevane_DestroyProgressiveMesh(pm);
+    FUZZ_CHECK(AllocationCounts().liveBlocks == liveBefore);
+}
+
 template <typename T>
 bool SameBlock(const T* a, const T* b, size_t count) {
     if (count == 0) return true;  // an empty block may come back null or not
@@ -244,14 +266,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         s.kind = in.U8();
         s.target = in.U16();
     }
-    const DecodedMesh m = fuzz::DecodeMesh(in, /*outOfRange=*/false, /*allowNull=*/false);
+    const DecodedMesh m = fuzz::DecodeMesh(in, /*outOfRange=*/false, /*allowNull=*/true);
+    const fuzz::FailureMode mode = fuzz::ReadFailureMode(in);
 
     // The descriptor is only read, so it points straight at our vectors.
     MeshDesc desc;
     desc.vertexCount = m.vertexCount;
-    desc.positions = m.vertexCount ? const_cast<float*>(m.positions.data()) : nullptr;
+    desc.positions = m.vertexCount && !m.nullPositions ? const_cast<float*>(m.positions.data()) : nullptr;
     desc.triangleCount = m.triangleCount;
-    desc.indices = m.triangleCount ? const_cast<uint32_t*>(m.indices.data()) : nullptr;
+    desc.indices = m.triangleCount && !m.nullIndices ? const_cast<uint32_t*>(m.indices.data()) : nullptr;
     desc.triangleTags = m.hasTags ? const_cast<int32_t*>(m.tags.data()) : nullptr;
     desc.normals = m.hasNormals ? const_cast<float*>(m.normals.data()) : nullptr;
     desc.uv = m.hasUv ? const_cast<float*>(m.uv.data()) : nullptr;
@@ -259,6 +282,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     desc.colors = m.hasColors ? const_cast<float*>(m.colors.data()) : nullptr;
     const MeshDesc before = desc;
     const DecodedMesh copy = m;
+
+    if (kFailureRuns && mode.Active()) CreateUnderFailures(desc, mode);
 
     Run run;
     run.pm = Brevane_CreateProgressiveMesh(&desc);
@@ -282,6 +307,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     run.full = geometry.triangleCount;
     run.hasTags = geometry.triangleTags != nullptr;
     FUZZ_CHECK(run.full <= m.triangleCount);
+    if (m.nullPositions || m.nullIndices) FUZZ_CHECK(run.full == 0 && run.wedges == 0);
     FUZZ_CHECK(run.coarsest <= run.full);
     FUZZ_CHECK(run.full == 0 || geometry.positions != nullptr);
     if (run.hasTags) run.fullTags.assign(geometry.triangleTags, geometry.triangleTags + run.full);

@@ -7,8 +7,24 @@
 ** General rules
 **   - Every export is a plain C function with the C calling convention
 **     (__cdecl on 32-bit Windows). It runs to completion on the caller's
-**     thread, keeps no global state and reports no errors: it returns
+**     thread and keeps no global state. It throws nothing and returns
 **     nothing, a pointer, or (self-checks) a one-byte boolean.
+**   - Running out of memory is the one failure an export reports, and each
+**     says below how: creation returns null, the cleanup sets map->sources
+**     to null, the level exports write a triangle count of 0 with null
+**     arrays, a self-check returns 0. A failed call hands out no block,
+**     keeps nothing it took, frees nothing of the host's, and leaves every
+**     object it was given valid: the same call, once memory is available,
+**     gives what it would have given without the failure. An attribute
+**     whose block cannot be had fails the whole call: no result comes back
+**     with an attribute silently dropped.
+**   - Counts whose arrays no size_t can measure (in the 32-bit DLL, for
+**     example, more than 178,956,970 vertices: 3 doubles each in the
+**     library's working copy) are refused in the same way, before anything
+**     is read from the arrays. The working copy holds positions and
+**     attributes in double precision, so a mesh needs several times its own
+**     size in memory, and in a 32-bit process (2 to 4 GiB of address
+**     space) a mesh far smaller than that can still be refused.
 **   - Every block the library writes into a descriptor or hands out comes
 **     from the C heap (malloc). The host frees such blocks with
 **     Brevane_Deallocate, or all arrays of a descriptor at once with
@@ -70,6 +86,10 @@ typedef unsigned char BrevaneBool;
 **
 ** As output of Brevane_PMGenerateGeometry the attribute arrays are per
 ** vertex instead (3, 2, 2 and 4 floats per vertex); see there.
+**
+** Null positions or null indices with a non-zero count make an empty mesh
+** (no vertices, no triangles) for the cleanup and for creation; none of the
+** arrays of such a descriptor is read.
 */
 typedef struct MeshDesc {
     uint32_t vertexCount;
@@ -103,7 +123,11 @@ typedef struct ProgressiveMesh ProgressiveMesh;
 
 /* ---- Memory (src/api/memory_and_fit.cpp) ------------------------------- */
 
-/* A block of `bytes` bytes from the C heap (malloc); null when the heap refuses. */
+/*
+** A block of `bytes` bytes from the C heap (malloc); null when the heap
+** refuses. Brevane_Allocate(0) gives a real block of at least one byte (not
+** null), to be freed like any other.
+*/
 BREVANE_API void* BREVANE_CALL Brevane_Allocate(uint32_t bytes);
 
 /* Returns a block to the C heap (free). Null is allowed. */
@@ -124,7 +148,9 @@ BREVANE_API void BREVANE_CALL Brevane_DestroyMeshDesc(MeshDesc* desc);
 ** precision: each coordinate becomes (p - centroid + offset) * scale, where
 ** the centroid is the mean of the vertices and scale makes the largest side of
 ** the bounding box equal to size/2. Positions are left unchanged when count is
-** 0, when the largest side is below 1e-6 or above 1e6.
+** 0, when the largest side is below 1e-6 or above 1e6. offset points at 3
+** floats and is always read; positions may be null when count is 0. Takes no
+** memory, so it cannot fail.
 */
 BREVANE_API void BREVANE_CALL Brevane_FitIntoCube(uint32_t count, float* positions,
                                                   const float* offset, float size);
@@ -149,7 +175,16 @@ BREVANE_API void BREVANE_CALL Brevane_FitIntoCube(uint32_t count, float* positio
 ** Input outside the contract does not crash: a triangle with an index at or
 ** above vertexCount is removed as degenerate (it lands in the removed tail),
 ** and null positions or indices with a non-zero count are taken as an empty
-** mesh.
+** mesh: desc comes back with no vertices and no triangles (the old blocks
+** freed, each attribute that was given replaced by a new empty block, the
+** absent ones null), and map->sources has one entry per input triangle,
+** 0, 1, 2..., all of them removed (map->removed = map->sources when the
+** count is not 0).
+**
+** On success map->sources is never null: with no input triangles it is a
+** block of one entry. On failure (out of memory, or counts too large; see the
+** general rules) map->sources is null, map->removed is not written, and desc
+** is exactly as it was: the same blocks, the same counts, nothing freed.
 */
 BREVANE_API void BREVANE_CALL Brevane_CleanupGeometry(MeshDesc* desc, TriangleSourceMap* map);
 
@@ -160,7 +195,9 @@ BREVANE_API void BREVANE_CALL Brevane_CleanupGeometry(MeshDesc* desc, TriangleSo
 ** corners into wedges (one output vertex each), and simplifies it by half-edge
 ** collapses, cheapest first, recording every collapse. Returns the object at
 ** its coarsest level. The descriptor is only read; its arrays may live
-** anywhere. Free the object with Brevane_DestroyProgressiveMesh.
+** anywhere. Free the object with Brevane_DestroyProgressiveMesh. Returns null
+** when memory runs out or the counts are too large (see the general rules);
+** everything taken on the way is freed then.
 */
 BREVANE_API ProgressiveMesh* BREVANE_CALL Brevane_CreateProgressiveMesh(const MeshDesc* desc);
 
@@ -173,7 +210,9 @@ BREVANE_API void BREVANE_CALL Brevane_DestroyProgressiveMesh(ProgressiveMesh* me
 ** uv2 (2) and colors (4) per vertex, each null when the mesh has none, and the
 ** full-detail triangleCount, indices and triangleTags (one tag per triangle;
 ** zeros when the host's descriptor had no tags).
-** What out held before is not freed.
+** What out held before is not freed. When memory runs out, every field of
+** out is written 0 or null (vertexCount and triangleCount 0, every array
+** null), and the object stays at full detail, valid for any later call.
 */
 BREVANE_API void BREVANE_CALL Brevane_PMGenerateGeometry(ProgressiveMesh* mesh, MeshDesc* out);
 
@@ -184,14 +223,17 @@ BREVANE_API void BREVANE_CALL Brevane_PMGenerateGeometry(ProgressiveMesh* mesh, 
 ** triangleCount, indices and triangleTags into out, as new blocks. Indices
 ** refer to the vertices of Brevane_PMGenerateGeometry; triangles come in
 ** ascending full-detail face order and keep their orientation. The other
-** fields of out are not touched and nothing out held is freed.
+** fields of out are not touched and nothing out held is freed. When memory
+** runs out, triangleCount is 0 and indices and triangleTags are null; the
+** object stays valid (at the level for target) for any later call.
 */
 BREVANE_API void BREVANE_CALL Brevane_PMUpdateTriangles(ProgressiveMesh* mesh, uint32_t target,
                                                         MeshDesc* out);
 
 /*
 ** As Brevane_PMUpdateTriangles, and stores into *source a new block with, for
-** every output triangle, the index of the full-detail triangle it is.
+** every output triangle, the index of the full-detail triangle it is. When
+** memory runs out, *source is null as well.
 */
 BREVANE_API void BREVANE_CALL Brevane_PMUpdateTrianglesWithSourceInfo(ProgressiveMesh* mesh,
                                                                       uint32_t target, MeshDesc* out,
@@ -204,13 +246,15 @@ BREVANE_API void BREVANE_CALL Brevane_PMUpdateTrianglesWithSourceInfo(Progressiv
 ** j at index source[j]). Every triangle restored on the way takes the label of
 ** the neighbour across one of its outer edges whose normal is closer to its
 ** own. Entries of triangles live at the start are not changed. Leaves the mesh
-** at full detail.
+** at full detail. labels may be null when the full-detail mesh has no
+** triangles. Takes no memory, so it cannot fail.
 */
 BREVANE_API void BREVANE_CALL Brevane_LiftSegmentationFromLod(ProgressiveMesh* mesh, int32_t* labels);
 
 /* ---- Self-checks (src/api/self_checks.cpp) --------------------------------
 ** Each builds a small fixed case, runs one internal component on it and
-** returns 1 when every result is as expected, 0 at the first that is not.
+** returns 1 when every result is as expected, 0 at the first that is not,
+** and 0 when memory runs out (nothing is kept then either).
 ** The procedures and their fixtures are in src/selfcheck, one file per
 ** component.
 */

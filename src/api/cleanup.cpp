@@ -5,7 +5,11 @@
 extern "C" BREVANE_API void BREVANE_CALL Brevane_CleanupGeometry(MeshDesc* desc, TriangleSourceMap* map) {
     HostMeshDesc mesh = FromMeshDesc(*desc);
     SourceMap sources = {nullptr, nullptr};
-    CleanupGeometry(mesh, sources);
+    if (!CleanupGeometry(mesh, sources)) {
+        // desc is untouched; only the map says that the call failed.
+        map->sources = nullptr;
+        return;
+    }
     CopyToMeshDesc(mesh, *desc);
     map->sources = sources.sources;
     // Written only when a triangle was removed.

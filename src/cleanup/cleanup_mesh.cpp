@@ -1,12 +1,12 @@
 #include "cleanup/cleanup_mesh.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "cleanup/face_normals.h"
 #include "cleanup/non_manifold_fixer.h"
 #include "cleanup/remove_degenerates.h"
 #include "cleanup/weld_vertices.h"
+#include "foundation/allocation.h"
 
 namespace {
 
@@ -14,69 +14,109 @@ const double kAreaThreshold = 1e-10;
 const double kEdgeThreshold = 1e-6;
 const double kAngleThreshold = 0.001;
 
-void RemoveDegeneratesOf(MeshData& mesh, SourceMap& map) {
-    RemoveDegenerates(mesh.vertexCount, mesh.positions, mesh.triangleCount, mesh.indices, kAreaThreshold,
-                      kEdgeThreshold, kAngleThreshold, &mesh.vertexCount, &mesh.triangleCount, &map);
+bool RemoveDegeneratesOf(MeshData& mesh, SourceMap& map) {
+    return RemoveDegenerates(mesh.vertexCount, mesh.positions, mesh.triangleCount, mesh.indices, kAreaThreshold,
+                             kEdgeThreshold, kAngleThreshold, &mesh.vertexCount, &mesh.triangleCount, &map);
 }
 
-// A new block holding, for each of the first `count` output triangles, the
-// `width` values of its source triangle.
+// The map of T input triangles before any is moved: sources[i] = i, in a
+// block of at least one entry. False when the heap refuses.
+bool StartSourceMap(uint32_t T, SourceMap& map) {
+    map.sources = AllocArray<uint32_t>(T > 0 ? T : 1);
+    map.removed = nullptr;
+    if (map.sources == nullptr) return false;
+    for (uint32_t i = 0; i < T; ++i) map.sources[i] = i;
+    return true;
+}
+
+// Replaces values by a new block holding, for each of the first `count`
+// output triangles, the `width` values of its source triangle. Null values
+// stay null; false (values unchanged) when the heap refuses.
 template <typename Value>
-Value* GatherBySource(const Value* values, uint32_t width, const uint32_t* sources, uint32_t count) {
-    Value* gathered = static_cast<Value*>(std::malloc(sizeof(Value) * width * (count > 0 ? count : 1)));
+bool ReplaceBySource(Value*& values, uint32_t width, const uint32_t* sources, uint32_t count) {
+    if (!values) return true;
+    Value* gathered = AllocArray<Value>(static_cast<size_t>(width) * count);
+    if (gathered == nullptr) return false;
     for (uint32_t i = 0; i < count; ++i)
-        std::memcpy(gathered + width * i, values + width * static_cast<size_t>(sources[i]), sizeof(Value) * width);
-    return gathered;
+        std::memcpy(gathered + width * static_cast<size_t>(i), values + width * static_cast<size_t>(sources[i]),
+                    sizeof(Value) * width);
+    FreeBlock(values);
+    values = gathered;
+    return true;
 }
 
-template <typename Value>
-void ReplaceBySource(Value*& values, uint32_t width, const uint32_t* sources, uint32_t count) {
-    if (!values) return;
-    Value* gathered = GatherBySource(values, width, sources, count);
-    std::free(values);
-    values = gathered;
+bool MissingArrays(uint32_t vertexCount, const void* positions, uint32_t triangleCount, const void* indices) {
+    return (!positions && vertexCount > 0) || (!indices && triangleCount > 0);
+}
+
+// Weld, degenerates, non-manifold fixer, degenerates again; false at the
+// first step the heap refuses.
+bool RunPipeline(MeshData& mesh, SourceMap& map, const Vec3* faceNormals) {
+    return WeldVertices(mesh, faceNormals) && RemoveDegeneratesOf(mesh, map) &&
+           FixNonManifold(mesh.vertexCount, mesh.positions, mesh.triangleCount, mesh.indices) &&
+           RemoveDegeneratesOf(mesh, map);
 }
 
 }  // namespace
 
-void CleanupMesh(MeshData& mesh, SourceMap& map) {
-    // Missing arrays with non-zero counts are taken as an empty mesh.
-    if ((!mesh.positions && mesh.vertexCount > 0) || (!mesh.indices && mesh.triangleCount > 0)) {
+bool CleanupMesh(MeshData& mesh, SourceMap& map) {
+    const uint32_t T = mesh.triangleCount;
+    if (!StartSourceMap(T, map)) {
+        mesh.vertexCount = mesh.triangleCount = 0;
+        return false;
+    }
+    // Missing arrays with non-zero counts are taken as an empty mesh: every
+    // input triangle is removed.
+    if (MissingArrays(mesh.vertexCount, mesh.positions, T, mesh.indices)) {
         mesh.vertexCount = 0;
         mesh.triangleCount = 0;
+        if (T > 0) map.removed = map.sources;
+        return true;
     }
-    const uint32_t T = mesh.triangleCount;
 
     // The weld always uses face normals of its own: host normals, when
     // present, are per corner and stay untouched with the other attributes.
     Vec3* faceNormals = ComputeFaceNormals(mesh);
-
-    map.sources = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * (T > 0 ? T : 1)));
-    for (uint32_t i = 0; i < T; ++i) map.sources[i] = i;
-
-    WeldVertices(mesh, faceNormals);
-    RemoveDegeneratesOf(mesh, map);
-    FixNonManifold(mesh.vertexCount, mesh.positions, mesh.triangleCount, mesh.indices);
-    RemoveDegeneratesOf(mesh, map);
-
-    std::free(faceNormals);
+    const bool ok = faceNormals != nullptr && RunPipeline(mesh, map, faceNormals);
+    FreeBlock(faceNormals);
+    if (ok) return true;
+    // What a refused step left behind is no mesh: none is handed on.
+    FreeBlock(map.sources);
+    map.sources = map.removed = nullptr;
+    mesh.vertexCount = mesh.triangleCount = 0;
+    return false;
 }
 
-void CleanupGeometry(HostMeshDesc& desc, SourceMap& map) {
+bool CleanupGeometry(HostMeshDesc& desc, SourceMap& map) {
+    map.sources = nullptr;
     MeshData local;
     std::memset(&local, 0, sizeof local);
-    MeshDescToMeshData(local, desc);
-    CleanupMesh(local, map);
+    SourceMap cleaned = {nullptr, nullptr};
+    bool ok = MeshDescToMeshData(local, desc);
+    if (ok && MissingArrays(desc.vertexCount, desc.positions, desc.triangleCount, desc.indices)) {
+        // The working copy is empty, but the map still names every input
+        // triangle, all of them removed.
+        ok = StartSourceMap(desc.triangleCount, cleaned);
+        if (ok && desc.triangleCount > 0) cleaned.removed = cleaned.sources;
+    } else if (ok) {
+        ok = CleanupMesh(local, cleaned);
+    }
 
     // Tags and attributes follow their triangles: output triangle i takes
     // those of its source triangle.
     const uint32_t count = local.triangleCount;
-    ReplaceBySource(local.triangleTags, 1, map.sources, count);
-    ReplaceBySource(local.normals, 9, map.sources, count);
-    ReplaceBySource(local.uv, 6, map.sources, count);
-    ReplaceBySource(local.uv2, 6, map.sources, count);
-    ReplaceBySource(local.colors, 12, map.sources, count);
-
-    MeshDataToMeshDesc(desc, local);
+    ok = ok && ReplaceBySource(local.triangleTags, 1, cleaned.sources, count) &&
+         ReplaceBySource(local.normals, 9, cleaned.sources, count) &&
+         ReplaceBySource(local.uv, 6, cleaned.sources, count) &&
+         ReplaceBySource(local.uv2, 6, cleaned.sources, count) &&
+         ReplaceBySource(local.colors, 12, cleaned.sources, count) && MeshDataToMeshDesc(desc, local);
     ReleaseMeshData(local);
+    if (!ok) {
+        FreeBlock(cleaned.sources);
+        return false;
+    }
+    map.sources = cleaned.sources;
+    // Written only when a triangle was removed.
+    if (cleaned.removed) map.removed = cleaned.removed;
+    return true;
 }

@@ -1,6 +1,6 @@
 #include "cleanup/edge_table.h"
 
-#include <cstdlib>
+#include "foundation/allocation.h"
 
 namespace {
 
@@ -10,15 +10,23 @@ uint32_t EdgeBucket(uint32_t minVertex, uint32_t maxVertex, uint32_t bucketCount
 
 }  // namespace
 
-void BuildEdgeTable(EdgeTable& table, uint32_t T, const uint32_t* indices) {
+bool BuildEdgeTable(EdgeTable& table, uint32_t T, const uint32_t* indices) {
+    // 3T slots; T beyond 2^32 / 3 cannot be held (nor indexed by int32 uses).
+    if (T > 0x7FFFFFFFu / 3) {
+        table = EdgeTable{};
+        return false;
+    }
     const uint32_t slots = 3 * T;
-    const uint32_t room = slots > 0 ? slots : 1;
     table.bucketCount = slots;
-    table.buckets = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * room));
-    table.entries = static_cast<EdgeEntry*>(std::malloc(sizeof(EdgeEntry) * room));
-    table.uses = static_cast<EdgeUse*>(std::malloc(sizeof(EdgeUse) * room));
-    table.entryOfUse = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * room));
+    table.buckets = AllocArray<int32_t>(slots);
+    table.entries = AllocArray<EdgeEntry>(slots);
+    table.uses = AllocArray<EdgeUse>(slots);
+    table.entryOfUse = AllocArray<int32_t>(slots);
     table.entryCount = 0;
+    if (!table.buckets || !table.entries || !table.uses || !table.entryOfUse) {
+        FreeEdgeTable(table);
+        return false;
+    }
     for (uint32_t i = 0; i < slots; ++i) table.buckets[i] = -1;
 
     for (uint32_t t = 0; t < T; ++t) {
@@ -53,13 +61,14 @@ void BuildEdgeTable(EdgeTable& table, uint32_t T, const uint32_t* indices) {
             table.entryOfUse[slot] = e;
         }
     }
+    return true;
 }
 
 void FreeEdgeTable(EdgeTable& table) {
-    std::free(table.buckets);
-    std::free(table.entries);
-    std::free(table.uses);
-    std::free(table.entryOfUse);
+    FreeBlock(table.buckets);
+    FreeBlock(table.entries);
+    FreeBlock(table.uses);
+    FreeBlock(table.entryOfUse);
     table.buckets = nullptr;
     table.entries = nullptr;
     table.uses = nullptr;

@@ -33,6 +33,7 @@ struct EdgeTable {
 
 // Builds the table over T triangles (T may be 0). The corner-edges of each
 // triangle are taken in the order 2->0, 0->1, 1->2: slot 3t + j starts at
-// corner (j + 2) mod 3.
-void BuildEdgeTable(EdgeTable& table, uint32_t T, const uint32_t* indices);
+// corner (j + 2) mod 3. False when the heap refuses: the table then holds
+// no blocks (FreeEdgeTable is still safe).
+bool BuildEdgeTable(EdgeTable& table, uint32_t T, const uint32_t* indices);
 void FreeEdgeTable(EdgeTable& table);

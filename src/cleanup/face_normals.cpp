@@ -1,12 +1,12 @@
 #include "cleanup/face_normals.h"
 
-#include <cstdlib>
-
+#include "foundation/allocation.h"
 #include "foundation/scalar_math.h"
 
 Vec3* ComputeFaceNormals(const MeshData& mesh) {
     const uint32_t T = mesh.triangleCount;
-    Vec3* normals = static_cast<Vec3*>(std::malloc(sizeof(Vec3) * (T > 0 ? T : 1)));
+    Vec3* normals = AllocArray<Vec3>(T);
+    if (normals == nullptr) return nullptr;
     for (uint32_t t = 0; t < T; ++t) {
         const uint32_t* tri = mesh.indices + 3 * t;
         if (tri[0] >= mesh.vertexCount || tri[1] >= mesh.vertexCount || tri[2] >= mesh.vertexCount) {

@@ -4,8 +4,9 @@
 #include "foundation/vec3.h"
 #include "host_records/mesh_data.h"
 
-// A new block (malloc) of one normal per triangle: the unit cross product of
-// the triangle's edges from corner 0, or the zero vector when its length is
-// not above 1e-10. A triangle with an index at or above vertexCount gets the
-// zero vector and none of its positions is read.
+// A new block (freed with FreeBlock) of one normal per triangle, or null when
+// the heap refuses: the unit cross product of the triangle's edges from
+// corner 0, or the zero vector when its length is not above 1e-10. A triangle
+// with an index at or above vertexCount gets the zero vector and none of its
+// positions is read.
 Vec3* ComputeFaceNormals(const MeshData& mesh);

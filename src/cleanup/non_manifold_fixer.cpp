@@ -1,21 +1,25 @@
 #include "cleanup/non_manifold_fixer.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "foundation/array.h"
+#include "foundation/scope_allocator.h"
 
 namespace {
 
-void BuildVertexTriangleLists(VertexTriangleLists& lists, uint32_t V, uint32_t T, const uint32_t* indices) {
-    lists.heads = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * (V > 0 ? V : 1)));
-    lists.next = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * (T > 0 ? 3 * T : 1)));
+// The lists' blocks come from scope; false when the heap refuses.
+bool BuildVertexTriangleLists(ScopeAllocator& scope, VertexTriangleLists& lists, uint32_t V, uint32_t T,
+                              const uint32_t* indices) {
+    lists.heads = ScopeArray<int32_t>(scope, V);
+    lists.next = ScopeArray<int32_t>(scope, 3 * static_cast<size_t>(T));
+    if (!lists.heads || !lists.next) return false;
     for (uint32_t v = 0; v < V; ++v) lists.heads[v] = -1;
     for (uint32_t node = 0; node < 3 * T; ++node) {
         const uint32_t v = indices[node];
         lists.next[node] = lists.heads[v];
         lists.heads[v] = static_cast<int32_t>(node);
     }
+    return true;
 }
 
 // An entry used by exactly two triangles is still bad when both run along it
@@ -76,38 +80,52 @@ uint32_t CountFans(uint32_t v, const VertexTriangleLists& lists, const EdgeTable
     return fans;
 }
 
-void SplitNonManifold(uint32_t V, uint32_t T, uint32_t* indices, uint32_t** newVertexSources,
+bool SplitNonManifold(uint32_t V, uint32_t T, uint32_t* indices, uint32_t** newVertexSources,
                       uint32_t* newVertexCount) {
+    *newVertexSources = nullptr;
+    *newVertexCount = 0;
+    ScopeAllocator scope;
     EdgeTable table;
-    BuildEdgeTable(table, T, indices);
+    if (!BuildEdgeTable(table, T, indices)) return false;
     VertexTriangleLists lists;
-    BuildVertexTriangleLists(lists, V, T, indices);
-
-    // Bad edges, kept as one flag per entry.
-    unsigned char* badEdges = static_cast<unsigned char*>(std::malloc(table.entryCount > 0 ? table.entryCount : 1));
-    for (uint32_t e = 0; e < table.entryCount; ++e) badEdges[e] = IsBadEdge(table, table.entries[e], indices);
-
-    const uint32_t room = T > 0 ? 3 * T : 1;
+    const size_t corners = 3 * static_cast<size_t>(T);
     FanScratch scratch;
-    scratch.positionOfTriangle = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * (T > 0 ? T : 1)));
-    scratch.listNodes = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * room));
-    scratch.pending = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * room));
+    scratch.positionOfTriangle = ScopeArray<int32_t>(scope, T);
+    scratch.listNodes = ScopeArray<int32_t>(scope, corners);
+    scratch.pending = ScopeArray<int32_t>(scope, corners);
+    // Bad edges, kept as one flag per entry.
+    unsigned char* badEdges = ScopeArray<unsigned char>(scope, table.entryCount);
+    int32_t* fanOfNode = ScopeArray<int32_t>(scope, corners);
+    uint32_t* fanCount = ScopeArray<uint32_t>(scope, V);
+    uint32_t* copy = ScopeArray<uint32_t>(scope, corners);
+    Array<uint32_t> sources = {0, 0, nullptr};
+    const bool ready = BuildVertexTriangleLists(scope, lists, V, T, indices) && scratch.positionOfTriangle &&
+                       scratch.listNodes && scratch.pending && badEdges && fanOfNode && fanCount && copy &&
+                       InitArray(sources, 64);
+    if (!ready) {
+        FreeArray(sources);
+        FreeEdgeTable(table);
+        return false;
+    }
+
+    for (uint32_t e = 0; e < table.entryCount; ++e) badEdges[e] = IsBadEdge(table, table.entries[e], indices);
     for (uint32_t t = 0; t < T; ++t) scratch.positionOfTriangle[t] = -1;
-    int32_t* fanOfNode = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * room));
-    uint32_t* fanCount = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * (V > 0 ? V : 1)));
     for (uint32_t v = 0; v < V; ++v) fanCount[v] = CountFans(v, lists, table, badEdges, scratch, fanOfNode);
+    FreeEdgeTable(table);
 
     // Vertices to split, in ascending order. The ends of bad edges are among
     // the candidates too, but one with a single fan gets no copy, so only the
-    // fan count decides.
-    uint32_t* copy = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * room));
-    if (T > 0) std::memcpy(copy, indices, sizeof(uint32_t) * 3 * T);
-    Array<uint32_t> sources;
-    InitArray(sources, 64);
+    // fan count decides. The rewritten corners go to copy, and reach indices
+    // only once nothing can fail any more.
+    if (T > 0) std::memcpy(copy, indices, sizeof(uint32_t) * corners);
     for (uint32_t v = 0; v < V; ++v) {
         if (fanCount[v] <= 1) continue;
         const uint32_t base = V + static_cast<uint32_t>(sources.count);
-        for (uint32_t g = 1; g < fanCount[v]; ++g) Append(sources, v);
+        for (uint32_t g = 1; g < fanCount[v]; ++g) {
+            if (Append(sources, v)) continue;
+            FreeArray(sources);
+            return false;
+        }
         for (int32_t node = lists.heads[v]; node >= 0; node = lists.next[node]) {
             const int32_t g = fanOfNode[node];
             if (g == 0) continue;
@@ -116,37 +134,41 @@ void SplitNonManifold(uint32_t V, uint32_t T, uint32_t* indices, uint32_t** newV
                 if (tri[k] == v) tri[k] = base + static_cast<uint32_t>(g) - 1;
         }
     }
-    if (T > 0) std::memcpy(indices, copy, sizeof(uint32_t) * 3 * T);
 
-    *newVertexCount = static_cast<uint32_t>(sources.count);
-    *newVertexSources = nullptr;
+    uint32_t* added = nullptr;
     if (sources.count > 0) {
-        *newVertexSources = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * sources.count));
-        std::memcpy(*newVertexSources, sources.storage, sizeof(uint32_t) * sources.count);
+        added = AllocArray<uint32_t>(static_cast<size_t>(sources.count));
+        if (added == nullptr) {
+            FreeArray(sources);
+            return false;
+        }
+        std::memcpy(added, sources.storage, sizeof(uint32_t) * sources.count);
     }
-
+    if (T > 0) std::memcpy(indices, copy, sizeof(uint32_t) * corners);
+    *newVertexSources = added;
+    *newVertexCount = static_cast<uint32_t>(sources.count);
     FreeArray(sources);
-    std::free(copy);
-    std::free(fanCount);
-    std::free(fanOfNode);
-    std::free(scratch.positionOfTriangle);
-    std::free(scratch.listNodes);
-    std::free(scratch.pending);
-    std::free(badEdges);
-    std::free(lists.heads);
-    std::free(lists.next);
-    FreeEdgeTable(table);
+    return true;
 }
 
-void FixNonManifold(uint32_t& vertexCount, Vec3*& positions, uint32_t T, uint32_t* indices) {
+bool FixNonManifold(uint32_t& vertexCount, Vec3*& positions, uint32_t T, uint32_t* indices) {
     uint32_t* newVertexSources = nullptr;
     uint32_t added = 0;
-    SplitNonManifold(vertexCount, T, indices, &newVertexSources, &added);
-    // Only a growth reallocates: realloc to zero bytes may free the block.
+    if (!SplitNonManifold(vertexCount, T, indices, &newVertexSources, &added)) return false;
+    // A new block: the old one may be larger than vertexCount (the weld
+    // reuses it), so resizing it need not be a growth.
     if (added > 0) {
-        positions = static_cast<Vec3*>(std::realloc(positions, sizeof(Vec3) * (vertexCount + added)));
-        for (uint32_t i = 0; i < added; ++i) positions[vertexCount + i] = positions[newVertexSources[i]];
+        Vec3* grown = AllocArray<Vec3>(static_cast<size_t>(vertexCount) + added);
+        if (grown == nullptr) {
+            FreeBlock(newVertexSources);
+            return false;
+        }
+        std::memcpy(grown, positions, sizeof(Vec3) * vertexCount);
+        for (uint32_t i = 0; i < added; ++i) grown[vertexCount + i] = positions[newVertexSources[i]];
+        FreeBlock(positions);
+        positions = grown;
     }
     vertexCount += added;
-    std::free(newVertexSources);
+    FreeBlock(newVertexSources);
+    return true;
 }

@@ -36,10 +36,13 @@ uint32_t CountFans(uint32_t v, const VertexTriangleLists& lists, const EdgeTable
 // uses a new vertex. Vertices are taken in ascending order, and the copies of
 // one vertex are numbered by fan from V + (copies made so far). newVertexSources
 // receives a new block naming the vertex each new vertex was split from
-// (exactly newVertexCount entries), or null when none was added.
-void SplitNonManifold(uint32_t V, uint32_t T, uint32_t* indices, uint32_t** newVertexSources,
+// (exactly newVertexCount entries), or null when none was added. False when
+// the heap refuses: indices are then unchanged and nothing is handed out.
+bool SplitNonManifold(uint32_t V, uint32_t T, uint32_t* indices, uint32_t** newVertexSources,
                       uint32_t* newVertexCount);
 
-// SplitNonManifold, then the positions block grows to hold the new vertices,
-// each placed exactly on the vertex it was split from.
-void FixNonManifold(uint32_t& vertexCount, Vec3*& positions, uint32_t T, uint32_t* indices);
+// SplitNonManifold, then the positions block (from the library's heap) grows
+// to hold the new vertices, each placed exactly on the vertex it was split
+// from. False when the heap refuses; indices may then name the new vertices,
+// which positions does not hold, so the mesh is to be dropped.
+bool FixNonManifold(uint32_t& vertexCount, Vec3*& positions, uint32_t T, uint32_t* indices);

@@ -1,9 +1,9 @@
 #include "cleanup/remove_degenerates.h"
 
 #include <cmath>
-#include <cstdlib>
 
 #include "foundation/scalar_math.h"
+#include "foundation/scope_allocator.h"
 
 namespace {
 const double kPi = 3.141592653589793;
@@ -31,10 +31,15 @@ bool IsDegenerateTriangle(uint32_t V, const Vec3* positions, const uint32_t* tri
     return angleThreshold > a0 || angleThreshold > a1 || angleThreshold > a2;
 }
 
-void RemoveDegenerates(uint32_t V, Vec3* positions, uint32_t T, uint32_t* indices, double areaThreshold,
+bool RemoveDegenerates(uint32_t V, Vec3* positions, uint32_t T, uint32_t* indices, double areaThreshold,
                        double edgeThreshold, double angleThreshold, uint32_t* outVertexCount,
                        uint32_t* outTriangleCount, SourceMap* map) {
     const bool useMap = map != nullptr && map->sources != nullptr;
+    // The compaction's blocks come first, so that a refusal changes nothing.
+    ScopeAllocator scope;
+    unsigned char* used = ScopeZeroedArray<unsigned char>(scope, V);
+    uint32_t* newIndex = ScopeArray<uint32_t>(scope, V);
+    if (!used || !newIndex) return false;
 
     // Backward walk: the triangle in the last kept slot fills each hole;
     // `kept` is one past the last kept slot.
@@ -55,8 +60,6 @@ void RemoveDegenerates(uint32_t V, Vec3* positions, uint32_t T, uint32_t* indice
     if (useMap && kept < T) map->removed = map->sources + kept;
 
     // Vertex compaction: used vertices move down over the unused ones.
-    unsigned char* used = static_cast<unsigned char*>(std::calloc(V > 0 ? V : 1, 1));
-    uint32_t* newIndex = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * (V > 0 ? V : 1)));
     for (uint32_t i = 0; i < 3 * kept; ++i) used[indices[i]] = 1;
     uint32_t first = 0;
     while (first < V && used[first]) {
@@ -76,6 +79,5 @@ void RemoveDegenerates(uint32_t V, Vec3* positions, uint32_t T, uint32_t* indice
         count = w;
     }
     if (outVertexCount) *outVertexCount = count;
-    std::free(used);
-    std::free(newIndex);
+    return true;
 }

@@ -19,7 +19,7 @@ bool IsDegenerateTriangle(uint32_t V, const Vec3* positions, const uint32_t* tri
 // vertices so that every remaining one is used, keeping their relative order.
 // outVertexCount, outTriangleCount and map may be null; a map whose sources is
 // null is ignored. map->removed is set to sources[K] only when a triangle was
-// removed.
-void RemoveDegenerates(uint32_t V, Vec3* positions, uint32_t T, uint32_t* indices, double areaThreshold,
+// removed. False when the heap refuses: nothing has changed then.
+bool RemoveDegenerates(uint32_t V, Vec3* positions, uint32_t T, uint32_t* indices, double areaThreshold,
                        double edgeThreshold, double angleThreshold, uint32_t* outVertexCount,
                        uint32_t* outTriangleCount, SourceMap* map);

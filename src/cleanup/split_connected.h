@@ -10,7 +10,8 @@
 // they share both ends of an edge (winding and use count do not matter).
 // Components are numbered in the order of their lowest triangle. Hands out
 // componentOf (T entries) and componentSizes (componentCount entries, room
-// for possibly more), both new blocks freed with free. T = 0 gives zero
-// components and empty blocks.
-void SplitConnected(uint32_t T, const uint32_t* indices, int32_t** componentOf, uint32_t* componentCount,
+// for possibly more), both new blocks freed with FreeBlock. T = 0 gives zero
+// components and empty blocks. False when the heap refuses: both pointers
+// null, the count 0, nothing to free.
+bool SplitConnected(uint32_t T, const uint32_t* indices, int32_t** componentOf, uint32_t* componentCount,
                     int32_t** componentSizes);

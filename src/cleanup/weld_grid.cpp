@@ -1,6 +1,6 @@
 #include "cleanup/weld_grid.h"
 
-#include <cstdlib>
+#include "foundation/allocation.h"
 
 namespace {
 
@@ -19,22 +19,24 @@ int32_t FindInCell(const WeldGrid& grid, GridCell cell, Vec3 p, Vec3 n) {
 
 }  // namespace
 
-void InitWeldGrid(WeldGrid& grid, uint32_t maxPoints) {
+bool InitWeldGrid(WeldGrid& grid, uint32_t maxPoints) {
     // The cell table starts small and grows with the cells in use.
-    InitCellTable(grid.cells, 32);
-    uint32_t room = maxPoints > 0 ? maxPoints : 1;
-    grid.next = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * room));
-    grid.points = static_cast<Vec3*>(std::malloc(sizeof(Vec3) * room));
-    grid.pointNormals = static_cast<Vec3*>(std::malloc(sizeof(Vec3) * room));
+    const bool cells = InitCellTable(grid.cells, 32);
+    grid.next = AllocArray<int32_t>(maxPoints);
+    grid.points = AllocArray<Vec3>(maxPoints);
+    grid.pointNormals = AllocArray<Vec3>(maxPoints);
     grid.count = 0;
     grid.bucketCount = kCellBuckets;
+    if (cells && grid.next && grid.points && grid.pointNormals) return true;
+    FreeWeldGrid(grid);
+    return false;
 }
 
 void FreeWeldGrid(WeldGrid& grid) {
     FreeCellTable(grid.cells);
-    std::free(grid.next);
-    std::free(grid.points);
-    std::free(grid.pointNormals);
+    FreeBlock(grid.next);
+    FreeBlock(grid.points);
+    FreeBlock(grid.pointNormals);
     grid.next = nullptr;
     grid.points = grid.pointNormals = nullptr;
     grid.count = 0;
@@ -73,9 +75,11 @@ uint32_t FindOrInsert(WeldGrid& grid, Vec3 p, Vec3 n) {
 
     // No match: store p in its own cell, newest first.
     const int32_t index = static_cast<int32_t>(grid.count);
+    const int32_t displaced = PushEntry(grid.cells, CellOf(p), index);
+    if (displaced == kCellTableFull) return kWeldGridFull;
     grid.points[index] = p;
     grid.pointNormals[index] = n;
-    grid.next[index] = PushEntry(grid.cells, CellOf(p), index);
+    grid.next[index] = displaced;
     grid.count += 1;
     return static_cast<uint32_t>(index);
 }

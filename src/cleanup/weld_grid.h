@@ -28,8 +28,9 @@ struct WeldGrid {
     uint32_t bucketCount;   // kCellBuckets: the buckets that decide the probe order
 };
 
-// An empty grid with room for maxPoints points.
-void InitWeldGrid(WeldGrid& grid, uint32_t maxPoints);
+// An empty grid with room for maxPoints points. False when the heap refuses:
+// the grid then holds no blocks (FreeWeldGrid is still safe).
+bool InitWeldGrid(WeldGrid& grid, uint32_t maxPoints);
 void FreeWeldGrid(WeldGrid& grid);
 
 // A candidate cell of a query and its bucket.
@@ -43,6 +44,10 @@ struct ProbeCell {
 int32_t FindInBucket(const WeldGrid& grid, Vec3 p, Vec3 n, uint32_t bucket,
                      const ProbeCell* candidates, uint32_t candidateCount);
 
+// What FindOrInsert returns when p needs a new cell and the cell table cannot
+// grow: nothing was stored.
+constexpr uint32_t kWeldGridFull = 0xFFFFFFFFu;
+
 // The index of the stored point p welds to; when none matches, p is stored
-// with normal n and its new index is returned.
+// with normal n and its new index is returned (or kWeldGridFull).
 uint32_t FindOrInsert(WeldGrid& grid, Vec3 p, Vec3 n);

@@ -1,15 +1,15 @@
 #include "cleanup/weld_vertices.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "cleanup/weld_grid.h"
+#include "foundation/allocation.h"
 
-void WeldVertices(MeshData& mesh, const Vec3* faceNormals) {
-    const uint32_t T = mesh.triangleCount;
-    WeldGrid grid;
-    InitWeldGrid(grid, 3 * T);
-    for (uint32_t t = 0; t < T; ++t) {
+namespace {
+
+// Welds every corner into grid; false when the grid's cell table cannot grow.
+bool WeldCorners(MeshData& mesh, const Vec3* faceNormals, WeldGrid& grid) {
+    for (uint32_t t = 0; t < mesh.triangleCount; ++t) {
         uint32_t* tri = mesh.indices + 3 * t;
         if (tri[0] >= mesh.vertexCount || tri[1] >= mesh.vertexCount || tri[2] >= mesh.vertexCount) {
             tri[0] = tri[1] = tri[2] = 0xFFFFFFFFu;
@@ -17,13 +17,34 @@ void WeldVertices(MeshData& mesh, const Vec3* faceNormals) {
         }
         // All three positions are read before any corner is rewritten.
         const Vec3 p[3] = {mesh.positions[tri[0]], mesh.positions[tri[1]], mesh.positions[tri[2]]};
-        for (int k = 0; k < 3; ++k) tri[k] = FindOrInsert(grid, p[k], faceNormals[t]);
+        for (int k = 0; k < 3; ++k) {
+            tri[k] = FindOrInsert(grid, p[k], faceNormals[t]);
+            if (tri[k] == kWeldGridFull) return false;
+        }
     }
-    if (mesh.vertexCount < grid.count) {
-        std::free(mesh.positions);
-        mesh.positions = static_cast<Vec3*>(std::malloc(sizeof(Vec3) * grid.count));
+    return true;
+}
+
+}  // namespace
+
+bool WeldVertices(MeshData& mesh, const Vec3* faceNormals) {
+    // Room for every corner; 3T beyond 32 bits is more than the grid can number.
+    if (mesh.triangleCount > 0x7FFFFFFFu / 3) return false;
+    WeldGrid grid;
+    if (!InitWeldGrid(grid, 3 * mesh.triangleCount)) return false;
+    bool ok = WeldCorners(mesh, faceNormals, grid);
+    if (ok && mesh.vertexCount < grid.count) {
+        Vec3* positions = AllocArray<Vec3>(grid.count);
+        ok = positions != nullptr;
+        if (ok) {
+            FreeBlock(mesh.positions);
+            mesh.positions = positions;
+        }
     }
-    if (grid.count > 0) std::memcpy(mesh.positions, grid.points, sizeof(Vec3) * grid.count);
-    mesh.vertexCount = grid.count;
+    if (ok) {
+        if (grid.count > 0) std::memcpy(mesh.positions, grid.points, sizeof(Vec3) * grid.count);
+        mesh.vertexCount = grid.count;
+    }
     FreeWeldGrid(grid);
+    return ok;
 }

@@ -11,5 +11,7 @@
 // first use them.
 // faceNormals holds one normal per triangle (ComputeFaceNormals). A triangle
 // with an index at or above mesh.vertexCount welds nothing: its corners all
-// become 0xFFFFFFFF, so it stays degenerate by index.
-void WeldVertices(MeshData& mesh, const Vec3* faceNormals);
+// become 0xFFFFFFFF, so it stays degenerate by index. mesh.positions must
+// come from the library's heap. False when the heap refuses; indices may
+// then be half rewritten, so the mesh is to be dropped.
+bool WeldVertices(MeshData& mesh, const Vec3* faceNormals);

@@ -11,6 +11,23 @@
 #include <cstring>
 #include <new>
 
+// The three calls into the C heap. A test build (BREVANE_ALLOCATION_HOOK,
+// never the shipped libraries) routes them through a hook that can refuse
+// the k-th request or any request past a byte budget, and counts the blocks
+// still live; tests/support/allocation_hook.h drives it.
+#ifdef BREVANE_ALLOCATION_HOOK
+void* HookAllocate(size_t bytes);
+void* HookResize(void* block, size_t bytes);
+void HookFree(void* block);
+inline void* HeapAllocate(size_t bytes) { return HookAllocate(bytes); }
+inline void* HeapResize(void* block, size_t bytes) { return HookResize(block, bytes); }
+inline void HeapFree(void* block) { HookFree(block); }
+#else
+inline void* HeapAllocate(size_t bytes) { return std::malloc(bytes); }
+inline void* HeapResize(void* block, size_t bytes) { return std::realloc(block, bytes); }
+inline void HeapFree(void* block) { std::free(block); }
+#endif
+
 // count * size, or false when the product does not fit a size_t.
 inline bool BytesFor(size_t count, size_t size, size_t* bytes) {
     if (size != 0 && count > SIZE_MAX / size) return false;
@@ -20,7 +37,7 @@ inline bool BytesFor(size_t count, size_t size, size_t* bytes) {
 
 // A block of at least one byte, so that an empty array is never mistaken
 // for a failed one; null when the heap refuses.
-inline void* AllocateBytes(size_t bytes) { return std::malloc(bytes > 0 ? bytes : 1); }
+inline void* AllocateBytes(size_t bytes) { return HeapAllocate(bytes > 0 ? bytes : 1); }
 
 template <typename T>
 inline T* AllocArray(size_t count) {
@@ -42,7 +59,7 @@ template <typename T>
 inline bool ResizeArray(T** block, size_t count) {
     size_t bytes;
     if (!BytesFor(count, sizeof(T), &bytes)) return false;
-    void* moved = std::realloc(*block, bytes > 0 ? bytes : 1);
+    void* moved = HeapResize(*block, bytes > 0 ? bytes : 1);
     if (moved == nullptr) return false;
     *block = static_cast<T*>(moved);
     return true;
@@ -55,7 +72,7 @@ inline void ShrinkArray(T** block, size_t count) {
     ResizeArray(block, count);
 }
 
-inline void FreeBlock(void* block) { std::free(block); }
+inline void FreeBlock(void* block) { HeapFree(block); }
 
 // A record of type T in a zeroed heap block, constructed; null on failure.
 // Records hold only plain members, so zeroing then constructing is safe.
@@ -71,5 +88,5 @@ template <typename T>
 inline void DeleteRecord(T* record) {
     if (record == nullptr) return;
     record->~T();
-    std::free(record);
+    HeapFree(record);
 }

@@ -5,23 +5,29 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
+
+#include "foundation/allocation.h"
 
 struct BlobArray {
     unsigned char* storage;
     uint32_t size;  // bytes
 };
 
-inline void InitBlobArray(BlobArray& b, uint32_t bytes) {
-    b.storage = static_cast<unsigned char*>(std::malloc(bytes));
-    b.size = bytes;
+// False when the heap refuses: storage null, size 0.
+inline bool InitBlobArray(BlobArray& b, uint32_t bytes) {
+    b.storage = AllocArray<unsigned char>(bytes);
+    b.size = b.storage != nullptr ? bytes : 0;
+    return b.storage != nullptr;
 }
 
 // Reallocates to exactly this many bytes, shrinking as well as growing.
-inline void Resize(BlobArray& b, uint32_t bytes) {
-    b.storage = static_cast<unsigned char*>(std::realloc(b.storage, bytes));
+// False (buffer unchanged) when the heap refuses a growth; a refused shrink
+// keeps the larger block, which is no error.
+inline bool Resize(BlobArray& b, uint32_t bytes) {
+    if (!ResizeArray(&b.storage, bytes) && bytes > b.size) return false;
     b.size = bytes;
+    return true;
 }
 
 // Element access goes through memcpy, so any trivially copyable type may be
@@ -39,7 +45,7 @@ inline void BlobSet(BlobArray& b, uint32_t i, const T& value) {
 }
 
 inline void FreeBlobArray(BlobArray& b) {
-    std::free(b.storage);
+    FreeBlock(b.storage);
     b.storage = nullptr;
     b.size = 0;
 }

@@ -1,6 +1,6 @@
 #include "foundation/cell_grid.h"
 
-#include <cstdlib>
+#include "foundation/allocation.h"
 
 namespace {
 
@@ -10,42 +10,57 @@ void MarkOccupied(CellTable& table, GridCell c) {
 }
 
 // Empty slots and bits for slotCount slots (a power of two); the bit array
-// has about four bits per slot.
-void Allocate(CellTable& table, uint32_t slotCount) {
-    table.slots = static_cast<CellSlot*>(std::malloc(sizeof(CellSlot) * slotCount));
-    for (uint32_t i = 0; i < slotCount; ++i) table.slots[i].head = -1;
-    table.slotMask = slotCount - 1;
+// has about four bits per slot. False (table unchanged) when the heap refuses.
+bool Allocate(CellTable& table, uint32_t slotCount) {
     uint32_t bits = 1024;
     while (bits < (1u << 27) && bits / 4 < slotCount) bits *= 2;
-    table.occupied = static_cast<uint64_t*>(std::calloc(bits / 64, sizeof(uint64_t)));
+    CellSlot* slots = AllocArray<CellSlot>(slotCount);
+    uint64_t* occupied = AllocZeroedArray<uint64_t>(bits / 64);
+    if (slots == nullptr || occupied == nullptr) {
+        FreeBlock(slots);
+        FreeBlock(occupied);
+        return false;
+    }
+    for (uint32_t i = 0; i < slotCount; ++i) slots[i].head = -1;
+    table.slots = slots;
+    table.slotMask = slotCount - 1;
+    table.occupied = occupied;
     table.occupiedMask = bits - 1;
+    return true;
 }
 
-void Grow(CellTable& table) {
+// Doubles the slots; false, with the table as it was, when the heap refuses.
+bool Grow(CellTable& table) {
     CellSlot* old = table.slots;
+    uint64_t* oldOccupied = table.occupied;
     const uint32_t oldCount = table.slotMask + 1;
-    std::free(table.occupied);
-    Allocate(table, 2 * oldCount);
+    if (!Allocate(table, 2 * oldCount)) return false;
     for (uint32_t i = 0; i < oldCount; ++i) {
         if (old[i].head < 0) continue;
         LocateCell(table, old[i].cell) = old[i];
         MarkOccupied(table, old[i].cell);
     }
-    std::free(old);
+    FreeBlock(old);
+    FreeBlock(oldOccupied);
+    return true;
 }
 
 }  // namespace
 
-void InitCellTable(CellTable& table, uint32_t expectedCells) {
+bool InitCellTable(CellTable& table, uint32_t expectedCells) {
     uint32_t slotCount = 16;
     while (slotCount < 0x80000000u && slotCount / 2 < expectedCells) slotCount *= 2;
-    Allocate(table, slotCount);
     table.cellCount = 0;
+    if (Allocate(table, slotCount)) return true;
+    table.slots = nullptr;
+    table.occupied = nullptr;
+    table.slotMask = table.occupiedMask = 0;
+    return false;
 }
 
 void FreeCellTable(CellTable& table) {
-    std::free(table.slots);
-    std::free(table.occupied);
+    FreeBlock(table.slots);
+    FreeBlock(table.occupied);
     table.slots = nullptr;
     table.occupied = nullptr;
     table.slotMask = table.occupiedMask = table.cellCount = 0;
@@ -56,7 +71,7 @@ int32_t PushEntry(CellTable& table, GridCell cell, int32_t entry) {
     if (slot->head == -1) {
         // A new cell: keep the table at most half full.
         if (2 * (table.cellCount + 1) > table.slotMask + 1 && table.slotMask < 0x7FFFFFFFu) {
-            Grow(table);
+            if (!Grow(table)) return kCellTableFull;
             slot = &LocateCell(table, cell);
         }
         slot->cell = cell;

@@ -95,8 +95,9 @@ struct CellTable {
     uint32_t occupiedMask;
 };
 
-// An empty table with room for expectedCells cells before it grows.
-void InitCellTable(CellTable& table, uint32_t expectedCells);
+// An empty table with room for expectedCells cells before it grows. False
+// when the heap refuses: no blocks, and FreeCellTable still safe.
+bool InitCellTable(CellTable& table, uint32_t expectedCells);
 void FreeCellTable(CellTable& table);
 
 // The cell hash mixed so that the low bits, which pick a slot or a bit,
@@ -133,6 +134,11 @@ inline int32_t CellHead(const CellTable& table, GridCell cell) {
     return LocateCell(table, cell).head;
 }
 
+// What PushEntry returns when a new cell needs the table to grow and the heap
+// refuses: nothing was stored.
+constexpr int32_t kCellTableFull = -2;
+
 // Makes entry the newest of the cell and returns the entry it displaces (-1
-// when the cell was empty), which the caller chains behind it.
+// when the cell was empty), which the caller chains behind it, or
+// kCellTableFull.
 int32_t PushEntry(CellTable& table, GridCell cell, int32_t entry);

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "foundation/allocation.h"
+
 template <typename Key>
 struct PriorityQueue {
     Key* keys;         // key at each heap position
@@ -14,6 +16,33 @@ struct PriorityQueue {
     int32_t capacity;
     uint32_t size;
 };
+
+template <typename Key>
+inline void FreePriorityQueue(PriorityQueue<Key>& q) {
+    FreeBlock(q.indexOf);
+    FreeBlock(q.elements);
+    FreeBlock(q.keys);
+    q.keys = nullptr;
+    q.elements = nullptr;
+    q.indexOf = nullptr;
+    q.capacity = 0;
+    q.size = 0;
+}
+
+// An empty queue for element ids 0 to capacity - 1. False when the heap
+// refuses: every block null, capacity 0, and FreePriorityQueue still safe.
+template <typename Key>
+inline bool InitPriorityQueue(PriorityQueue<Key>& q, int32_t capacity) {
+    const size_t n = capacity > 0 ? static_cast<size_t>(capacity) : 0;
+    q.keys = AllocArray<Key>(n);
+    q.elements = AllocArray<int32_t>(n);
+    q.indexOf = AllocArray<int32_t>(n);
+    q.size = 0;
+    q.capacity = capacity;
+    if (q.keys != nullptr && q.elements != nullptr && q.indexOf != nullptr) return true;
+    FreePriorityQueue(q);
+    return false;
+}
 
 template <typename Key>
 inline void SwapPositions(PriorityQueue<Key>& q, uint32_t a, uint32_t b) {

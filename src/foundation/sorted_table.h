@@ -9,8 +9,9 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
+
+#include "foundation/allocation.h"
 
 struct PairKey {
     uint32_t first;
@@ -40,17 +41,19 @@ struct SortedTable {
     uint32_t capacity;
 };
 
+// False when the heap refuses: storage null, capacity 0, and
+// FreeSortedTable still safe.
 template <typename Key, typename Value>
-inline void InitSortedTable(SortedTable<Key, Value>& t, uint32_t capacity) {
+inline bool InitSortedTable(SortedTable<Key, Value>& t, uint32_t capacity) {
     t.count = 0;
-    t.capacity = capacity;
-    t.storage = static_cast<SortedEntry<Key, Value>*>(
-        std::malloc(sizeof(SortedEntry<Key, Value>) * (capacity > 0 ? capacity : 1)));
+    t.storage = AllocArray<SortedEntry<Key, Value>>(capacity);
+    t.capacity = t.storage != nullptr ? capacity : 0;
+    return t.storage != nullptr;
 }
 
 template <typename Key, typename Value>
 inline void FreeSortedTable(SortedTable<Key, Value>& t) {
-    std::free(t.storage);
+    FreeBlock(t.storage);
     t.storage = nullptr;
     t.count = t.capacity = 0;
 }
@@ -81,19 +84,23 @@ inline Value* Find(SortedTable<Key, Value>& t, Key key, uint32_t* position = nul
 }
 
 // Doubles the capacity into a fresh block (pointers to values become invalid).
-// A zero capacity grows to 1.
+// A zero capacity grows to 1. False (table unchanged) when the heap refuses.
 template <typename Key, typename Value>
-inline void Grow(SortedTable<Key, Value>& t) {
+inline bool Grow(SortedTable<Key, Value>& t) {
+    if (t.capacity > UINT32_MAX / 2) return false;
     uint32_t capacity = t.capacity > 0 ? 2 * t.capacity : 1;
-    auto* storage = static_cast<SortedEntry<Key, Value>*>(std::malloc(sizeof(SortedEntry<Key, Value>) * capacity));
+    auto* storage = AllocArray<SortedEntry<Key, Value>>(capacity);
+    if (storage == nullptr) return false;
     if (t.count > 0) std::memcpy(storage, t.storage, sizeof(SortedEntry<Key, Value>) * t.count);
-    std::free(t.storage);
+    FreeBlock(t.storage);
     t.storage = storage;
     t.capacity = capacity;
+    return true;
 }
 
 // Set with p = LowerBound(t, key) already known (from Find), so that a
-// find-then-insert searches once.
+// find-then-insert searches once. 1 when the pair is in the table, 0 (table
+// unchanged) when a new pair found the table full and it could not grow.
 template <typename Key, typename Value>
 inline int SetAt(SortedTable<Key, Value>& t, uint32_t p, Key key, Value value) {
     if (p < t.count && KeyEqual(t.storage[p].key, key)) {
@@ -101,7 +108,7 @@ inline int SetAt(SortedTable<Key, Value>& t, uint32_t p, Key key, Value value) {
         return 1;
     }
     // p is an index, so it stays valid across the move to new storage.
-    if (t.capacity < t.count + 1) Grow(t);
+    if (t.capacity < t.count + 1 && !Grow(t)) return 0;
     std::memmove(t.storage + p + 1, t.storage + p, sizeof(SortedEntry<Key, Value>) * (t.count - p));
     t.storage[p].key = key;
     t.storage[p].value = value;
@@ -109,7 +116,7 @@ inline int SetAt(SortedTable<Key, Value>& t, uint32_t p, Key key, Value value) {
     return 1;
 }
 
-// Inserts the pair, or replaces the value when the key is present.
+// Inserts the pair, or replaces the value when the key is present; 0 as SetAt.
 template <typename Key, typename Value>
 inline int Set(SortedTable<Key, Value>& t, Key key, Value value) {
     return SetAt(t, LowerBound(t, key), key, value);

@@ -1,43 +1,53 @@
 #include "foundation/sparse_matrix.h"
 
-#include <cstdlib>
-
 #include "foundation/assertions.h"
+#include "foundation/scope_allocator.h"
 #include "foundation/sorting.h"
 
-void SetElement(SparseMatrix& matrix, uint32_t row, uint32_t column, double value) {
-    Set(matrix, PairKey{column, row}, value);
+bool SetElement(SparseMatrix& matrix, uint32_t row, uint32_t column, double value) {
+    return Set(matrix, PairKey{column, row}, value) != 0;
 }
 
-void AddElement(SparseMatrix& matrix, uint32_t row, uint32_t column, double value) {
+bool AddElement(SparseMatrix& matrix, uint32_t row, uint32_t column, double value) {
     PairKey key{column, row};
     uint32_t position = 0;
     double* existing = Find(matrix, key, &position);
     if (existing) {
         *existing += value;
-        return;
+        return true;
     }
-    SetAt(matrix, position, key, value);
+    return SetAt(matrix, position, key, value) != 0;
 }
 
 void FreeCompressedColumns(CompressedColumns& a) {
-    std::free(a.columnStarts);
-    std::free(a.rowIndices);
-    std::free(a.values);
+    FreeBlock(a.columnStarts);
+    FreeBlock(a.rowIndices);
+    FreeBlock(a.values);
     a.columnStarts = nullptr;
     a.rowIndices = nullptr;
     a.values = nullptr;
 }
 
-void Compress(const SparseMatrix& matrix, CompressedColumns& out, uint32_t rowCount, uint32_t columnCount) {
+bool Compress(const SparseMatrix& matrix, CompressedColumns& out, uint32_t rowCount, uint32_t columnCount) {
     FreeCompressedColumns(out);
+    ScopeAllocator scope;
+    double* values = ScopeArray<double>(scope, matrix.count);
+    uint32_t* rowIndices = ScopeArray<uint32_t>(scope, matrix.count);
+    uint32_t* columnStarts = ScopeArray<uint32_t>(scope, static_cast<size_t>(columnCount) + 1);
+    uint32_t* counter = ScopeZeroedArray<uint32_t>(scope, columnCount);
+    if (!values || !rowIndices || !columnStarts || !counter) {
+        out.rowCount = out.columnCount = out.nonZeroCount = 0;
+        return false;
+    }
+    KeepBlock(scope, values);
+    KeepBlock(scope, rowIndices);
+    KeepBlock(scope, columnStarts);
+    out.values = values;
+    out.rowIndices = rowIndices;
+    out.columnStarts = columnStarts;
     out.rowCount = rowCount;
     out.columnCount = columnCount;
     out.nonZeroCount = matrix.count;
-    out.values = static_cast<double*>(std::malloc(sizeof(double) * out.nonZeroCount));
-    out.rowIndices = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * out.nonZeroCount));
-    out.columnStarts = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * (static_cast<size_t>(columnCount) + 1)));
-    uint32_t* counter = static_cast<uint32_t*>(std::calloc(columnCount > 0 ? columnCount : 1, sizeof(uint32_t)));
 
     for (uint32_t k = 0; k < matrix.count; ++k) {
         BREVANE_ASSERT(matrix.storage[k].key.first < columnCount && matrix.storage[k].key.second < rowCount);
@@ -52,7 +62,6 @@ void Compress(const SparseMatrix& matrix, CompressedColumns& out, uint32_t rowCo
         out.rowIndices[out.columnStarts[c] + counter[c]] = matrix.storage[k].key.second;
         counter[c] += 1;
     }
-    std::free(counter);
 
     // The map is already in (column, row) order, so these sorts change
     // nothing; they keep the rows ascending whatever filled the slices.
@@ -65,6 +74,7 @@ void Compress(const SparseMatrix& matrix, CompressedColumns& out, uint32_t rowCo
             out.values[k] = matrix.storage[p].value;
         }
     }
+    return true;
 }
 
 void Multiply(double* y, const CompressedColumns& a, const double* x) {
@@ -94,11 +104,12 @@ void Copy(const double* source, double* destination, uint32_t n) {
 
 uint32_t SolveConjugateGradient(uint32_t n, const CompressedColumns& a, const double* b, double* x,
                                 double tolerance, uint32_t maxIterations) {
-    size_t bytes = sizeof(double) * (n > 0 ? n : 1);
-    double* r = static_cast<double*>(std::malloc(bytes));
-    double* z = static_cast<double*>(std::malloc(bytes));
-    double* p = static_cast<double*>(std::malloc(bytes));
-    double* q = static_cast<double*>(std::malloc(bytes));
+    ScopeAllocator scope;
+    double* r = ScopeArray<double>(scope, n);
+    double* z = ScopeArray<double>(scope, n);
+    double* p = ScopeArray<double>(scope, n);
+    double* q = ScopeArray<double>(scope, n);
+    if (!r || !z || !p || !q) return kSolveFailed;
 
     double limit = Dot(b, b, n) * (tolerance * tolerance);
     Multiply(r, a, x);
@@ -126,9 +137,5 @@ uint32_t SolveConjugateGradient(uint32_t n, const CompressedColumns& a, const do
         i = i + 1;
     }
 
-    std::free(r);
-    std::free(z);
-    std::free(p);
-    std::free(q);
     return i;
 }

@@ -23,12 +23,14 @@ struct CompressedColumns {
     uint32_t* columnStarts; // column c occupies [columnStarts[c], columnStarts[c + 1])
 };
 
-void SetElement(SparseMatrix& matrix, uint32_t row, uint32_t column, double value);
-void AddElement(SparseMatrix& matrix, uint32_t row, uint32_t column, double value);
+// Each false (matrix unchanged) when a new entry finds no memory.
+bool SetElement(SparseMatrix& matrix, uint32_t row, uint32_t column, double value);
+bool AddElement(SparseMatrix& matrix, uint32_t row, uint32_t column, double value);
 // Fills out from the map. Frees out's arrays first, so out must be zero-filled
 // or hold arrays of an earlier Compress. Every column index must be below
 // columnCount and every row index below rowCount (asserted in debug builds).
-void Compress(const SparseMatrix& matrix, CompressedColumns& out, uint32_t rowCount, uint32_t columnCount);
+// False when the heap refuses: out then holds no arrays (all null, counts 0).
+bool Compress(const SparseMatrix& matrix, CompressedColumns& out, uint32_t rowCount, uint32_t columnCount);
 // Frees the three arrays (columnStarts, rowIndices, values) and nulls them.
 void FreeCompressedColumns(CompressedColumns& a);
 
@@ -43,6 +45,8 @@ void Copy(const double* source, double* destination, uint32_t n);
 
 // Solves the n × n system A·x = b by conjugate gradients from the guess in x,
 // until ‖r‖² ≤ tolerance²·‖b‖² or maxIterations. Stops early on a breakdown
-// (p·q = 0 or ρ = 0) rather than divide by zero. Returns the iterations done.
+// (p·q = 0 or ρ = 0) rather than divide by zero. Returns the iterations done,
+// or kSolveFailed, x untouched, when its working vectors cannot be had.
+constexpr uint32_t kSolveFailed = 0xFFFFFFFFu;
 uint32_t SolveConjugateGradient(uint32_t n, const CompressedColumns& a, const double* b, double* x,
                                 double tolerance, uint32_t maxIterations);

@@ -1,7 +1,8 @@
 #include "host_records/mesh_data.h"
 
-#include <cstdlib>
 #include <cstring>
+
+#include "foundation/scope_allocator.h"
 
 namespace {
 
@@ -13,101 +14,160 @@ void CopyBytes(void* destination, const void* source, size_t bytes) {
 // Values per triangle of the four per-corner attributes, in conversion order.
 const size_t kNormalValues = 9, kUvValues = 6, kColorValues = 12;
 
-// A new block of `count` values converted one by one (float to double or
-// back, rounding to nearest), or null when there is no source.
+// A block of `count` values owned by scope, converted one by one (float to
+// double or back, rounding to nearest). *block stays null when there is no
+// source; false when the heap refuses.
 template <typename To, typename From>
-To* Convert(const From* source, size_t count) {
-    if (!source) return nullptr;
-    To* block = static_cast<To*>(std::malloc(sizeof(To) * count));
-    for (size_t i = 0; i < count; ++i) block[i] = static_cast<To>(source[i]);
+bool Convert(ScopeAllocator& scope, const From* source, size_t count, To** block) {
+    *block = nullptr;
+    if (!source) return true;
+    *block = ScopeArray<To>(scope, count);
+    if (*block == nullptr) return false;
+    for (size_t i = 0; i < count; ++i) (*block)[i] = static_cast<To>(source[i]);
+    return true;
+}
+
+// A block of t tags owned by scope: a copy of source, or zeros when there is
+// none. Null when the heap refuses.
+int32_t* CopyTags(ScopeAllocator& scope, const int32_t* source, size_t t) {
+    int32_t* block = source ? ScopeArray<int32_t>(scope, t) : ScopeZeroedArray<int32_t>(scope, t);
+    if (block != nullptr && source) CopyBytes(block, source, sizeof(int32_t) * t);
     return block;
 }
 
-// A new block of t tags: a copy of source, or zeros when there is none.
-int32_t* CopyTags(const int32_t* source, size_t t) {
-    int32_t* block = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * t));
-    if (source)
-        CopyBytes(block, source, sizeof(int32_t) * t);
-    else if (t > 0)
-        std::memset(block, 0, sizeof(int32_t) * t);
-    return block;
+// The four attribute blocks of a conversion: converted copies of src's first
+// k·t values, owned by scope until the conversion commits them.
+template <typename To>
+struct AttributeBlocks {
+    To* normals;
+    To* uv;
+    To* uv2;
+    To* colors;
+};
+
+template <typename To, typename Src>
+bool ConvertAttributes(ScopeAllocator& scope, const Src& src, size_t t, AttributeBlocks<To>& out) {
+    return Convert(scope, src.normals, kNormalValues * t, &out.normals) &&
+           Convert(scope, src.uv, kUvValues * t, &out.uv) && Convert(scope, src.uv2, kUvValues * t, &out.uv2) &&
+           Convert(scope, src.colors, kColorValues * t, &out.colors);
 }
 
-// Frees dst's four attribute blocks and replaces them with converted copies
-// of src's first k·t values.
-template <typename To, typename Dst, typename Src>
-void ConvertAttributes(Dst& dst, const Src& src, size_t t) {
-    std::free(dst.normals);
-    dst.normals = Convert<To>(src.normals, kNormalValues * t);
-    std::free(dst.uv);
-    dst.uv = Convert<To>(src.uv, kUvValues * t);
-    std::free(dst.uv2);
-    dst.uv2 = Convert<To>(src.uv2, kUvValues * t);
-    std::free(dst.colors);
-    dst.colors = Convert<To>(src.colors, kColorValues * t);
+// Frees dst's attribute blocks and puts the new ones in their place; the
+// scope lets go of them.
+template <typename To, typename Dst>
+void CommitAttributes(ScopeAllocator& scope, Dst& dst, const AttributeBlocks<To>& blocks) {
+    FreeBlock(dst.normals);
+    FreeBlock(dst.uv);
+    FreeBlock(dst.uv2);
+    FreeBlock(dst.colors);
+    dst.normals = blocks.normals;
+    dst.uv = blocks.uv;
+    dst.uv2 = blocks.uv2;
+    dst.colors = blocks.colors;
+    KeepBlock(scope, blocks.normals);
+    KeepBlock(scope, blocks.uv);
+    KeepBlock(scope, blocks.uv2);
+    KeepBlock(scope, blocks.colors);
+}
+
+// Whether count values of valueBytes each fit a size_t, for an array that is
+// present.
+bool ArrayFits(const void* array, size_t count, size_t valueBytes) {
+    size_t bytes;
+    return array == nullptr || BytesFor(count, valueBytes, &bytes);
 }
 
 }  // namespace
 
-void MeshDescToMeshData(MeshData& dst, const HostMeshDesc& src) {
-    std::free(dst.positions);
-    std::free(dst.indices);
+bool HostMeshFits(const HostMeshDesc& src) {
+    const size_t v = src.vertexCount, t = src.triangleCount, d = sizeof(double);
+    size_t bytes;
+    return BytesFor(v, sizeof(Vec3), &bytes) && BytesFor(t, 3 * sizeof(uint32_t), &bytes) &&
+           ArrayFits(src.normals, t, kNormalValues * d) && ArrayFits(src.uv, t, kUvValues * d) &&
+           ArrayFits(src.uv2, t, kUvValues * d) && ArrayFits(src.colors, t, kColorValues * d);
+}
+
+bool MeshDescToMeshData(MeshData& dst, const HostMeshDesc& src) {
+    if (!HostMeshFits(src)) return false;
     // Missing positions or indices with non-zero counts: an empty mesh, so
     // that nothing is read from them.
     const bool empty = (!src.positions && src.vertexCount > 0) || (!src.indices && src.triangleCount > 0);
     const uint32_t vertexCount = empty ? 0 : src.vertexCount, triangleCount = empty ? 0 : src.triangleCount;
     const size_t v = vertexCount, t = triangleCount;
 
-    dst.vertexCount = vertexCount;
-    dst.positions = static_cast<Vec3*>(std::malloc(sizeof(Vec3) * v));
+    // Every block first; dst changes only once all of them are there.
+    ScopeAllocator scope;
+    Vec3* positions = ScopeArray<Vec3>(scope, v);
+    uint32_t* indices = ScopeArray<uint32_t>(scope, 3 * t);
+    int32_t* tags = CopyTags(scope, src.triangleTags, t);
+    AttributeBlocks<double> attributes;
+    if (!positions || !indices || !tags || !ConvertAttributes(scope, src, t, attributes)) return false;
+
     for (size_t i = 0; i < v; ++i) {
-        dst.positions[i].x = static_cast<double>(src.positions[3 * i]);
-        dst.positions[i].y = static_cast<double>(src.positions[3 * i + 1]);
-        dst.positions[i].z = static_cast<double>(src.positions[3 * i + 2]);
+        positions[i].x = static_cast<double>(src.positions[3 * i]);
+        positions[i].y = static_cast<double>(src.positions[3 * i + 1]);
+        positions[i].z = static_cast<double>(src.positions[3 * i + 2]);
     }
+    CopyBytes(indices, src.indices, sizeof(uint32_t) * 3 * t);
 
-    dst.triangleCount = triangleCount;
-    dst.indices = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * 3 * t));
-    CopyBytes(dst.indices, src.indices, sizeof(uint32_t) * 3 * t);
-
+    FreeBlock(dst.positions);
+    FreeBlock(dst.indices);
     // The working copy owns its tag block, so an earlier one is freed here
     // (only the host's descriptor keeps its own tag block).
-    std::free(dst.triangleTags);
-    dst.triangleTags = CopyTags(src.triangleTags, t);
-    ConvertAttributes<double>(dst, src, t);
+    FreeBlock(dst.triangleTags);
+    dst.vertexCount = vertexCount;
+    dst.positions = positions;
+    dst.triangleCount = triangleCount;
+    dst.indices = indices;
+    dst.triangleTags = tags;
+    KeepBlock(scope, positions);
+    KeepBlock(scope, indices);
+    KeepBlock(scope, tags);
+    CommitAttributes(scope, dst, attributes);
+    return true;
 }
 
-void MeshDataToMeshDesc(HostMeshDesc& dst, const MeshData& src) {
-    std::free(dst.positions);
-    std::free(dst.indices);
+bool MeshDataToMeshDesc(HostMeshDesc& dst, const MeshData& src) {
     const size_t v = src.vertexCount, t = src.triangleCount;
 
-    dst.vertexCount = src.vertexCount;
-    dst.positions = static_cast<float*>(std::malloc(sizeof(float) * 3 * v));
-    for (size_t i = 0; i < v; ++i) {
-        dst.positions[3 * i] = static_cast<float>(src.positions[i].x);
-        dst.positions[3 * i + 1] = static_cast<float>(src.positions[i].y);
-        dst.positions[3 * i + 2] = static_cast<float>(src.positions[i].z);
-    }
-
-    dst.triangleCount = src.triangleCount;
-    dst.indices = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * 3 * t));
-    CopyBytes(dst.indices, src.indices, sizeof(uint32_t) * 3 * t);
-
-    // The tag block the host passed in stays the host's: it is replaced, not freed.
-    dst.triangleTags = CopyTags(src.triangleTags, t);
+    ScopeAllocator scope;
+    float* positions = ScopeArray<float>(scope, 3 * v);
+    uint32_t* indices = ScopeArray<uint32_t>(scope, 3 * t);
+    int32_t* tags = CopyTags(scope, src.triangleTags, t);
     // Only the first k·T values of each attribute go back, T being the new count.
-    ConvertAttributes<float>(dst, src, t);
+    AttributeBlocks<float> attributes;
+    if (!positions || !indices || !tags || !ConvertAttributes(scope, src, t, attributes)) return false;
+
+    for (size_t i = 0; i < v; ++i) {
+        positions[3 * i] = static_cast<float>(src.positions[i].x);
+        positions[3 * i + 1] = static_cast<float>(src.positions[i].y);
+        positions[3 * i + 2] = static_cast<float>(src.positions[i].z);
+    }
+    CopyBytes(indices, src.indices, sizeof(uint32_t) * 3 * t);
+
+    FreeBlock(dst.positions);
+    FreeBlock(dst.indices);
+    dst.vertexCount = src.vertexCount;
+    dst.positions = positions;
+    dst.triangleCount = src.triangleCount;
+    dst.indices = indices;
+    // The tag block the host passed in stays the host's: it is replaced, not freed.
+    dst.triangleTags = tags;
+    KeepBlock(scope, positions);
+    KeepBlock(scope, indices);
+    KeepBlock(scope, tags);
+    CommitAttributes(scope, dst, attributes);
+    return true;
 }
 
 void ReleaseMeshData(MeshData& mesh) {
-    std::free(mesh.positions);
-    std::free(mesh.indices);
-    std::free(mesh.triangleTags);
-    std::free(mesh.normals);
-    std::free(mesh.uv);
-    std::free(mesh.uv2);
-    std::free(mesh.colors);
+    FreeBlock(mesh.positions);
+    FreeBlock(mesh.indices);
+    FreeBlock(mesh.triangleTags);
+    FreeBlock(mesh.normals);
+    FreeBlock(mesh.uv);
+    FreeBlock(mesh.uv2);
+    FreeBlock(mesh.colors);
     mesh.positions = nullptr;
     mesh.indices = nullptr;
     mesh.triangleTags = nullptr;

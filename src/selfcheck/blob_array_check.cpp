@@ -3,10 +3,9 @@
 
 bool TestBlobArray() {
     BlobArray b;
-    InitBlobArray(b, 32);
-    Resize(b, 16);  // a real shrink: exactly four 32-bit elements remain
-    for (int32_t i = 0; i < 4; ++i) BlobSet<int32_t>(b, static_cast<uint32_t>(i), i);
-    bool ok = true;
+    // A real shrink: exactly four 32-bit elements remain.
+    bool ok = InitBlobArray(b, 32) && Resize(b, 16);
+    for (int32_t i = 0; i < 4 && ok; ++i) BlobSet<int32_t>(b, static_cast<uint32_t>(i), i);
     for (int32_t i = 0; i < 4 && ok; ++i) ok = BlobGet<int32_t>(b, static_cast<uint32_t>(i)) == i;
     FreeBlobArray(b);
     return ok;

@@ -1,7 +1,7 @@
-#include <cstdlib>
 #include <cstring>
 
 #include "cleanup/non_manifold_fixer.h"
+#include "foundation/allocation.h"
 #include "selfcheck/self_checks.h"
 
 namespace {
@@ -39,14 +39,15 @@ bool TestNonManifoldFixer() {
          {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2, 0, 2, 4, 0, 4, 2, 2, 4, 5, 2, 5, 4}, 24},
     };
     for (const FixerCase& c : cases) {
-        Vec3* positions = static_cast<Vec3*>(std::malloc(sizeof(Vec3) * c.V));
+        Vec3* positions = AllocArray<Vec3>(c.V);
+        if (positions == nullptr) return false;
         std::memcpy(positions, c.positions, sizeof(Vec3) * c.V);
         uint32_t indices[24];
         std::memcpy(indices, c.indices, sizeof(uint32_t) * 3 * c.T);
         uint32_t vertexCount = c.V;
-        FixNonManifold(vertexCount, positions, c.T, indices);
-        std::free(positions);
-        if (vertexCount != c.expectedVertexCount) return false;
+        const bool fixed = FixNonManifold(vertexCount, positions, c.T, indices);
+        FreeBlock(positions);
+        if (!fixed || vertexCount != c.expectedVertexCount) return false;
     }
     return true;
 }

@@ -1,5 +1,3 @@
-#include <cstdlib>
-
 #include "foundation/priority_queue.h"
 #include "selfcheck/self_checks.h"
 
@@ -35,14 +33,7 @@ bool RunPriorityQueueChecks(PriorityQueue<int32_t>& q) {
 
 bool TestPriorityQueue() {
     PriorityQueue<int32_t> q;
-    q.capacity = 7;
-    q.keys = static_cast<int32_t*>(std::malloc(7 * sizeof(int32_t)));
-    q.elements = static_cast<int32_t*>(std::malloc(7 * sizeof(int32_t)));
-    q.indexOf = static_cast<int32_t*>(std::malloc(7 * sizeof(int32_t)));
-    q.size = 0;
-    bool ok = RunPriorityQueueChecks(q);
-    std::free(q.indexOf);
-    std::free(q.elements);
-    std::free(q.keys);
+    const bool ok = InitPriorityQueue(q, 7) && RunPriorityQueueChecks(q);
+    FreePriorityQueue(q);
     return ok;
 }

@@ -18,12 +18,13 @@ bool Near(Vec3 a, Vec3 b) {
 
 bool IndicesBelow(const uint32_t* tri, uint32_t n) { return tri[0] < n && tri[1] < n && tri[2] < n; }
 
-// Runs one case with the self-check's thresholds.
-void RunCase(DegenerateCase& c, uint32_t sources[2], SourceMap& map, uint32_t& vertexCount,
+// Runs one case with the self-check's thresholds; false when it found no memory.
+bool RunCase(DegenerateCase& c, uint32_t sources[2], SourceMap& map, uint32_t& vertexCount,
              uint32_t& triangleCount) {
     map.sources = sources;
     for (uint32_t i = 0; i < c.T; ++i) sources[i] = i;
-    RemoveDegenerates(c.V, c.positions, c.T, c.indices, 1e-6, 0.001, 0.001, &vertexCount, &triangleCount, &map);
+    return RemoveDegenerates(c.V, c.positions, c.T, c.indices, 1e-6, 0.001, 0.001, &vertexCount, &triangleCount,
+                             &map);
 }
 
 }  // namespace
@@ -36,20 +37,20 @@ bool TestDegenerateRemoval() {
     // 1: three coincident points.
     DegenerateCase c1 = {3, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, 1, {0, 1, 2}};
     map.removed = nullptr;
-    RunCase(c1, sources, map, vertexCount, triangleCount);
+    if (!RunCase(c1, sources, map, vertexCount, triangleCount)) return false;
     if (triangleCount != 0 || vertexCount != 0 || !map.removed || map.removed[0] != 0) return false;
 
     // 2: a kept triangle with an unused vertex in the middle.
     DegenerateCase c2 = {4, {{0, 1, 0}, {0, 0, 0}, {2, 3, 4}, {1, 1, 1}}, 1, {0, 1, 3}};
     map.removed = nullptr;
-    RunCase(c2, sources, map, vertexCount, triangleCount);
+    if (!RunCase(c2, sources, map, vertexCount, triangleCount)) return false;
     if (triangleCount != 1 || vertexCount != 3 || !Near(c2.positions[2], {1, 1, 1})) return false;
     if (!IndicesBelow(c2.indices, 3) || map.removed != nullptr) return false;
 
     // 3: a repeated index.
     DegenerateCase c3 = {1, {{0, 0, 0}}, 1, {0, 0, 0}};
     map.removed = nullptr;
-    RunCase(c3, sources, map, vertexCount, triangleCount);
+    if (!RunCase(c3, sources, map, vertexCount, triangleCount)) return false;
     if (triangleCount != 0 || vertexCount != 0) return false;
 
     // 4 to 6: the first of two triangles is degenerate; unused vertices around.
@@ -61,7 +62,7 @@ bool TestDegenerateRemoval() {
     DegenerateCase* pairs[3] = {&c4, &c5, &c6};
     for (DegenerateCase* c : pairs) {
         map.removed = nullptr;
-        RunCase(*c, sources, map, vertexCount, triangleCount);
+        if (!RunCase(*c, sources, map, vertexCount, triangleCount)) return false;
         if (triangleCount != 1 || sources[0] != 1 || vertexCount != 3) return false;
         if (!IndicesBelow(c->indices, 3) || !map.removed || map.removed[0] != 0) return false;
     }
@@ -71,9 +72,10 @@ bool TestDegenerateRemoval() {
     DegenerateCase c7 = {6, {{0, 0, 0}, {0, 1, 0}, {0, 0, 0}, {1, 1, 1}, {-1, -1, -1}, {1, 1, 1}}, 2,
                          {0, 1, 2, 0, 1, 3}};
     map.removed = nullptr;
-    RunCase(c7, sources, map, vertexCount, triangleCount);
+    if (!RunCase(c7, sources, map, vertexCount, triangleCount)) return false;
     c7.positions[0].y = 1;
-    RemoveDegenerates(3, c7.positions, 1, c7.indices, 1e-6, 0.001, 0.001, &vertexCount, &triangleCount, &map);
+    if (!RemoveDegenerates(3, c7.positions, 1, c7.indices, 1e-6, 0.001, 0.001, &vertexCount, &triangleCount, &map))
+        return false;
     if (!map.removed || map.removed[0] != 1 || map.removed[1] != 0) return false;
     return true;
 }

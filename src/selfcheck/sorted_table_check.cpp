@@ -5,15 +5,12 @@ namespace {
 
 // Runs the fixed sequence of the self-check on t; false at the first failure.
 bool RunSortedTableChecks(SortedTable<uint32_t, int32_t>& t) {
-    Set(t, 0u, 0);
-    if (t.count != 1) return false;
-    Set(t, 1u, 1);
-    if (t.count != 2) return false;
+    if (!Set(t, 0u, 0) || t.count != 1) return false;
+    if (!Set(t, 1u, 1) || t.count != 2) return false;
     int32_t* v = Find(t, 1u);
     if (!v || *v != 1) return false;
     if (Find(t, 2u)) return false;
-    Set(t, 2u, 2);
-    if (t.count != 3) return false;
+    if (!Set(t, 2u, 2) || t.count != 3) return false;
     v = Find(t, 1u);
     if (!v || *v != 1) return false;
     v = Find(t, 2u);
@@ -29,8 +26,7 @@ bool RunSortedTableChecks(SortedTable<uint32_t, int32_t>& t) {
 
 bool TestHashTab() {
     SortedTable<uint32_t, int32_t> t;
-    InitSortedTable(t, 16);
-    bool ok = RunSortedTableChecks(t);
+    const bool ok = InitSortedTable(t, 16) && RunSortedTableChecks(t);
     FreeSortedTable(t);
     return ok;
 }

@@ -1,6 +1,5 @@
-#include <cstdlib>
-
 #include "cleanup/split_connected.h"
+#include "foundation/allocation.h"
 #include "selfcheck/self_checks.h"
 
 bool TestSplitConnected() {
@@ -10,17 +9,16 @@ bool TestSplitConnected() {
 
     // Two triangles sharing only vertex 0.
     const uint32_t bowTie[6] = {0, 1, 2, 0, 3, 4};
-    SplitConnected(2, bowTie, &of, &count, &sizes);
-    bool ok = count == 2 && of[0] != of[1] && sizes[0] == 1 && sizes[1] == 1;
-    std::free(of);
-    std::free(sizes);
+    bool ok = SplitConnected(2, bowTie, &of, &count, &sizes) && count == 2 && of[0] != of[1] && sizes[0] == 1 &&
+              sizes[1] == 1;
+    FreeBlock(of);
+    FreeBlock(sizes);
     if (!ok) return false;
 
     // Three triangles on the edge 1-2.
     const uint32_t fin[9] = {0, 1, 2, 2, 1, 3, 2, 1, 4};
-    SplitConnected(3, fin, &of, &count, &sizes);
-    ok = count == 1 && sizes[0] == 3;
-    std::free(of);
-    std::free(sizes);
+    ok = SplitConnected(3, fin, &of, &count, &sizes) && count == 1 && sizes[0] == 3;
+    FreeBlock(of);
+    FreeBlock(sizes);
     return ok;
 }

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "foundation/allocation.h"
 #include "selfcheck/self_checks.h"
 #include "trimap/build_trimap.h"
 #include "trimap/wedge_table.h"
@@ -18,7 +19,8 @@ int32_t LargestWedgeOfSquare(double* uv) {
     mesh.triangleCount = 2;
     mesh.indices = indices;
     mesh.uv = uv;
-    TriMap* m = new TriMap;
+    TriMap* m = NewRecord<TriMap>();
+    if (m == nullptr) return -1;
     InitTriMap(*m, 4, 2);
     int32_t largest = -1;
     if (BuildTriMap(*m, 4, positions, 2, indices) && m->halfEdges.count > 0) {
@@ -30,7 +32,7 @@ int32_t LargestWedgeOfSquare(double* uv) {
         DestroyWedgeTable(wedges);
     }
     DestroyTriMap(*m);
-    delete m;
+    DeleteRecord(m);
     return largest;
 }
 

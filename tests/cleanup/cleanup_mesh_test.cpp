@@ -73,43 +73,24 @@ TEST(CleanupMesh, OutsideTheContract) {
     EXPECT_TRUE(lost.mesh.positions.empty());
     EXPECT_TRUE(lost.mesh.indices.empty());
     EXPECT_EQ(lost.removedAt, 0);
-    // Null arrays with counts: an empty mesh.
+    // Null arrays with counts: an empty mesh, whose map still names every
+    // input triangle, all of them removed.
     MeshData m;
     std::memset(&m, 0, sizeof m);
     m.vertexCount = 5;
     m.triangleCount = 3;
     SourceMap map = {nullptr, nullptr};
-    CleanupMesh(m, map);
+    EXPECT_TRUE(CleanupMesh(m, map));
     EXPECT_EQ(m.vertexCount, 0u);
     EXPECT_EQ(m.triangleCount, 0u);
-    EXPECT_EQ(map.removed, nullptr);
+    ASSERT_NE(map.sources, nullptr);
+    EXPECT_EQ(map.removed, map.sources);
+    EXPECT_EQ(std::vector<uint32_t>(map.sources, map.sources + 3), (std::vector<uint32_t>{0, 1, 2}));
     std::free(map.sources);
     ReleaseMeshData(m);
 }
 
 // ---- The export -----------------------------------------------------------
-
-template <typename T>
-T* HeapCopy(const std::vector<T>& v) {
-    if (v.empty()) return nullptr;
-    T* block = static_cast<T*>(Brevane_Allocate(static_cast<uint32_t>(sizeof(T) * v.size())));
-    std::memcpy(block, v.data(), sizeof(T) * v.size());
-    return block;
-}
-
-// A descriptor over library-heap copies of m's arrays, as the export needs
-// (it frees and replaces them).
-MeshDesc HeapDesc(TestMesh& m) {
-    MeshDesc d = m.Desc();
-    d.positions = HeapCopy(m.floats.positions);
-    d.indices = HeapCopy(m.indices);
-    d.triangleTags = HeapCopy(m.tags);
-    d.normals = HeapCopy(m.floats.normals);
-    d.uv = HeapCopy(m.floats.uv);
-    d.uv2 = HeapCopy(m.floats.uv2);
-    d.colors = HeapCopy(m.floats.colors);
-    return d;
-}
 
 // A cube soup whose triangle 0 is degenerate, with tags and every attribute
 // set to values that name their triangle and corner.
@@ -131,7 +112,7 @@ TestMesh TaggedCube() {
 
 TEST(CleanupGeometry, TagsAndAttributesFollowTheirTriangles) {
     TestMesh host = TaggedCube();
-    MeshDesc desc = HeapDesc(host);
+    MeshDesc desc = LibraryDesc(host);
     const TestMesh::Floats& in = host.floats;
     int32_t* hostTags = desc.triangleTags;
     TriangleSourceMap map = {nullptr, nullptr};
@@ -162,7 +143,7 @@ TEST(CleanupGeometry, TagsAndAttributesFollowTheirTriangles) {
 
 TEST(CleanupGeometry, AbsentArraysAndEmptyInput) {
     TestMesh host = CubeSoup();
-    MeshDesc desc = HeapDesc(host);
+    MeshDesc desc = LibraryDesc(host);
     TriangleSourceMap map = {nullptr, nullptr};
     Brevane_CleanupGeometry(&desc, &map);
     ASSERT_EQ(desc.triangleCount, 12u);
@@ -174,16 +155,38 @@ TEST(CleanupGeometry, AbsentArraysAndEmptyInput) {
     Brevane_DestroyMeshDesc(&desc);
     Brevane_Deallocate(map.sources);
 
-    // Null positions with a vertex count: taken as an empty mesh.
-    MeshDesc empty = HeapDesc(host);
-    Brevane_Deallocate(empty.positions);
-    empty.positions = nullptr;
-    map = {nullptr, nullptr};
-    Brevane_CleanupGeometry(&empty, &map);
-    EXPECT_EQ(empty.vertexCount, 0u);
-    EXPECT_EQ(empty.triangleCount, 0u);
-    Brevane_DestroyMeshDesc(&empty);
-    Brevane_Deallocate(map.sources);
+    // Null positions or indices with counts: taken as an empty mesh. The map
+    // has one entry per input triangle, all removed; attributes given with
+    // them come back as new empty blocks, absent ones stay absent.
+    TestMesh tagged = TaggedCube();
+    for (bool nullIndices : {false, true}) {
+        MeshDesc empty = LibraryDesc(tagged);
+        float* const oldNormals = empty.normals;
+        int32_t* const hostTags = empty.triangleTags;
+        Brevane_Deallocate(empty.uv2);
+        empty.uv2 = nullptr;
+        if (nullIndices) {
+            Brevane_Deallocate(empty.indices);
+            empty.indices = nullptr;
+        } else {
+            Brevane_Deallocate(empty.positions);
+            empty.positions = nullptr;
+        }
+        map = {nullptr, nullptr};
+        Brevane_CleanupGeometry(&empty, &map);
+        EXPECT_EQ(empty.vertexCount, 0u);
+        EXPECT_EQ(empty.triangleCount, 0u);
+        ASSERT_NE(map.sources, nullptr);
+        EXPECT_EQ(map.removed, map.sources);
+        for (uint32_t i = 0; i < 12; ++i) EXPECT_EQ(map.sources[i], i);
+        EXPECT_NE(empty.normals, nullptr);
+        EXPECT_NE(empty.normals, oldNormals);
+        EXPECT_EQ(empty.uv2, nullptr);
+        EXPECT_NE(empty.triangleTags, hostTags);
+        Brevane_Deallocate(hostTags);
+        Brevane_DestroyMeshDesc(&empty);
+        Brevane_Deallocate(map.sources);
+    }
 }
 
 // ---- The cleaned mesh meets the half-edge mesh's contract -------------------

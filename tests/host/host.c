@@ -1,5 +1,6 @@
 /*
 ** brevane_host <library path> <results file> [<mesh folder>]
+** brevane_host <library path> --address-space cleanup|creation|largest-grid
 **
 ** Loads the library at run time as a real host does (LoadLibraryA and
 ** GetProcAddress on Windows, dlopen and dlsym on Linux), looks up every export
@@ -8,6 +9,8 @@
 ** output digests of the shared meshes in it. Self-check lines go to stdout and,
 ** with every other result, to the results file, which is byte-identical
 ** between the Windows and the Linux run. Exits non-zero on any failure.
+** The second form runs only the address-space scenario
+** (scenario_address_space.c), meant for Brevane.dll in a 32-bit process.
 */
 #include <stddef.h>
 #include <stdio.h>
@@ -206,13 +209,21 @@ int main(int argc, char** argv) {
     int failures = 0, missing;
 
     if (argc != 3 && argc != 4) {
-        fprintf(stderr, "usage: brevane_host <library path> <results file> [<mesh folder>]\n");
+        fprintf(stderr, "usage: brevane_host <library path> <results file> [<mesh folder>]\n"
+                        "       brevane_host <library path> --address-space cleanup|creation|largest-grid\n");
         return 2;
     }
     library = OpenLibrary(argv[1]);
     if (!library) {
         fprintf(stderr, "cannot load %s\n", argv[1]);
         return 1;
+    }
+    if (argc == 4 && strcmp(argv[2], "--address-space") == 0) {
+        missing = LookUpAll(library, &api);
+        failures = missing ? 1 : RunAddressSpaceScenario(&api, argv[3]);
+        CloseLibrary(library);
+        printf("host: %s\n", failures ? "FAILED" : "all checks passed");
+        return failures ? 1 : 0;
     }
     /* Binary mode: "\n" is one byte on both platforms. */
     results = fopen(argv[2], "wb");

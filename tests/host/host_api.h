@@ -68,5 +68,8 @@ int RunCleanupScenario(const BrevaneApi* api, FILE* out);
 int RunProgressiveScenario(const BrevaneApi* api, FILE* out);
 /* Digests of the outputs for the OFF meshes in meshDir (host argument 3). */
 int RunDigestScenario(const BrevaneApi* api, FILE* out, const char* meshDir);
+/* Meshes too large for a 32-bit address space (brevane_host <library>
+** --address-space <part>); prints to stdout, writes no results file. */
+int RunAddressSpaceScenario(const BrevaneApi* api, const char* which);
 
 #endif /* BREVANE_HOST_API_H */

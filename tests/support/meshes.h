@@ -317,6 +317,30 @@ inline TestMesh MakeRoof(uint32_t n) {
     return m;
 }
 
+// A block of the library's heap (Brevane_Allocate) holding values; null
+// for none.
+template <typename T>
+T* LibraryCopy(const std::vector<T>& values) {
+    if (values.empty()) return nullptr;
+    T* block = static_cast<T*>(Brevane_Allocate(static_cast<uint32_t>(sizeof(T) * values.size())));
+    std::memcpy(block, values.data(), sizeof(T) * values.size());
+    return block;
+}
+
+// A descriptor over library-heap copies of the mesh's arrays, as
+// Brevane_CleanupGeometry needs them (it frees and replaces them).
+inline MeshDesc LibraryDesc(TestMesh& m) {
+    MeshDesc d = m.Desc();
+    d.positions = LibraryCopy(m.floats.positions);
+    d.indices = LibraryCopy(m.indices);
+    d.triangleTags = LibraryCopy(m.tags);
+    d.normals = LibraryCopy(m.floats.normals);
+    d.uv = LibraryCopy(m.floats.uv);
+    d.uv2 = LibraryCopy(m.floats.uv2);
+    d.colors = LibraryCopy(m.floats.colors);
+    return d;
+}
+
 // uv2 for a mesh that has uv: the same coordinates swapped and halved, in
 // single precision.
 inline void AddUv2(TestMesh& mesh) {
