@@ -155,23 +155,28 @@ double VertexCost(SimplifyState& state, HalfEdge** u) {
     }
 
     // Candidates turn the other way round U; the strict comparison keeps the
-    // first of equal costs, refuses 1e32 and never lets a NaN win.
+    // first of equal costs, refuses 1e32 and never lets a NaN win. The
+    // admissibility check is pure, so asking it only of a candidate that
+    // would become the best picks the same one as asking it of all.
     double best = kNoCollapseCost;
+    bool stamped = false;
     const int32_t* wedgeOf = state.wedges->wedgeOf;
     HalfEdge* start = (*u)->twin;
     HalfEdge* c = start;
     do {
-        if (CanCollapse(state, c)) {
-            Vec3 p = HeadPosition(m, c);
-            int32_t ci = HalfEdgeIndex(m, c);
-            int32_t channelsUsed = state.seamFlags.storage[ci] == 1 ? 0 : state.channels.channelCount;
-            int32_t wedge = wedgeOf[ci];
-            double cost = 0.0;
-            for (uint32_t i = 0; i < n; ++i) {
-                const double* record = records + static_cast<size_t>(r) * i;
-                cost = weights[i] * QuadricError(record, p, channelsUsed, state.channels, wedge) + cost;
-            }
-            if (best > cost) {
+        Vec3 p = HeadPosition(m, c);
+        int32_t ci = HalfEdgeIndex(m, c);
+        int32_t channelsUsed = state.seamFlags.storage[ci] == 1 ? 0 : state.channels.channelCount;
+        int32_t wedge = wedgeOf[ci];
+        double cost = 0.0;
+        for (uint32_t i = 0; i < n; ++i) {
+            const double* record = records + static_cast<size_t>(r) * i;
+            cost = weights[i] * QuadricError(record, p, channelsUsed, state.channels, wedge) + cost;
+        }
+        if (best > cost) {
+            if (!stamped) StampNeighbours(state, u);
+            stamped = true;
+            if (CanCollapseStamped(state, c)) {
                 state.bestCollapse.storage[ui] = c;
                 best = cost;
             }

@@ -115,11 +115,11 @@ bool IsTetrahedronEdge(const HalfEdge* h) {
            h->face != nullptr && k->face != nullptr && y->face != nullptr && x->face != nullptr;
 }
 
-// Walking each neighbour's fan to find V costs valence squared; stamping V's
-// neighbours first and then looking U's up gives the same answer in linear
-// time, because in a manifold mesh N and V share an edge exactly when N is
-// met in V's fan.
-bool PassesLinkCondition(SimplifyState& state, const HalfEdge* h) {
+// Walking each neighbour's fan to find V costs valence squared; stamping U's
+// neighbours first and then looking V's up gives the same answer in linear
+// time, because in a manifold mesh N and U share an edge exactly when N is
+// met in U's fan. The stamps of one U serve every candidate of its cost.
+void StampNeighbours(SimplifyState& state, HalfEdge* const* u) {
     const TriMap& m = *state.triMap;
     uint32_t* stamps = state.linkStamps.storage;
     state.linkStamp += 1;
@@ -128,35 +128,51 @@ bool PassesLinkCondition(SimplifyState& state, const HalfEdge* h) {
         state.linkStamp = 1;
     }
     const uint32_t stamp = state.linkStamp;
+    const HalfEdge* start = *u;
+    const HalfEdge* a = start;
+    do {
+        stamps[VertexIndexOf(m, a->twin->vertex)] = stamp;
+        a = a->next->twin;
+    } while (a != start);
+}
+
+bool PassesStampedLinkCondition(const SimplifyState& state, const HalfEdge* h) {
+    const TriMap& m = *state.triMap;
+    const uint32_t* stamps = state.linkStamps.storage;
+    const uint32_t stamp = state.linkStamp;
     const HalfEdge* g = h->twin;
+    HalfEdge** w = h->face != nullptr ? h->next->vertex : nullptr;
+    HalfEdge** x = g->face != nullptr ? g->next->vertex : nullptr;
     const HalfEdge* startV = *h->vertex;
     const HalfEdge* b = startV;
     do {
-        stamps[VertexIndexOf(m, b->twin->vertex)] = stamp;
+        HalfEdge** n = b->twin->vertex;
+        if (stamps[VertexIndexOf(m, n)] == stamp && n != w && n != x) return false;
         b = b->next->twin;
     } while (b != startV);
-    HalfEdge** w = h->face != nullptr ? h->next->vertex : nullptr;
-    HalfEdge** x = g->face != nullptr ? g->next->vertex : nullptr;
-    const HalfEdge* startU = *g->vertex;
-    const HalfEdge* a = startU;
-    do {
-        HalfEdge** n = a->twin->vertex;
-        if (stamps[VertexIndexOf(m, n)] == stamp && n != w && n != x) return false;
-        a = a->next->twin;
-    } while (a != startU);
     return true;
 }
 
-bool CanCollapse(SimplifyState& state, const HalfEdge* h) {
+bool PassesLinkCondition(SimplifyState& state, const HalfEdge* h) {
+    StampNeighbours(state, h->twin->vertex);
+    return PassesStampedLinkCondition(state, h);
+}
+
+bool CanCollapseStamped(const SimplifyState& state, const HalfEdge* h) {
     const TriMap& m = *state.triMap;
     const HalfEdge* g = h->twin;
-    if (!PassesLinkCondition(state, h)) return false;
+    if (!PassesStampedLinkCondition(state, h)) return false;
     if (h->face != nullptr && g->face != nullptr && IsBoundaryVertex(h->vertex) && IsBoundaryVertex(g->vertex))
         return false; // an interior edge between two boundary vertices would pinch the boundary
     if (IsTetrahedronEdge(h)) return false;
     if (!PassesGeometry(m, h)) return false;
     if (FaceHasTwoSeams(state, h) || FaceHasTwoSeams(state, g)) return false;
     return PassesSeamCounts(state, h);
+}
+
+bool CanCollapse(SimplifyState& state, const HalfEdge* h) {
+    StampNeighbours(state, h->twin->vertex);
+    return CanCollapseStamped(state, h);
 }
 
 CollapseRecord CollapseEdge(ProgressiveMesh& pm, SimplifyState& state, HalfEdge* h) {

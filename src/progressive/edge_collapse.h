@@ -12,6 +12,12 @@ bool CanCollapse(SimplifyState& state, const HalfEdge* h);
 // Its first step: every vertex adjacent to both U and V is the third vertex
 // of a face on the edge (else the collapse would make a non-manifold edge).
 bool PassesLinkCondition(SimplifyState& state, const HalfEdge* h);
+// The same two checks split for the cost, which asks them of many candidates
+// from one U: StampNeighbours marks U's neighbours (its slot) once, and the
+// stamped forms then answer for any half-edge leaving U until the next stamp.
+void StampNeighbours(SimplifyState& state, HalfEdge* const* u);
+bool PassesStampedLinkCondition(const SimplifyState& state, const HalfEdge* h);
+bool CanCollapseStamped(const SimplifyState& state, const HalfEdge* h);
 // True for every half-edge of a tetrahedron standing alone.
 bool IsTetrahedronEdge(const HalfEdge* h);
 // Records an admissible collapse (its saved wedges into pm.savedWedges),

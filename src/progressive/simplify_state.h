@@ -40,8 +40,8 @@ struct SimplifyState {
     ScratchBuffer scratch;
     Array<HalfEdge*> bestCollapse; // per vertex: its cheapest admissible collapse, or null
     PriorityQueue<double> heap;    // live vertices keyed by the cost of that collapse
-    // Per vertex: the last link-condition query that met it as a neighbour
-    // of the kept vertex (so that the check is linear in the valences).
+    // Per vertex: the last StampNeighbours that met it as a neighbour of the
+    // removed vertex (so that the link condition is linear in the valences).
     Array<uint32_t> linkStamps;
     uint32_t linkStamp;
 };
