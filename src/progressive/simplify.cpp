@@ -5,9 +5,13 @@
 #include "progressive/edge_collapse.h"
 
 void StartSimplify(ProgressiveMesh& pm, SimplifyState& state) {
-    TriMap& m = *state.triMap;
     InitSeamState(state);
     InitFaceQuadrics(state);
+    StartCosts(pm, state);
+}
+
+void StartCosts(ProgressiveMesh& pm, SimplifyState& state) {
+    TriMap& m = *state.triMap;
     state.heap.size = 0;
     for (int32_t i = 0; i < state.heap.capacity; ++i) state.heap.indexOf[i] = -1;
     state.bestCollapse.count = state.bestCollapse.capacity;
@@ -22,6 +26,10 @@ void Simplify(ProgressiveMesh& pm) {
     StartSimplify(pm, state);
     while (CollapseStep(pm, state)) {
     }
+    FinishSimplify(pm, state);
+}
+
+void FinishSimplify(ProgressiveMesh& pm, SimplifyState& state) {
     pm.collapsesApplied = pm.collapses.count;
     ReleaseSimplifyState(state);
     // Nothing is recorded any more: give back what the lists reserved.

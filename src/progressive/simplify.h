@@ -11,9 +11,15 @@
 // saved-wedge pool to their counts.
 void Simplify(ProgressiveMesh& pm);
 // Everything before the loop, on a state set up over pm (InitSimplifyState):
-// seam state, face records, and every live vertex costed and pushed in
-// live-list order; no collapse recorded yet.
+// seam state, face records, then StartCosts; no collapse recorded yet.
 void StartSimplify(ProgressiveMesh& pm, SimplifyState& state);
+// The last step of StartSimplify: every live vertex costed and pushed in
+// live-list order.
+void StartCosts(ProgressiveMesh& pm, SimplifyState& state);
+// After the last CollapseStep: the coarsest level is the current one, the
+// state is released, and the collapse list and saved-wedge pool give back
+// their unused room.
+void FinishSimplify(ProgressiveMesh& pm, SimplifyState& state);
 // One collapse, recorded into pm.collapses; false when the heap is empty or
 // its top has no admissible collapse.
 bool CollapseStep(ProgressiveMesh& pm, SimplifyState& state);
