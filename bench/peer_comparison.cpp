@@ -40,6 +40,7 @@
 #include "api/host_records_copy.h"
 #include "brevane.h"
 #include "cleanup/cleanup_mesh.h"
+#include "foundation/allocation.h"
 #include "host_records/mesh_data.h"
 #include "progressive/collapse_cost.h"
 #include "progressive/edge_collapse.h"
@@ -186,7 +187,7 @@ void MeasureBrevane(TestMesh& mesh, int repeat, bool createOnly, Figures& f) {
             continue;
         }
         // The full count: the faces live at full detail, after cleanup.
-        f.fullCount = static_cast<uint32_t>(pm->triMap->faceSlots.count);
+        f.fullCount = static_cast<uint32_t>(pm->triMap->faceCount);
         for (int level = 0; level < kLevels; ++level)
             f.levelReached[level] = WriteLevel(pm, LevelTarget(f.fullCount, level));
         const auto t2 = std::chrono::steady_clock::now();
@@ -288,14 +289,13 @@ StageFigures MeasureStages(TestMesh& mesh, int repeat) {
         std::memset(&map, 0, sizeof map);
         CleanupMesh(data, map);
         lap(t[1]);
-        TriMap* trimap = new TriMap;
-        InitTriMap(*trimap, data.vertexCount, data.triangleCount);
+        TriMap* trimap = NewRecord<TriMap>();
+        InitTriMap(*trimap);
         BuildTriMap(*trimap, data.vertexCount, data.positions, data.triangleCount, data.indices);
-        TrimTriMap(*trimap);
         lap(t[2]);
         WedgeTable* wedges = BuildWedgeTable(data, *trimap, map.sources);
         lap(t[3]);
-        ProgressiveMesh* pm = new ProgressiveMesh;
+        ProgressiveMesh* pm = NewRecord<ProgressiveMesh>();
         InitProgressiveMesh(*pm, trimap, wedges);
         SimplifyState state;
         InitSimplifyState(state, *trimap, *wedges);

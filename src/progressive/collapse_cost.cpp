@@ -44,8 +44,8 @@ constexpr uint32_t kScratchSpareBytes = 12;  // after the last weight
 void FaceQuadric(SimplifyState& state, int32_t f) {
     const TriMap& m = *state.triMap;
     const int32_t* wedgeOf = state.wedges->wedgeOf;
-    const HalfEdge* s = m.faceSlots.storage[f];
-    Vec3 p0 = HeadPosition(m, s), p1 = HeadPosition(m, s->next), p2 = HeadPosition(m, s->prev);
+    const int32_t s = FaceSlot(m, f);
+    Vec3 p0 = HeadPosition(m, s), p1 = HeadPosition(m, Next(m, s)), p2 = HeadPosition(m, Prev(m, s));
     Vec3 normal = Cross(p1 - p0, p2 - p0);
     double length = SafeSqrt(Dot(normal, normal));
     Vec3 n = normal * (1.0 / length); // Normalised, without a second square root
@@ -60,9 +60,9 @@ void FaceQuadric(SimplifyState& state, int32_t f) {
         Matrix4 corners = {{p0.x, p0.y, p0.z, 1.0, p1.x, p1.y, p1.z, 1.0, p2.x, p2.y, p2.z, 1.0, n.x, n.y, n.z, 0.0}};
         Matrix4 a;
         Matrix4Invert(corners, a);
-        int32_t w0 = wedgeOf[HalfEdgeIndex(m, s)];
-        int32_t w1 = wedgeOf[HalfEdgeIndex(m, s->next)];
-        int32_t w2 = wedgeOf[HalfEdgeIndex(m, s->prev)];
+        int32_t w0 = wedgeOf[s];
+        int32_t w1 = wedgeOf[Next(m, s)];
+        int32_t w2 = wedgeOf[Prev(m, s)];
         for (int32_t k = 0; k < state.channels.channelCount; ++k) {
             double s0 = ChannelValue(state.channels, k, w0);
             double s1 = ChannelValue(state.channels, k, w1);
@@ -83,16 +83,17 @@ void InitFaceQuadrics(SimplifyState& state) {
                     static_cast<size_t>(state.faceQuadrics.capacity));
     state.faceAreas.count = state.faceAreas.capacity;
     std::memset(state.faceAreas.storage, 0, sizeof(double) * static_cast<size_t>(state.faceAreas.capacity));
-    for (int32_t f = m.faceList.head; f != -1; f = m.faceList.links.storage[f].next) FaceQuadric(state, f);
+    for (int32_t f = 0; f < m.faceCount; ++f)
+        if (IsLiveFace(m, f)) FaceQuadric(state, f);
 }
 
-void SeamQuadric(const TriMap& m, const HalfEdge* s, double* record, double* weight) {
-    HalfEdge** face = s->face != nullptr ? s->face : s->twin->face;
+void SeamQuadric(const TriMap& m, int32_t s, double* record, double* weight) {
+    const int32_t face = HasFace(m, s) ? FaceOf(m, s) : FaceOf(m, Twin(m, s));
     Vec3 pu = HeadPosition(m, s);
-    Vec3 po = HeadPosition(m, s->twin);
-    Vec3 e = s->face != nullptr ? po - pu : pu - po;
-    const HalfEdge* t = *face;
-    Vec3 p0 = HeadPosition(m, t), p1 = HeadPosition(m, t->next), p2 = HeadPosition(m, t->prev);
+    Vec3 po = HeadPosition(m, Twin(m, s));
+    Vec3 e = HasFace(m, s) ? po - pu : pu - po;
+    const int32_t t = FaceSlot(m, face);
+    Vec3 p0 = HeadPosition(m, t), p1 = HeadPosition(m, Next(m, t)), p2 = HeadPosition(m, Prev(m, t));
     Vec3 normal = Cross(p1 - p0, p2 - p0);
     Vec3 n = Normalised(Cross(e, normal));
     double d = -Dot(n, pu);
@@ -121,13 +122,11 @@ double QuadricError(const double* record, Vec3 p, int32_t channelsUsed, const At
     return error;
 }
 
-double VertexCost(SimplifyState& state, HalfEdge** u) {
+double VertexCost(SimplifyState& state, int32_t u) {
     const TriMap& m = *state.triMap;
-    const int32_t ui = VertexIndexOf(m, u);
-    state.bestCollapse.storage[ui] = nullptr;
-    if (*u == nullptr) return kNoCollapseCost; // a vertex no triangle uses
+    state.bestCollapse.storage[u] = -1;
 
-    const uint32_t n = state.valences.storage[ui];
+    const uint32_t n = state.valences.storage[u];
     const uint32_t r = static_cast<uint32_t>(state.faceQuadrics.recordDoubles);
     const uint32_t weightsAt = 8 * r * n + kScratchGapBytes;
     const uint32_t need = weightsAt + 8 * n + kScratchSpareBytes;
@@ -141,14 +140,14 @@ double VertexCost(SimplifyState& state, HalfEdge** u) {
     // Gather one record per half-edge ending at U, walking its fan. A seam
     // record's attribute blocks are zero: they are read only when the
     // candidate itself is no seam edge, and then add the channel values.
-    const HalfEdge* s = *u;
-    for (uint32_t i = 0; i < n; ++i, s = s->next->twin) {
+    int32_t s = m.vertexSlots[u];
+    for (uint32_t i = 0; i < n; ++i, s = NextInFan(m, s)) {
         double* record = records + static_cast<size_t>(r) * i;
-        if (state.seamFlags.storage[HalfEdgeIndex(m, s)] == 1) {
+        if (state.seamFlags.storage[s] == 1) {
             SeamQuadric(m, s, record, &weights[i]);
             std::memset(record + 10, 0, sizeof(double) * (r - 10));
         } else {
-            int32_t f = FaceIndexOf(m, s->face);
+            int32_t f = FaceOf(m, s);
             std::memcpy(record, FaceRecord(state, f), sizeof(double) * r);
             weights[i] = state.faceAreas.storage[f];
         }
@@ -161,13 +160,12 @@ double VertexCost(SimplifyState& state, HalfEdge** u) {
     double best = kNoCollapseCost;
     bool stamped = false;
     const int32_t* wedgeOf = state.wedges->wedgeOf;
-    HalfEdge* start = (*u)->twin;
-    HalfEdge* c = start;
+    const int32_t start = Twin(m, m.vertexSlots[u]);
+    int32_t c = start;
     do {
         Vec3 p = HeadPosition(m, c);
-        int32_t ci = HalfEdgeIndex(m, c);
-        int32_t channelsUsed = state.seamFlags.storage[ci] == 1 ? 0 : state.channels.channelCount;
-        int32_t wedge = wedgeOf[ci];
+        int32_t channelsUsed = state.seamFlags.storage[c] == 1 ? 0 : state.channels.channelCount;
+        int32_t wedge = wedgeOf[c];
         double cost = 0.0;
         for (uint32_t i = 0; i < n; ++i) {
             const double* record = records + static_cast<size_t>(r) * i;
@@ -177,11 +175,11 @@ double VertexCost(SimplifyState& state, HalfEdge** u) {
             if (!stamped) StampNeighbours(state, u);
             stamped = true;
             if (CanCollapseStamped(state, c)) {
-                state.bestCollapse.storage[ui] = c;
+                state.bestCollapse.storage[u] = c;
                 best = cost;
             }
         }
-        c = c->prev->twin;
+        c = Twin(m, Prev(m, c));
     } while (c != start);
     return best;
 }

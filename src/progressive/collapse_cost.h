@@ -17,13 +17,13 @@ void FaceQuadric(SimplifyState& state, int32_t f);
 void InitFaceQuadrics(SimplifyState& state);
 // The constraint plane through the seam edge of s (a half-edge ending at U),
 // perpendicular to the face beside it. Writes the plane part of record only.
-void SeamQuadric(const TriMap& m, const HalfEdge* s, double* record, double* weight);
+void SeamQuadric(const TriMap& m, int32_t s, double* record, double* weight);
 // The plane part's error at p: (a·x + b·y + c·z + d)² in expanded form.
 double PlaneError(const double* record, Vec3 p);
 // PlaneError plus the squared errors of the first channelsUsed attribute
 // channels against the values of the given wedge.
 double QuadricError(const double* record, Vec3 p, int32_t channelsUsed, const AttributeChannels& channels,
                     int32_t wedge);
-// Sets bestCollapse of U (its slot) to its cheapest admissible collapse and
-// returns its cost; kNoCollapseCost and null when there is none.
-double VertexCost(SimplifyState& state, HalfEdge** u);
+// Sets bestCollapse of U to its cheapest admissible collapse and returns its
+// cost; kNoCollapseCost and -1 when there is none.
+double VertexCost(SimplifyState& state, int32_t u);

@@ -8,23 +8,23 @@
 
 // Whether collapsing h (U, its tail, into V, its head) is admissible now.
 // The seam state is read only once the topological steps have passed.
-bool CanCollapse(SimplifyState& state, const HalfEdge* h);
+bool CanCollapse(SimplifyState& state, int32_t h);
 // Its first step: every vertex adjacent to both U and V is the third vertex
 // of a face on the edge (else the collapse would make a non-manifold edge).
-bool PassesLinkCondition(SimplifyState& state, const HalfEdge* h);
+bool PassesLinkCondition(SimplifyState& state, int32_t h);
 // The same two checks split for the cost, which asks them of many candidates
-// from one U: StampNeighbours marks U's neighbours (its slot) once, and the
-// stamped forms then answer for any half-edge leaving U until the next stamp.
-void StampNeighbours(SimplifyState& state, HalfEdge* const* u);
-bool PassesStampedLinkCondition(const SimplifyState& state, const HalfEdge* h);
-bool CanCollapseStamped(const SimplifyState& state, const HalfEdge* h);
+// from one U: StampNeighbours marks U's neighbours once, and the stamped
+// forms then answer for any half-edge leaving U until the next stamp.
+void StampNeighbours(SimplifyState& state, int32_t u);
+bool PassesStampedLinkCondition(const SimplifyState& state, int32_t h);
+bool CanCollapseStamped(const SimplifyState& state, int32_t h);
 // True for every half-edge of a tetrahedron standing alone.
-bool IsTetrahedronEdge(const HalfEdge* h);
+bool IsTetrahedronEdge(const TriMap& m, int32_t h);
 // Records an admissible collapse (its saved wedges into pm.savedWedges),
 // applies it, then refreshes the seam state around the kept vertex.
-CollapseRecord CollapseEdge(ProgressiveMesh& pm, SimplifyState& state, HalfEdge* h);
+CollapseRecord CollapseEdge(ProgressiveMesh& pm, SimplifyState& state, int32_t h);
 // Seam flags, seam counts and valences of the whole mesh.
 void InitSeamState(SimplifyState& state);
-// The same around V (its slot) after a collapse into V: V's edges, and the
-// valences and seam counts of V and its neighbours.
-void RefreshSeamState(SimplifyState& state, HalfEdge** v);
+// The same around V after a collapse into V: V's edges, and the valences and
+// seam counts of V and its neighbours.
+void RefreshSeamState(SimplifyState& state, int32_t v);

@@ -15,8 +15,7 @@ void StartCosts(ProgressiveMesh& pm, SimplifyState& state) {
     state.heap.size = 0;
     for (int32_t i = 0; i < state.heap.capacity; ++i) state.heap.indexOf[i] = -1;
     state.bestCollapse.count = state.bestCollapse.capacity;
-    for (int32_t x = m.vertexList.head; x != -1; x = m.vertexList.links.storage[x].next)
-        Push(state.heap, x, VertexCost(state, &m.vertexSlots.storage[x]));
+    for (int32_t x = 0; x < m.vertexCount; ++x) Push(state.heap, x, VertexCost(state, x));
     pm.collapses.count = 0;
 }
 
@@ -40,11 +39,11 @@ void FinishSimplify(ProgressiveMesh& pm, SimplifyState& state) {
 bool CollapseStep(ProgressiveMesh& pm, SimplifyState& state) {
     if (state.heap.size == 0) return false;
     int32_t u = state.heap.elements[0];
-    HalfEdge* h = state.bestCollapse.storage[u];
-    if (h == nullptr) return false;
+    int32_t h = state.bestCollapse.storage[u];
+    if (h < 0) return false;
     // The stored collapse was admissible and cheapest when U was last costed;
     // every change around U since has re-costed it, so it is not checked again.
-    HalfEdge** v = h->vertex;
+    const int32_t v = HeadOf(*state.triMap, h);
     CollapseRecord record = CollapseEdge(pm, state, h);
     pm.collapses.storage[pm.collapses.count] = record;
     pm.collapses.count += 1;
@@ -53,20 +52,20 @@ bool CollapseStep(ProgressiveMesh& pm, SimplifyState& state) {
     return true;
 }
 
-void RecostAround(SimplifyState& state, HalfEdge** v) {
-    TriMap& m = *state.triMap;
-    HalfEdge* start = *v;
-    HalfEdge* s = start;
+void RecostAround(SimplifyState& state, int32_t v) {
+    const TriMap& m = *state.triMap;
+    const int32_t start = m.vertexSlots[v];
+    int32_t s = start;
     do {
-        if (s->face != nullptr) FaceQuadric(state, FaceIndexOf(m, s->face));
-        s = s->next->twin;
+        if (HasFace(m, s)) FaceQuadric(state, FaceOf(m, s));
+        s = NextInFan(m, s);
     } while (s != start);
-    HalfEdge* first = start->twin;
-    HalfEdge* c = first;
+    const int32_t first = Twin(m, start);
+    int32_t c = first;
     do {
-        HalfEdge** n = c->vertex;
-        Update(state.heap, VertexIndexOf(m, n), VertexCost(state, n));
-        c = c->prev->twin;
+        const int32_t n = HeadOf(m, c);
+        Update(state.heap, n, VertexCost(state, n));
+        c = Twin(m, Prev(m, c));
     } while (c != first);
-    Update(state.heap, VertexIndexOf(m, v), VertexCost(state, v));
+    Update(state.heap, v, VertexCost(state, v));
 }

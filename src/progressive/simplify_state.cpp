@@ -3,9 +3,9 @@
 #include <cstdlib>
 
 void InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges) {
-    const int32_t halfEdges = m.halfEdges.count;
-    const int32_t vertices = m.vertexSlots.count;
-    const int32_t faces = m.faceSlots.count;
+    const int32_t halfEdges = m.halfEdgeCount;
+    const int32_t vertices = m.vertexCount;
+    const int32_t faces = m.faceCount;
     const size_t n = static_cast<size_t>(vertices);
 
     state.triMap = &m;

@@ -27,7 +27,7 @@ struct ScratchBuffer {
 };
 
 // Per vertex, per face and per half-edge mean: indexed like the TriMap's
-// vertexSlots, faceSlots and halfEdges.
+// vertices, faces and half-edges.
 struct SimplifyState {
     TriMap* triMap;                // the progressive mesh's, not owned
     WedgeTable* wedges;            // the progressive mesh's, not owned
@@ -38,7 +38,7 @@ struct SimplifyState {
     RecordArray faceQuadrics;      // per face: its QuadricRecord
     Array<double> faceAreas;       // per face
     ScratchBuffer scratch;
-    Array<HalfEdge*> bestCollapse; // per vertex: its cheapest admissible collapse, or null
+    Array<int32_t> bestCollapse;   // per vertex: its cheapest admissible collapse, or -1
     PriorityQueue<double> heap;    // live vertices keyed by the cost of that collapse
     // Per vertex: the last StampNeighbours that met it as a neighbour of the
     // removed vertex (so that the link condition is linear in the valences).

@@ -98,7 +98,7 @@ TEST(QuadricError, ExpandedPlaneErrorIsSquaredDistancePlusChannelTerms) {
     }
 }
 
-TEST(VertexCost, VertexWithoutAdmissibleCollapseGetsMarkAndNull) {
+TEST(VertexCost, VertexWithoutAdmissibleCollapseGetsMarkAndNone) {
     TestMesh triangle;
     triangle.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     triangle.indices = {0, 1, 2};
@@ -106,8 +106,8 @@ TEST(VertexCost, VertexWithoutAdmissibleCollapseGetsMarkAndNull) {
     PrepareCosts(f.state);
     for (int32_t v = 0; v < 3; ++v) {
         f.state.bestCollapse.storage[v] = f.Edge(v, (v + 1) % 3); // must be overwritten
-        EXPECT_EQ(VertexCost(f.state, f.Slot(v)), 1e32);
-        EXPECT_EQ(f.state.bestCollapse.storage[v], nullptr);
+        EXPECT_EQ(VertexCost(f.state, v), 1e32);
+        EXPECT_EQ(f.state.bestCollapse.storage[v], -1);
     }
 }
 
@@ -117,7 +117,7 @@ TEST(VertexCost, FlatRegionPicksFirstValidCandidateOfTheWalk) {
     // triangle (0, 6, 1)) and turns 0 -> 2, 0 -> 3, ...
     PmFixture flat(FanMesh(HexagonRing()));
     PrepareCosts(flat.state);
-    EXPECT_EQ(VertexCost(flat.state, flat.Slot(0)), 0.0);
+    EXPECT_EQ(VertexCost(flat.state, 0), 0.0);
     EXPECT_EQ(flat.state.bestCollapse.storage[0], flat.Edge(0, 1));
 
     // Pulling vertex 1 far out makes 0 -> 1 a needle collapse; the tie among
@@ -126,9 +126,9 @@ TEST(VertexCost, FlatRegionPicksFirstValidCandidateOfTheWalk) {
     ring[0] = {100, 0, 0};
     PmFixture pulled(FanMesh(ring));
     PrepareCosts(pulled.state);
-    ASSERT_EQ(pulled.Slot(0)[0]->twin, pulled.Edge(0, 1));
+    ASSERT_EQ(Twin(*pulled.map, pulled.map->vertexSlots[0]), pulled.Edge(0, 1));
     EXPECT_FALSE(CanCollapse(pulled.state, pulled.Edge(0, 1)));
-    EXPECT_EQ(VertexCost(pulled.state, pulled.Slot(0)), 0.0);
+    EXPECT_EQ(VertexCost(pulled.state, 0), 0.0);
     EXPECT_EQ(pulled.state.bestCollapse.storage[0], pulled.Edge(0, 2));
 }
 
@@ -141,10 +141,10 @@ TEST(VertexCost, PrefersTheCollapseThatKeepsTheShape) {
     ridge.indices = {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 5, 0, 5, 6, 0, 6, 1};
     PmFixture f(ridge);
     PrepareCosts(f.state);
-    double cost = VertexCost(f.state, f.Slot(0));
-    HalfEdge* best = f.state.bestCollapse.storage[0];
-    ASSERT_NE(best, nullptr);
-    int32_t v = VertexIndexOf(*f.map, best->vertex);
+    double cost = VertexCost(f.state, 0);
+    const int32_t best = f.state.bestCollapse.storage[0];
+    ASSERT_GE(best, 0);
+    int32_t v = HeadOf(*f.map, best);
     EXPECT_TRUE(v == 2 || v == 6) << v;
     EXPECT_NEAR(cost, 0.0, 1e-12);
 }
@@ -164,13 +164,13 @@ TEST(VertexCost, SeamCandidateLeavesAttributeTermsOut) {
         const int32_t end = static_cast<int32_t>(GridVertex(n, 2, 2));
         ASSERT_EQ(f.state.seamCounts.storage[inside], 2u);
         ASSERT_EQ(f.state.seamCounts.storage[end], 1u);
-        costs[i] = VertexCost(f.state, f.Slot(inside));
-        HalfEdge* best = f.state.bestCollapse.storage[inside];
-        ASSERT_NE(best, nullptr);
-        chosen[i] = HalfEdgeIndex(*f.map, best);
+        costs[i] = VertexCost(f.state, inside);
+        const int32_t best = f.state.bestCollapse.storage[inside];
+        ASSERT_GE(best, 0);
+        chosen[i] = best;
         EXPECT_EQ(f.state.seamFlags.storage[chosen[i]], 1);
-        endCosts[i] = VertexCost(f.state, f.Slot(end));
-        ASSERT_NE(f.state.bestCollapse.storage[end], nullptr);
+        endCosts[i] = VertexCost(f.state, end);
+        ASSERT_GE(f.state.bestCollapse.storage[end], 0);
     }
     // Scaling the uv leaves a seam collapse's cost as it was, bit for bit...
     EXPECT_EQ(costs[0], costs[1]);
@@ -188,10 +188,10 @@ TEST(VertexCost, GatheredSeamRecordIgnoresScratchContents) {
     AddSlitUv(mesh, 1.0, 2, 2);
     PmFixture f(mesh);
     PrepareCosts(f.state);
-    HalfEdge** end = f.Slot(static_cast<int32_t>(GridVertex(n, 2, 2)));
+    const int32_t end = static_cast<int32_t>(GridVertex(n, 2, 2));
     double fresh = VertexCost(f.state, end);
-    HalfEdge* freshBest = f.state.bestCollapse.storage[VertexIndexOf(*f.map, end)];
-    ASSERT_NE(freshBest, nullptr);
+    const int32_t freshBest = f.state.bestCollapse.storage[end];
+    ASSERT_GE(freshBest, 0);
     ASSERT_LT(fresh, 1e32);
 
     const uint32_t garbage = 1 << 16;
@@ -199,19 +199,19 @@ TEST(VertexCost, GatheredSeamRecordIgnoresScratchContents) {
     f.state.scratch.size = garbage;
     std::memset(f.state.scratch.storage, 0x7f, garbage);
     EXPECT_EQ(VertexCost(f.state, end), fresh);
-    EXPECT_EQ(f.state.bestCollapse.storage[VertexIndexOf(*f.map, end)], freshBest);
+    EXPECT_EQ(f.state.bestCollapse.storage[end], freshBest);
 }
 
 TEST(VertexCost, ScratchGrowsToTheLargestNeighbourhoodOnly) {
     PmFixture f(FanMesh(HexagonRing()));
     PrepareCosts(f.state);
-    VertexCost(f.state, f.Slot(1));
+    VertexCost(f.state, 1);
     const uint32_t r = 14, small = 8 * r * 3 + 8 * 3 + 28;
     EXPECT_EQ(f.state.scratch.size, small);
-    VertexCost(f.state, f.Slot(0));
+    VertexCost(f.state, 0);
     const uint32_t large = 8 * r * 6 + 8 * 6 + 28;
     EXPECT_EQ(f.state.scratch.size, large);
-    VertexCost(f.state, f.Slot(2));
+    VertexCost(f.state, 2);
     EXPECT_EQ(f.state.scratch.size, large);
 }
 
@@ -223,8 +223,8 @@ TEST(VertexCost, DegenerateFaceNeverWins) {
     mesh.positions[2] = mesh.positions[1]; // face (0, 1, 2) has zero area
     PmFixture f(mesh);
     PrepareCosts(f.state);
-    EXPECT_EQ(VertexCost(f.state, f.Slot(0)), 1e32);
-    EXPECT_EQ(f.state.bestCollapse.storage[0], nullptr);
+    EXPECT_EQ(VertexCost(f.state, 0), 1e32);
+    EXPECT_EQ(f.state.bestCollapse.storage[0], -1);
 }
 
 } // namespace
