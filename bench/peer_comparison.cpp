@@ -262,7 +262,7 @@ void MeasurePeer(const TestMesh& mesh, int repeat, Figures& f) {
 constexpr int kStages = 8;
 const char* const kStageNames[kStages] = {
     "working copy (MeshDescToMeshData)", "cleanup", "TriMap build", "wedge table",
-    "seam state and face records",       "initial costs and heap", "simplification loop", "release of working data"};
+    "seam state and attribute blocks",       "initial costs and heap", "simplification loop", "release of working data"};
 
 struct StageFigures {
     double seconds[kStages] = {};
@@ -300,7 +300,7 @@ StageFigures MeasureStages(TestMesh& mesh, int repeat) {
         SimplifyState state;
         InitSimplifyState(state, *trimap, *wedges);
         InitSeamState(state);
-        InitFaceQuadrics(state);
+        InitFaceGradients(state);
         lap(t[4]);
         StartCosts(*pm, state);
         lap(t[5]);

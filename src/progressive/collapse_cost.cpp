@@ -24,67 +24,79 @@ void WritePlanePart(double* q, Vec3 n, double d) {
     q[9] = d * d;
 }
 
-double* FaceRecord(SimplifyState& state, int32_t f) {
-    return state.faceQuadrics.storage + static_cast<size_t>(f) * static_cast<size_t>(state.faceQuadrics.recordDoubles);
+double* GradientBlocks(SimplifyState& state, int32_t f) {
+    return state.faceGradients.storage + static_cast<size_t>(f) * static_cast<size_t>(state.faceGradients.recordDoubles);
 }
 
 double ChannelValue(const AttributeChannels& channels, int32_t k, int32_t wedge) {
     return channels.channelValues[k][static_cast<size_t>(wedge) * static_cast<size_t>(channels.channelStride[k])];
 }
 
-// The scratch of VertexCost for n gathered records of R doubles: the records
-// from byte 0 (8·R·n bytes), a gap, the n weights (8·n bytes), spare bytes.
-// Nothing reads the gap or the spare bytes; they keep the buffer, and so the
-// sizes it grows to, as the cost has always laid it out.
-constexpr uint32_t kScratchGapBytes = 16;    // between the last record and the first weight
-constexpr uint32_t kScratchSpareBytes = 12;  // after the last weight
+// A face's unit normal and twice its area, from its corners in slot order.
+Vec3 FaceUnitNormal(const TriMap& m, int32_t s, double* length) {
+    const Vec3 p0 = HeadPosition(m, s), p1 = HeadPosition(m, Next(m, s)), p2 = HeadPosition(m, Prev(m, s));
+    const Vec3 normal = Cross(p1 - p0, p2 - p0);
+    *length = SafeSqrt(Dot(normal, normal));
+    return normal * (1.0 / *length); // Normalised, without a second square root
+}
+
+// The plane terms as the error multiplies them: the cross terms doubled,
+// which is exact, so that each candidate's error costs no doubling.
+void DoubleCrossTerms(double* q) {
+    q[1] = 2.0 * q[1];
+    q[2] = 2.0 * q[2];
+    q[4] = 2.0 * q[4];
+    q[6] = 2.0 * q[6];
+    q[7] = 2.0 * q[7];
+    q[8] = 2.0 * q[8];
+}
+
+// PlaneError over a record whose cross terms are doubled: the same products
+// in the same order, so the same bits.
+double PlaneErrorOfDoubled(const double* c, double x, double y, double z, double xx, double yy, double zz) {
+    return c[0] * xx + c[1] * x * y + c[2] * x * z + c[3] * yy + c[4] * y * z + c[5] * zz + c[6] * x + c[7] * y +
+           c[8] * z + c[9];
+}
 
 } // namespace
 
-void FaceQuadric(SimplifyState& state, int32_t f) {
+double FacePlane(const TriMap& m, int32_t f, double* record) {
+    const int32_t s = FaceSlot(m, f);
+    double length;
+    const Vec3 n = FaceUnitNormal(m, s, &length);
+    WritePlanePart(record, n, -Dot(n, HeadPosition(m, s)));
+    return length * 0.5;
+}
+
+void FaceGradients(SimplifyState& state, int32_t f) {
     const TriMap& m = *state.triMap;
     const int32_t* wedgeOf = state.wedges->wedgeOf;
     const int32_t s = FaceSlot(m, f);
-    Vec3 p0 = HeadPosition(m, s), p1 = HeadPosition(m, Next(m, s)), p2 = HeadPosition(m, Prev(m, s));
-    Vec3 normal = Cross(p1 - p0, p2 - p0);
-    double length = SafeSqrt(Dot(normal, normal));
-    Vec3 n = normal * (1.0 / length); // Normalised, without a second square root
-    double d = -Dot(n, p0);
-    double* record = FaceRecord(state, f);
-    WritePlanePart(record, n, d);
-
-    if (state.channels.channelCount > 0) {
-        // The adjugate of M solves g·Pi + g0 = si, g·n = 0 up to the factor
-        // det(M) = -length; the negated product keeps that factor, so each
-        // block is length times the interpolating coefficients.
-        Matrix4 corners = {{p0.x, p0.y, p0.z, 1.0, p1.x, p1.y, p1.z, 1.0, p2.x, p2.y, p2.z, 1.0, n.x, n.y, n.z, 0.0}};
-        Matrix4 a;
-        Matrix4Invert(corners, a);
-        int32_t w0 = wedgeOf[s];
-        int32_t w1 = wedgeOf[Next(m, s)];
-        int32_t w2 = wedgeOf[Prev(m, s)];
-        for (int32_t k = 0; k < state.channels.channelCount; ++k) {
-            double s0 = ChannelValue(state.channels, k, w0);
-            double s1 = ChannelValue(state.channels, k, w1);
-            double s2 = ChannelValue(state.channels, k, w2);
-            double* block = record + 10 + 4 * k;
-            for (int r = 0; r < 4; ++r)
-                block[r] = -(a(r, 0) * s0 + a(r, 1) * s1 + a(r, 2) * s2 + a(r, 3) * 0.0);
-        }
+    const Vec3 p0 = HeadPosition(m, s), p1 = HeadPosition(m, Next(m, s)), p2 = HeadPosition(m, Prev(m, s));
+    double length;
+    const Vec3 n = FaceUnitNormal(m, s, &length);
+    // The adjugate of M solves g·Pi + g0 = si, g·n = 0 up to the factor
+    // det(M) = -length; the negated product keeps that factor, so each
+    // block is length times the interpolating coefficients.
+    Matrix4 corners = {{p0.x, p0.y, p0.z, 1.0, p1.x, p1.y, p1.z, 1.0, p2.x, p2.y, p2.z, 1.0, n.x, n.y, n.z, 0.0}};
+    Matrix4 a;
+    Matrix4Invert(corners, a);
+    const int32_t w0 = wedgeOf[s], w1 = wedgeOf[Next(m, s)], w2 = wedgeOf[Prev(m, s)];
+    double* blocks = GradientBlocks(state, f);
+    for (int32_t k = 0; k < state.channels.channelCount; ++k) {
+        double s0 = ChannelValue(state.channels, k, w0);
+        double s1 = ChannelValue(state.channels, k, w1);
+        double s2 = ChannelValue(state.channels, k, w2);
+        double* block = blocks + 4 * k;
+        for (int r = 0; r < 4; ++r) block[r] = -(a(r, 0) * s0 + a(r, 1) * s1 + a(r, 2) * s2 + a(r, 3) * 0.0);
     }
-    state.faceAreas.storage[f] = length * 0.5;
 }
 
-void InitFaceQuadrics(SimplifyState& state) {
+void InitFaceGradients(SimplifyState& state) {
     const TriMap& m = *state.triMap;
-    state.faceQuadrics.count = state.faceQuadrics.capacity;
-    std::memset(state.faceQuadrics.storage, 0,
-                sizeof(double) * static_cast<size_t>(state.faceQuadrics.recordDoubles) *
-                    static_cast<size_t>(state.faceQuadrics.capacity));
-    state.faceAreas.count = state.faceAreas.capacity;
-    std::memset(state.faceAreas.storage, 0, sizeof(double) * static_cast<size_t>(state.faceAreas.capacity));
+    if (state.channels.channelCount == 0) return;
     for (int32_t f = 0; f < m.faceCount; ++f)
-        if (IsLiveFace(m, f)) FaceQuadric(state, f);
+        if (IsLiveFace(m, f)) FaceGradients(state, f);
 }
 
 void SeamQuadric(const TriMap& m, int32_t s, double* record, double* weight) {
@@ -126,16 +138,18 @@ double VertexCost(SimplifyState& state, int32_t u) {
     const TriMap& m = *state.triMap;
     state.bestCollapse.storage[u] = -1;
 
+    // The scratch: n gathered records of r doubles (the plane terms with the
+    // cross terms doubled, then the attribute blocks), then n weights.
     const uint32_t n = state.valences.storage[u];
-    const uint32_t r = static_cast<uint32_t>(state.faceQuadrics.recordDoubles);
-    const uint32_t weightsAt = 8 * r * n + kScratchGapBytes;
-    const uint32_t need = weightsAt + 8 * n + kScratchSpareBytes;
+    const int32_t channelCount = state.channels.channelCount;
+    const uint32_t r = 10 + 4 * static_cast<uint32_t>(channelCount);
+    const size_t need = sizeof(double) * (static_cast<size_t>(r) + 1) * n;
     if (state.scratch.size < need) {
         state.scratch.storage = static_cast<unsigned char*>(std::realloc(state.scratch.storage, need));
         state.scratch.size = need;
     }
     double* records = reinterpret_cast<double*>(state.scratch.storage);
-    double* weights = reinterpret_cast<double*>(state.scratch.storage + weightsAt);
+    double* weights = records + static_cast<size_t>(r) * n;
 
     // Gather one record per half-edge ending at U, walking its fan. A seam
     // record's attribute blocks are zero: they are read only when the
@@ -145,31 +159,39 @@ double VertexCost(SimplifyState& state, int32_t u) {
         double* record = records + static_cast<size_t>(r) * i;
         if (state.seamFlags.storage[s] == 1) {
             SeamQuadric(m, s, record, &weights[i]);
-            std::memset(record + 10, 0, sizeof(double) * (r - 10));
+            if (channelCount > 0) std::memset(record + 10, 0, sizeof(double) * (r - 10));
         } else {
-            int32_t f = FaceOf(m, s);
-            std::memcpy(record, FaceRecord(state, f), sizeof(double) * r);
-            weights[i] = state.faceAreas.storage[f];
+            const int32_t f = FaceOf(m, s);
+            weights[i] = FacePlane(m, f, record);
+            if (channelCount > 0) std::memcpy(record + 10, GradientBlocks(state, f), sizeof(double) * (r - 10));
         }
+        DoubleCrossTerms(record);
     }
 
     // Candidates turn the other way round U; the strict comparison keeps the
     // first of equal costs, refuses 1e32 and never lets a NaN win. The
     // admissibility check is pure, so asking it only of a candidate that
-    // would become the best picks the same one as asking it of all.
+    // would become the best picks the same one as asking it of all. Each
+    // term is QuadricError's, summed onto the cost in fan order.
     double best = kNoCollapseCost;
     bool stamped = false;
     const int32_t* wedgeOf = state.wedges->wedgeOf;
     const int32_t start = Twin(m, m.vertexSlots[u]);
     int32_t c = start;
     do {
-        Vec3 p = HeadPosition(m, c);
-        int32_t channelsUsed = state.seamFlags.storage[c] == 1 ? 0 : state.channels.channelCount;
-        int32_t wedge = wedgeOf[c];
+        const Vec3 p = HeadPosition(m, c);
+        const double xx = p.x * p.x, yy = p.y * p.y, zz = p.z * p.z;
+        const int32_t channelsUsed = state.seamFlags.storage[c] == 1 ? 0 : channelCount;
         double cost = 0.0;
         for (uint32_t i = 0; i < n; ++i) {
             const double* record = records + static_cast<size_t>(r) * i;
-            cost = weights[i] * QuadricError(record, p, channelsUsed, state.channels, wedge) + cost;
+            double error = PlaneErrorOfDoubled(record, p.x, p.y, p.z, xx, yy, zz);
+            for (int32_t k = 0; k < channelsUsed; ++k) {
+                const double* g = record + 10 + 4 * k;
+                double e = g[0] * p.x + g[1] * p.y + g[2] * p.z + g[3] - ChannelValue(state.channels, k, wedgeOf[c]);
+                error = error + e * e;
+            }
+            cost = weights[i] * error + cost;
         }
         if (best > cost) {
             if (!stamped) StampNeighbours(state, u);

@@ -11,10 +11,15 @@ constexpr double kNoCollapseCost = 1e32;
 // Seam records weigh this much per squared unit of edge length.
 constexpr double kSeamWeight = 10000.0;
 
-// Record and area of face f, into faceQuadrics and faceAreas.
-void FaceQuadric(SimplifyState& state, int32_t f);
-// Zeroes all face records and areas, then computes those of the live faces.
-void InitFaceQuadrics(SimplifyState& state);
+// The plane part of face f's record from its corners in slot order; returns
+// the face's area. Nothing moves a vertex and a face changes corners only in
+// a collapse, so the cost computes it where it needs it instead of keeping it.
+double FacePlane(const TriMap& m, int32_t f, double* record);
+// The attribute blocks of face f's record (one of four per channel), into
+// faceGradients; only for meshes with channels.
+void FaceGradients(SimplifyState& state, int32_t f);
+// The attribute blocks of every live face, when there are channels.
+void InitFaceGradients(SimplifyState& state);
 // The constraint plane through the seam edge of s (a half-edge ending at U),
 // perpendicular to the face beside it. Writes the plane part of record only.
 void SeamQuadric(const TriMap& m, int32_t s, double* record, double* weight);

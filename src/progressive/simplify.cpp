@@ -6,7 +6,7 @@
 
 void StartSimplify(ProgressiveMesh& pm, SimplifyState& state) {
     InitSeamState(state);
-    InitFaceQuadrics(state);
+    InitFaceGradients(state);
     StartCosts(pm, state);
 }
 
@@ -56,10 +56,12 @@ void RecostAround(SimplifyState& state, int32_t v) {
     const TriMap& m = *state.triMap;
     const int32_t start = m.vertexSlots[v];
     int32_t s = start;
-    do {
-        if (HasFace(m, s)) FaceQuadric(state, FaceOf(m, s));
-        s = NextInFan(m, s);
-    } while (s != start);
+    if (state.channels.channelCount > 0) {
+        do {
+            if (HasFace(m, s)) FaceGradients(state, FaceOf(m, s));
+            s = NextInFan(m, s);
+        } while (s != start);
+    }
     const int32_t first = Twin(m, start);
     int32_t c = first;
     do {

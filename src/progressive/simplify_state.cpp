@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "foundation/allocation.h"
+
 void InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges) {
     const int32_t halfEdges = m.halfEdgeCount;
     const int32_t vertices = m.vertexCount;
@@ -16,14 +18,13 @@ void InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges) {
     InitArray(state.seamCounts, vertices);
     InitArray(state.valences, vertices);
 
-    state.faceQuadrics.recordDoubles = QuadricRecordDoubles(state.channels.channelCount);
-    state.faceQuadrics.capacity = faces;
-    state.faceQuadrics.count = 0;
-    const size_t recordBytes = sizeof(double) * static_cast<size_t>(state.faceQuadrics.recordDoubles);
-    const size_t records = static_cast<size_t>(faces > 0 ? faces : 1);
-    state.faceQuadrics.storage = static_cast<double*>(std::malloc(recordBytes * records));
-
-    InitArray(state.faceAreas, faces);
+    state.faceGradients.recordDoubles = 4 * state.channels.channelCount;
+    state.faceGradients.capacity = state.channels.channelCount > 0 ? faces : 0;
+    state.faceGradients.count = state.faceGradients.capacity;
+    state.faceGradients.storage =
+        state.channels.channelCount > 0
+            ? AllocArray<double>(static_cast<size_t>(state.faceGradients.recordDoubles) * static_cast<size_t>(faces))
+            : nullptr;
     state.scratch.storage = nullptr;
     state.scratch.size = 0;
     InitArray(state.bestCollapse, vertices);
@@ -54,11 +55,10 @@ void ReleaseSimplifyState(SimplifyState& state) {
     std::free(state.scratch.storage);
     state.scratch.storage = nullptr;
     state.scratch.size = 0;
-    FreeArray(state.faceAreas);
-    std::free(state.faceQuadrics.storage);
-    state.faceQuadrics.storage = nullptr;
-    state.faceQuadrics.capacity = 0;
-    state.faceQuadrics.count = 0;
+    FreeBlock(state.faceGradients.storage);
+    state.faceGradients.storage = nullptr;
+    state.faceGradients.capacity = 0;
+    state.faceGradients.count = 0;
     FreeArray(state.valences);
     FreeArray(state.seamCounts);
     FreeArray(state.seamFlags);

@@ -1,5 +1,5 @@
 // SimplifyState: what the simplification reads and keeps current while it
-// runs: the seam state, the face records, the working memory of the cost,
+// runs: the seam state, the faces' attribute blocks, the working memory of the cost,
 // every vertex's cheapest collapse, the heap and the link-condition stamps.
 // Simplify owns one for the length of its loop and frees it at the end; the
 // ProgressiveMesh keeps none of it.
@@ -14,7 +14,7 @@
 
 // Fixed-size records of doubles, one per face.
 struct RecordArray {
-    int32_t recordDoubles;  // doubles per record (QuadricRecordDoubles)
+    int32_t recordDoubles;  // doubles per record
     int32_t capacity;
     int32_t count;
     double* storage;
@@ -23,7 +23,7 @@ struct RecordArray {
 // The working memory of VertexCost (its layout: collapse_cost.cpp).
 struct ScratchBuffer {
     unsigned char* storage;
-    uint32_t size;  // bytes; only grows
+    size_t size;  // bytes; only grows
 };
 
 // Per vertex, per face and per half-edge mean: indexed like the TriMap's
@@ -35,8 +35,10 @@ struct SimplifyState {
     Array<uint8_t> seamFlags;      // per half-edge: 1 on a seam edge (IsSeamEdge)
     Array<uint32_t> seamCounts;    // per vertex: seam edges at the vertex
     Array<uint32_t> valences;      // per vertex: edges at the vertex
-    RecordArray faceQuadrics;      // per face: its QuadricRecord
-    Array<double> faceAreas;       // per face
+    // Per face: the attribute blocks of its QuadricRecord, four doubles per
+    // channel; empty without channels. The plane part is computed where the
+    // cost needs it (FacePlane).
+    RecordArray faceGradients;
     ScratchBuffer scratch;
     Array<int32_t> bestCollapse;   // per vertex: its cheapest admissible collapse, or -1
     PriorityQueue<double> heap;    // live vertices keyed by the cost of that collapse
@@ -45,12 +47,6 @@ struct SimplifyState {
     Array<uint32_t> linkStamps;
     uint32_t linkStamp;
 };
-
-// QuadricRecord: doubles in one face record, the plane part (10) and one
-// block of four per attribute channel, at least one block.
-inline int32_t QuadricRecordDoubles(int32_t channelCount) {
-    return 10 + 4 * (channelCount > 1 ? channelCount : 1);
-}
 
 // Binds the TriMap and its wedge table and allocates every array at its final
 // size from the TriMap's counts (count 0; nothing is filled in). Only the

@@ -12,11 +12,11 @@
 
 namespace {
 
-// Seam state and face records filled, as the simplification does before it
-// costs the vertices.
+// Seam state and attribute blocks filled, as the simplification does before
+// it costs the vertices.
 void PrepareCosts(SimplifyState& state) {
     InitSeamState(state);
-    InitFaceQuadrics(state);
+    InitFaceGradients(state);
     state.bestCollapse.count = state.bestCollapse.capacity;
 }
 
@@ -28,26 +28,30 @@ TEST(FaceQuadric, PlaneAreaAndScaledAttributeGradient) {
     mesh.uv = {5, 0, 7, 0, 11, 0};
     PmFixture f(mesh);
     ASSERT_EQ(f.state.channels.channelCount, 2);
-    ASSERT_EQ(f.state.faceQuadrics.recordDoubles, 18);
-    InitFaceQuadrics(f.state);
-    const double* q = f.state.faceQuadrics.storage;
+    ASSERT_EQ(f.state.faceGradients.recordDoubles, 8);
+    InitFaceGradients(f.state);
+    double q[10];
+    EXPECT_EQ(FacePlane(*f.map, 0, q), 3.0);
     const double plane[10] = {0, 0, 0, 0, 0, 1, 0, 0, 0, 0};
     for (int i = 0; i < 10; ++i) EXPECT_EQ(q[i], plane[i]) << i;
-    EXPECT_EQ(f.state.faceAreas.storage[0], 3.0);
     // Six (twice the area) times the interpolating coefficients (1, 2, 0, 5).
+    const double* blocks = f.state.faceGradients.storage;
     const double u[4] = {6, 12, 0, 30};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(q[10 + i], u[i]) << i;
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(q[14 + i], 0.0) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(blocks[i], u[i]) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(blocks[4 + i], 0.0) << i;
 }
 
-TEST(FaceQuadric, RecordSizeFollowsChannels) {
+// Only meshes with channels keep per-face data (four doubles per channel,
+// above); a plain mesh keeps none.
+TEST(FaceQuadric, PlainMeshesKeepNoFaceData) {
     TestMesh plain;
     plain.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     plain.indices = {0, 1, 2};
     PmFixture f(plain);
     EXPECT_EQ(f.state.channels.channelCount, 0);
-    EXPECT_EQ(f.state.faceQuadrics.recordDoubles, 14);
-    EXPECT_EQ(QuadricRecordDoubles(8), 42);
+    EXPECT_EQ(f.state.faceGradients.recordDoubles, 0);
+    EXPECT_EQ(f.state.faceGradients.storage, nullptr);
+    InitFaceGradients(f.state);  // nothing to fill
 }
 
 TEST(SeamQuadric, PlaneThroughEdgeAcrossFaceWeightedByLength) {
@@ -205,11 +209,12 @@ TEST(VertexCost, GatheredSeamRecordIgnoresScratchContents) {
 TEST(VertexCost, ScratchGrowsToTheLargestNeighbourhoodOnly) {
     PmFixture f(FanMesh(HexagonRing()));
     PrepareCosts(f.state);
+    // Records of ten plane terms (no channels) and a weight per fan half-edge.
     VertexCost(f.state, 1);
-    const uint32_t r = 14, small = 8 * r * 3 + 8 * 3 + 28;
+    const size_t r = 10, small = 8 * r * 3 + 8 * 3;
     EXPECT_EQ(f.state.scratch.size, small);
     VertexCost(f.state, 0);
-    const uint32_t large = 8 * r * 6 + 8 * 6 + 28;
+    const size_t large = 8 * r * 6 + 8 * 6;
     EXPECT_EQ(f.state.scratch.size, large);
     VertexCost(f.state, 2);
     EXPECT_EQ(f.state.scratch.size, large);

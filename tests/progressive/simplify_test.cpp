@@ -1,6 +1,7 @@
 // The simplification loop, driven step by step over small meshes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -27,13 +28,14 @@ std::set<int32_t> NeighboursAndSelf(const TriMap& m, int32_t v) {
 double KeyOf(const SimplifyState& state, int32_t x) { return state.heap.keys[state.heap.indexOf[x]]; }
 
 // Runs the loop one step at a time and checks, after every step, what the
-// step must leave behind: a sound TriMap, current seam state, face records
-// equal to fresh ones, and V and its neighbours keyed by their fresh cost.
+// step must leave behind: a sound TriMap, current seam state, attribute
+// blocks equal to fresh ones, and V and its neighbours keyed by their fresh
+// cost.
 void DriveAndCheck(TestMesh mesh, int32_t minimumCollapses) {
     PmFixture f(std::move(mesh));
     StartSimplify(f.pm, f.state);
     const TriMap& m = *f.map;
-    const size_t recordDoubles = static_cast<size_t>(f.state.faceQuadrics.recordDoubles);
+    const size_t recordDoubles = static_cast<size_t>(f.state.faceGradients.recordDoubles);
     std::vector<double> records;
     int32_t steps = 0;
     for (;;) {
@@ -58,14 +60,18 @@ void DriveAndCheck(TestMesh mesh, int32_t minimumCollapses) {
         ASSERT_EQ(CheckTriMap(m, f.wedges), nullptr) << "step " << steps;
         ExpectSeamStateCurrent(f.state);
 
-        records.assign(f.state.faceQuadrics.storage, f.state.faceQuadrics.storage + recordDoubles * m.faceCount);
-        for (int32_t face = 0; face < m.faceCount; ++face) {
-            if (!IsLiveFace(m, face)) continue;
-            FaceQuadric(f.state, face);
-            ASSERT_EQ(std::memcmp(&records[recordDoubles * face], f.state.faceQuadrics.storage + recordDoubles * face,
-                                  recordDoubles * sizeof(double)),
-                      0)
-                << "stale record of face " << face << " after step " << steps;
+        if (recordDoubles > 0) {
+            records.assign(f.state.faceGradients.storage,
+                           f.state.faceGradients.storage + recordDoubles * m.faceCount);
+            for (int32_t face = 0; face < m.faceCount; ++face) {
+                if (!IsLiveFace(m, face)) continue;
+                FaceGradients(f.state, face);
+                ASSERT_EQ(std::memcmp(&records[recordDoubles * face],
+                                      f.state.faceGradients.storage + recordDoubles * face,
+                                      recordDoubles * sizeof(double)),
+                          0)
+                    << "stale attribute blocks of face " << face << " after step " << steps;
+            }
         }
 
         const int32_t v = HeadOf(m, taken);
@@ -118,7 +124,7 @@ TEST(Simplify, CountsAfterTheRunAndAfterUndoingIt) {
     ReleaseSimplifyState(f.state);
     EXPECT_EQ(f.state.heap.keys, nullptr);
     EXPECT_EQ(f.state.bestCollapse.storage, nullptr);
-    EXPECT_EQ(f.state.faceQuadrics.storage, nullptr);
+    EXPECT_EQ(f.state.faceGradients.storage, nullptr);
     EXPECT_EQ(f.state.seamFlags.storage, nullptr);
     EXPECT_EQ(f.state.scratch.storage, nullptr);
     EXPECT_EQ(f.pm.collapses.capacity, f.pm.collapses.count);
@@ -152,17 +158,33 @@ TEST(Simplify, NothingToCollapse) {
 // The loop as first written, on its own copy of the mesh: every fan walked
 // until it closes (no stored valences), seams asked of the wedges directly,
 // the gathered records summed in fan order, the candidates taken in the
-// opposite turn, the neighbours re-costed before the kept vertex. It shares
-// with the library only the face and seam records, the admissibility check,
-// the collapse itself and the heap operations.
+// opposite turn, the neighbours re-costed before the kept vertex, and a whole
+// record kept for every face, refreshed round the kept vertex after each
+// collapse and copied into the gather. It shares with the library only the
+// computation of face and seam records, the admissibility check, the collapse
+// itself and the heap operations.
 struct LiteralLoop {
     PmFixture f;
-    explicit LiteralLoop(TestMesh mesh) : f(std::move(mesh)) {}
+    size_t r;                   // doubles per record: plane terms, then the attribute blocks
+    std::vector<double> faces;  // a record per face
+    std::vector<double> areas;  // per face
+    explicit LiteralLoop(TestMesh mesh)
+        : f(std::move(mesh)),
+          r(10 + static_cast<size_t>(f.state.faceGradients.recordDoubles)),
+          faces(r * f.map->faceCount),
+          areas(f.map->faceCount) {}
+
+    void Refresh(int32_t face) {
+        areas[face] = FacePlane(*f.map, face, &faces[r * face]);
+        if (r == 10) return;
+        FaceGradients(f.state, face);
+        const double* blocks = f.state.faceGradients.storage + (r - 10) * face;
+        std::copy(blocks, blocks + (r - 10), &faces[r * face + 10]);
+    }
 
     double Cost(int32_t u) {
         SimplifyState& state = f.state;
         const TriMap& m = *f.map;
-        const size_t r = static_cast<size_t>(state.faceQuadrics.recordDoubles);
         const int32_t start = m.vertexSlots[u];
         std::vector<double> records, weights;
         int32_t s = start;
@@ -174,8 +196,8 @@ struct LiteralLoop {
                 SeamQuadric(m, s, &records[at], &weight);
             } else {
                 const int32_t face = FaceOf(m, s);
-                std::memcpy(&records[at], state.faceQuadrics.storage + r * face, r * sizeof(double));
-                weight = state.faceAreas.storage[face];
+                std::memcpy(&records[at], &faces[r * face], r * sizeof(double));
+                weight = areas[face];
             }
             weights.push_back(weight);
             s = NextInFan(m, s);
@@ -205,7 +227,7 @@ struct LiteralLoop {
     void Start() {
         SimplifyState& state = f.state;
         InitSeamState(state);
-        InitFaceQuadrics(state);
+        for (int32_t face = 0; face < f.map->faceCount; ++face) Refresh(face);
         state.heap.size = 0;
         for (int32_t i = 0; i < state.heap.capacity; ++i) state.heap.indexOf[i] = -1;
         state.bestCollapse.count = state.bestCollapse.capacity;
@@ -222,7 +244,7 @@ struct LiteralLoop {
         Pop(state.heap);
         int32_t s = m.vertexSlots[v];
         do {
-            if (HasFace(m, s)) FaceQuadric(state, FaceOf(m, s));
+            if (HasFace(m, s)) Refresh(FaceOf(m, s));
             s = NextInFan(m, s);
         } while (s != m.vertexSlots[v]);
         int32_t c = Twin(m, m.vertexSlots[v]);
