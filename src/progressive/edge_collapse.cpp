@@ -9,6 +9,7 @@
 namespace {
 
 bool IsBoundaryVertex(const TriMap& m, int32_t v) {
+    if (!MayHaveBoundary(m, v)) return false;
     const int32_t start = m.vertexSlots[v];
     int32_t s = start;
     do {

@@ -107,8 +107,9 @@ bool AllocateTriMap(TriMap& m, int32_t vertices, int32_t faces, int32_t boundary
     m.faceCorners = AllocZeroedArray<uint8_t>(static_cast<size_t>(faces));
     m.liveVertices = AllocArray<uint64_t>(BitWords(static_cast<size_t>(vertices)));
     m.liveFaces = AllocArray<uint64_t>(BitWords(static_cast<size_t>(faces)));
+    m.boundaryVertices = AllocZeroedArray<uint64_t>(BitWords(static_cast<size_t>(vertices)));
     if (!m.positions || !m.vertexSlots || !m.halfEdges || !m.boundaryLinks || !m.faceCorners || !m.liveVertices ||
-        !m.liveFaces)
+        !m.liveFaces || !m.boundaryVertices)
         return false;
     SetFirstBits(m.liveVertices, static_cast<size_t>(vertices));
     SetFirstBits(m.liveFaces, static_cast<size_t>(faces));
@@ -133,6 +134,7 @@ void LinkHalfEdges(TriMap& m, const EdgeMap& map, const uint32_t* indices) {
         if (m.halfEdges[h].twin >= 0) continue;
         m.halfEdges[b] = HalfEdge{h, HeadOf(m, Prev(m, h))};
         m.halfEdges[h].twin = b;
+        SetBit(m.boundaryVertices, HeadOf(m, b));
         ++b;
     }
 }

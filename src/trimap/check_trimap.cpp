@@ -46,6 +46,7 @@ struct Checker {
             if (v < 0 || v >= m.vertexCount || !IsLiveVertex(m, v)) return "half-edge ends at a dead vertex";
             if (HeadOf(m, twin) == v) return "half-edge starts where it ends";
             if (Boundary(h)) {
+                if (!MayHaveBoundary(m, v)) return "boundary half-edge at a vertex without the boundary bit";
                 const int32_t next = Next(m, h), prev = Prev(m, h);
                 if (!LiveEdge(next) || !LiveEdge(prev) || !Boundary(next) || !Boundary(prev))
                     return "boundary link to a dead or interior half-edge";

@@ -7,7 +7,8 @@
 
 // Null when every invariant holds, else a short static description of the
 // first violation found: live counts agreeing with the live bits; twins
-// mutual and live; boundary links inverse and closing into loops; every
+// mutual and live; boundary links inverse and closing into loops, each
+// boundary half-edge ending at a vertex with the boundary bit; every
 // live vertex slot naming a live half-edge that ends there; every fan walk
 // closing; face slots naming a corner. With wedges: every live interior
 // half-edge's wedge is of a vertex within the weld tolerance of its head (as

@@ -97,6 +97,7 @@ void RestoreFace(TriMap& m, int32_t p, int32_t outer) {
 // that ends at the same vertex; edits that re-twin or move boundary
 // half-edges restore that around the vertices they touched.
 void RefreshBoundaryWedges(const TriMap& m, WedgeTable& wedges, int32_t vertex) {
+    if (!MayHaveBoundary(m, vertex)) return;
     int32_t* wedgeOf = wedges.wedgeOf;
     const int32_t start = m.vertexSlots[vertex];
     int32_t s = start;
@@ -161,6 +162,7 @@ void ApplyCollapse(TriMap& m, WedgeTable& wedges, const CollapseRecord& r) {
     const int32_t w = HasFace(m, h) ? HeadOf(m, Next(m, h)) : -1;
     const int32_t x = HasFace(m, g) ? HeadOf(m, Next(m, g)) : -1;
     ReassignFan(m, wedges, r.seamStart, v, h, wedges.wedgeOf[Prev(m, g)], h);
+    if (MayHaveBoundary(m, u)) SetBit(m.boundaryVertices, v); // U's boundary half-edges now end at V
     TakeOutVertex(m, u);
     const int32_t gPrev = Prev(m, g);
     RemoveFace(m, h);

@@ -15,6 +15,7 @@ void DestroyTriMap(TriMap& m) {
     FreeBlock(m.faceCorners);
     FreeBlock(m.liveVertices);
     FreeBlock(m.liveFaces);
+    FreeBlock(m.boundaryVertices);
     InitTriMap(m);
 }
 

@@ -37,6 +37,10 @@ struct TriMap {
     uint8_t* faceCorners;         // per face: the corner whose half-edge is the face's slot
     uint64_t* liveVertices;       // one bit per vertex
     uint64_t* liveFaces;          // one bit per face
+    // One bit per vertex, set once it has had a boundary half-edge at any
+    // state so far: a vertex without the bit has none now, so walks that
+    // look for boundary half-edges skip it.
+    uint64_t* boundaryVertices;
     int32_t liveVertexCount;
     int32_t liveFaceCount;
     int32_t liveHalfEdgeCount;
@@ -80,6 +84,7 @@ inline int32_t FaceSlot(const TriMap& m, int32_t f) { return 3 * f + m.faceCorne
 inline const Vec3& HeadPosition(const TriMap& m, int32_t h) { return m.positions[m.halfEdges[h].vertex]; }
 
 inline bool IsLiveVertex(const TriMap& m, int32_t v) { return TestBit(m.liveVertices, v); }
+inline bool MayHaveBoundary(const TriMap& m, int32_t v) { return TestBit(m.boundaryVertices, v); }
 inline bool IsLiveFace(const TriMap& m, int32_t f) { return TestBit(m.liveFaces, f); }
 // A boundary half-edge lives exactly as long as the face across it.
 inline bool IsLiveHalfEdge(const TriMap& m, int32_t h) {

@@ -36,6 +36,8 @@ TEST(CheckTriMap, FindsEachKindOfCorruption) {
              m.boundaryLinks[last].next = m.halfEdgeCount - 1;
              m.boundaryLinks[last].prev = m.halfEdgeCount - 1;
          }},
+        {"boundary bit missing",
+         [](TriMap& m, WedgeTable&) { ClearBit(m.boundaryVertices, HeadOf(m, m.halfEdgeCount - 1)); }},
         {"live face count wrong", [](TriMap& m, WedgeTable&) { m.liveFaceCount = 1; }},
         {"live vertex taken out alone", [](TriMap& m, WedgeTable&) {
              ClearBit(m.liveVertices, 0);

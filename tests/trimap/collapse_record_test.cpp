@@ -276,6 +276,28 @@ TEST(CollapseRecord, BoundaryHalfEdgesTakeTheWedgeAcrossThem) {
     EXPECT_EQ(tried, 12);
 }
 
+// The boundary bit marks every vertex that has had a boundary half-edge:
+// the build sets it on the border, a collapse hands it from U to V with U's
+// fan, and an undo leaves it, so that no state reached later lacks it.
+TEST(CollapseRecord, BoundaryBitFollowsTheFanToTheKeptVertex) {
+    Session s(MakeGrid(4));
+    const TriMap& m = s.m();
+    for (int32_t v = 0; v < m.vertexCount; ++v) {
+        const int32_t x = v % 5, y = v / 5;
+        EXPECT_EQ(MayHaveBoundary(m, v), x == 0 || y == 0 || x == 4 || y == 4) << v;
+    }
+    const int32_t h = s.Edge(GridVertex(4, 2, 0), GridVertex(4, 2, 1));  // from the border inwards
+    ASSERT_GE(h, 0);
+    ASSERT_TRUE(KeepsManifold(m, h));
+    const CollapseRecord r = s.Collapse(h);
+    EXPECT_TRUE(MayHaveBoundary(m, GridVertex(4, 2, 1)));
+    EXPECT_FALSE(MayHaveBoundary(m, GridVertex(4, 2, 2)));
+    EXPECT_EQ(s.Check(), nullptr);
+    s.Undo(r);
+    EXPECT_TRUE(MayHaveBoundary(m, GridVertex(4, 2, 1)));
+    EXPECT_EQ(s.Check(), nullptr);
+}
+
 std::vector<std::pair<const char*, TestMesh>> PropertyMeshes() {
     return {
         {"plain torus", MakeTorus(9, 7)},

@@ -26,6 +26,7 @@ inline void LiteralBuildTriMap(TriMap& m, uint32_t vertexCount, const Vec3* posi
     m.faceCorners = static_cast<uint8_t*>(std::calloc(triangleCount + 1, 1));
     m.liveVertices = static_cast<uint64_t*>(std::calloc(BitWords(vertexCount) + 1, sizeof(uint64_t)));
     m.liveFaces = static_cast<uint64_t*>(std::calloc(BitWords(triangleCount) + 1, sizeof(uint64_t)));
+    m.boundaryVertices = static_cast<uint64_t*>(std::calloc(BitWords(vertexCount) + 1, sizeof(uint64_t)));
     for (uint32_t i = 0; i < vertexCount; ++i) {
         m.positions[i] = positions[i];
         SetBit(m.liveVertices, static_cast<int32_t>(i));
@@ -67,6 +68,7 @@ inline void LiteralBuildTriMap(TriMap& m, uint32_t vertexCount, const Vec3* posi
         const int32_t b = static_cast<int32_t>(halfEdges.size());
         halfEdges.push_back({e, static_cast<int32_t>(from(e))});
         halfEdges[e].twin = b;
+        SetBit(m.boundaryVertices, static_cast<int32_t>(from(e)));
         boundary[{to(e), from(e)}] = b;
     }
     m.halfEdgeCount = static_cast<int32_t>(halfEdges.size());

@@ -45,6 +45,7 @@ struct TriMapSnapshot {
     std::vector<int32_t> vertexSlots, faceSlots;
     std::vector<Vec3> positions;
     std::vector<int32_t> liveVertices, liveHalfEdges, liveFaces;  // ascending
+    std::vector<int32_t> boundaryVertices;                         // with the bit, ascending
 };
 
 inline TriMapSnapshot Snapshot(const TriMap& m) {
@@ -54,6 +55,7 @@ inline TriMapSnapshot Snapshot(const TriMap& m) {
     for (int32_t v = 0; v < m.vertexCount; ++v) {
         s.vertexSlots.push_back(m.vertexSlots[v]);
         if (IsLiveVertex(m, v)) s.liveVertices.push_back(v);
+        if (MayHaveBoundary(m, v)) s.boundaryVertices.push_back(v);
     }
     for (int32_t f = 0; f < m.faceCount; ++f) {
         s.faceSlots.push_back(FaceSlot(m, f));
@@ -71,5 +73,5 @@ inline bool SamePositions(const std::vector<Vec3>& a, const std::vector<Vec3>& b
 inline bool SameTriMap(const TriMapSnapshot& a, const TriMapSnapshot& b) {
     return a.edges == b.edges && a.vertexSlots == b.vertexSlots && a.faceSlots == b.faceSlots &&
            SamePositions(a.positions, b.positions) && a.liveVertices == b.liveVertices &&
-           a.liveHalfEdges == b.liveHalfEdges && a.liveFaces == b.liveFaces;
+           a.liveHalfEdges == b.liveHalfEdges && a.liveFaces == b.liveFaces && a.boundaryVertices == b.boundaryVertices;
 }
