@@ -174,7 +174,7 @@ double VertexCost(SimplifyState& state, int32_t u) {
     // would become the best picks the same one as asking it of all. Each
     // term is QuadricError's, summed onto the cost in fan order.
     double best = kNoCollapseCost;
-    bool stamped = false;
+    bool prepared = false;
     const int32_t* wedgeOf = state.wedges->wedgeOf;
     const int32_t start = Twin(m, m.vertexSlots[u]);
     int32_t c = start;
@@ -194,9 +194,9 @@ double VertexCost(SimplifyState& state, int32_t u) {
             cost = weights[i] * error + cost;
         }
         if (best > cost) {
-            if (!stamped) StampNeighbours(state, u);
-            stamped = true;
-            if (CanCollapseStamped(state, c)) {
+            if (!prepared) PrepareChecks(state, u);
+            prepared = true;
+            if (CanCollapsePrepared(state, c)) {
                 state.bestCollapse.storage[u] = c;
                 best = cost;
             }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "foundation/allocation.h"
 #include "progressive/normalised.h"
 
 namespace {
@@ -59,24 +60,40 @@ bool FaceStaysSound(const TriMap& m, int32_t s, const Vec3& pu, const Vec3& pv) 
     return true;
 }
 
-bool PassesGeometry(const TriMap& m, int32_t h) {
-    const int32_t g = Twin(m, h);
-    const Vec3& pu = HeadPosition(m, g);
-    const Vec3& pv = HeadPosition(m, h);
-    // The walk runs from the half-edge after g to the one before h.prev. When
-    // U has only two edges it starts at h.prev and reaches g instead; their
-    // faces are the two the collapse removes, which keep no shape to check
-    // (with V as a corner of both, they would only meet zero-length sides).
-    const int32_t hFace = FaceOf(m, h), gFace = FaceOf(m, g);
-    const int32_t last = Prev(m, h);
-    int32_t s = NextInFan(m, g);
-    for (;;) {
-        const int32_t face = FaceOf(m, s);
-        const bool removed = face == hFace || face == gFace;
-        if (face >= 0 && !removed && !FaceStaysSound(m, s, pu, pv)) return false;
-        s = NextInFan(m, s);
-        if (s == last) return true;
+// PassesGeometry over the gathered ring, g being its element at ig. The
+// faces of elements ig and ig - 1 are the two the collapse removes; every
+// other face j has the corners (tail j + 1, U, tail j), so its normal with U
+// was gathered, and the direction from V to tail j + 1 is shared with face
+// j + 1. The same values in the same order, each computed once.
+const Vec3& SideNormal(const TriMap& m, FanRing& ring, uint32_t j) {
+    if (!ring.normalReady[j]) {
+        const Vec3& pu = m.positions[ring.vertex];
+        const Vec3& pa = ring.tails[j + 1 < ring.count ? j + 1 : 0];
+        ring.sideNormals[j] = Normalised(Cross(pa - pu, ring.tails[j] - pu));
+        ring.normalReady[j] = 1;
     }
+    return ring.sideNormals[j];
+}
+
+bool PassesRingGeometry(const TriMap& m, FanRing& ring, uint32_t ig, const Vec3& pv) {
+    const uint32_t n = ring.count;
+    Vec3 direction = {0, 0, 0};  // from V to tail j, valid when directionOf == j
+    uint32_t directionOf = n;
+    for (uint32_t k = 1; k + 1 < n; ++k) {
+        const uint32_t j = (ig + k) % n;
+        if (!HasFace(m, ring.halfEdges[j])) continue;
+        const uint32_t next = j + 1 < n ? j + 1 : 0;
+        const Vec3& pb = ring.tails[j];
+        const Vec3& pa = ring.tails[next];
+        Vec3 n2 = Normalised(Cross(pa - pv, pb - pv));
+        if (!(Dot(SideNormal(m, ring, j), n2) >= 0.0)) return false;
+        Vec3 d1 = directionOf == j ? direction : Normalised(pb - pv);
+        Vec3 d2 = Normalised(pa - pv);
+        direction = d2;
+        directionOf = next;
+        if (!(std::fabs(Dot(d1, d2)) <= 0.999)) return false;
+    }
+    return true;
 }
 
 bool FaceHasTwoSeams(const SimplifyState& state, int32_t e) {
@@ -99,6 +116,26 @@ bool PassesSeamCounts(const SimplifyState& state, int32_t h) {
 
 } // namespace
 
+bool PassesGeometry(const TriMap& m, int32_t h) {
+    const int32_t g = Twin(m, h);
+    const Vec3& pu = HeadPosition(m, g);
+    const Vec3& pv = HeadPosition(m, h);
+    // The walk runs from the half-edge after g to the one before h.prev. When
+    // U has only two edges it starts at h.prev and reaches g instead; their
+    // faces are the two the collapse removes, which keep no shape to check
+    // (with V as a corner of both, they would only meet zero-length sides).
+    const int32_t hFace = FaceOf(m, h), gFace = FaceOf(m, g);
+    const int32_t last = Prev(m, h);
+    int32_t s = NextInFan(m, g);
+    for (;;) {
+        const int32_t face = FaceOf(m, s);
+        const bool removed = face == hFace || face == gFace;
+        if (face >= 0 && !removed && !FaceStaysSound(m, s, pu, pv)) return false;
+        s = NextInFan(m, s);
+        if (s == last) return true;
+    }
+}
+
 // The conditions are pure, so their order is free: the first one, that the
 // face after g round U is the one before h, fails on any vertex of more than
 // three edges and spares the rest.
@@ -119,8 +156,10 @@ bool IsTetrahedronEdge(const TriMap& m, int32_t h) {
 // Walking each neighbour's fan to find V costs valence squared; stamping U's
 // neighbours first and then looking V's up gives the same answer in linear
 // time, because in a manifold mesh N and U share an edge exactly when N is
-// met in U's fan. The stamps of one U serve every candidate of its cost.
-void StampNeighbours(SimplifyState& state, int32_t u) {
+// met in U's fan. The stamps of one U serve every candidate of its cost, and
+// so does the ring: U's fan, each face's normal with U, and where each of
+// its half-edges starts.
+void PrepareChecks(SimplifyState& state, int32_t u) {
     const TriMap& m = *state.triMap;
     uint32_t* stamps = state.linkStamps.storage;
     state.linkStamp += 1;
@@ -129,15 +168,34 @@ void StampNeighbours(SimplifyState& state, int32_t u) {
         state.linkStamp = 1;
     }
     const uint32_t stamp = state.linkStamp;
+    FanRing& ring = state.ring;
+    ring.vertex = u;
+    ring.count = 0;
     const int32_t start = m.vertexSlots[u];
     int32_t a = start;
     do {
-        stamps[HeadOf(m, Twin(m, a))] = stamp;
+        const int32_t from = HeadOf(m, Twin(m, a));
+        stamps[from] = stamp;
+        if (ring.count == ring.capacity) {
+            // Without room the ring is left unfinished and the checks walk instead.
+            const uint32_t capacity = ring.capacity > 0 ? 2 * ring.capacity : 16;
+            if (!ResizeArray(&ring.halfEdges, capacity) || !ResizeArray(&ring.tails, capacity) ||
+                !ResizeArray(&ring.sideNormals, capacity) || !ResizeArray(&ring.normalReady, capacity))
+                ring.vertex = -1;
+            else
+                ring.capacity = capacity;
+        }
+        if (ring.vertex == u) {
+            ring.halfEdges[ring.count] = a;
+            ring.tails[ring.count] = m.positions[from];
+            ring.normalReady[ring.count] = 0;
+            ring.count += 1;
+        }
         a = NextInFan(m, a);
     } while (a != start);
 }
 
-bool PassesStampedLinkCondition(const SimplifyState& state, int32_t h) {
+bool PassesPreparedLinkCondition(const SimplifyState& state, int32_t h) {
     const TriMap& m = *state.triMap;
     const uint32_t* stamps = state.linkStamps.storage;
     const uint32_t stamp = state.linkStamp;
@@ -155,25 +213,36 @@ bool PassesStampedLinkCondition(const SimplifyState& state, int32_t h) {
 }
 
 bool PassesLinkCondition(SimplifyState& state, int32_t h) {
-    StampNeighbours(state, HeadOf(*state.triMap, Twin(*state.triMap, h)));
-    return PassesStampedLinkCondition(state, h);
+    PrepareChecks(state, HeadOf(*state.triMap, Twin(*state.triMap, h)));
+    return PassesPreparedLinkCondition(state, h);
 }
 
-bool CanCollapseStamped(const SimplifyState& state, int32_t h) {
+bool PassesPreparedGeometry(SimplifyState& state, int32_t h) {
     const TriMap& m = *state.triMap;
     const int32_t g = Twin(m, h);
-    if (!PassesStampedLinkCondition(state, h)) return false;
+    // g is in U's gathered fan unless U has several fans and h leaves by another.
+    FanRing& ring = state.ring;
+    uint32_t ig = 0;
+    while (ring.vertex == HeadOf(m, g) && ig < ring.count && ring.halfEdges[ig] != g) ++ig;
+    if (ring.vertex == HeadOf(m, g) && ig < ring.count) return PassesRingGeometry(m, ring, ig, HeadPosition(m, h));
+    return PassesGeometry(m, h);
+}
+
+bool CanCollapsePrepared(SimplifyState& state, int32_t h) {
+    const TriMap& m = *state.triMap;
+    const int32_t g = Twin(m, h);
+    if (!PassesPreparedLinkCondition(state, h)) return false;
     if (HasFace(m, h) && HasFace(m, g) && IsBoundaryVertex(m, HeadOf(m, h)) && IsBoundaryVertex(m, HeadOf(m, g)))
         return false; // an interior edge between two boundary vertices would pinch the boundary
     if (IsTetrahedronEdge(m, h)) return false;
-    if (!PassesGeometry(m, h)) return false;
+    if (!PassesPreparedGeometry(state, h)) return false;
     if (FaceHasTwoSeams(state, h) || FaceHasTwoSeams(state, g)) return false;
     return PassesSeamCounts(state, h);
 }
 
 bool CanCollapse(SimplifyState& state, int32_t h) {
-    StampNeighbours(state, HeadOf(*state.triMap, Twin(*state.triMap, h)));
-    return CanCollapseStamped(state, h);
+    PrepareChecks(state, HeadOf(*state.triMap, Twin(*state.triMap, h)));
+    return CanCollapsePrepared(state, h);
 }
 
 CollapseRecord CollapseEdge(ProgressiveMesh& pm, SimplifyState& state, int32_t h) {

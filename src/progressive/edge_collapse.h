@@ -13,11 +13,18 @@ bool CanCollapse(SimplifyState& state, int32_t h);
 // of a face on the edge (else the collapse would make a non-manifold edge).
 bool PassesLinkCondition(SimplifyState& state, int32_t h);
 // The same two checks split for the cost, which asks them of many candidates
-// from one U: StampNeighbours marks U's neighbours once, and the stamped
-// forms then answer for any half-edge leaving U until the next stamp.
-void StampNeighbours(SimplifyState& state, int32_t u);
-bool PassesStampedLinkCondition(const SimplifyState& state, int32_t h);
-bool CanCollapseStamped(const SimplifyState& state, int32_t h);
+// from one U: PrepareChecks stamps U's neighbours and gathers U's fan (the
+// normals of its faces follow on first use), and the prepared forms answer for any
+// half-edge leaving U until the mesh changes or U's neighbourhood is
+// prepared again.
+void PrepareChecks(SimplifyState& state, int32_t u);
+bool PassesPreparedLinkCondition(const SimplifyState& state, int32_t h);
+// The geometric step: no face kept round U flips or gets a needle angle at V.
+// PassesGeometry walks U's fan face by face; the prepared form reads the
+// gathered ring and gives the same answer.
+bool PassesGeometry(const TriMap& m, int32_t h);
+bool PassesPreparedGeometry(SimplifyState& state, int32_t h);
+bool CanCollapsePrepared(SimplifyState& state, int32_t h);
 // True for every half-edge of a tetrahedron standing alone.
 bool IsTetrahedronEdge(const TriMap& m, int32_t h);
 // Records an admissible collapse (its saved wedges into pm.savedWedges),

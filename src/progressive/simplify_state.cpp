@@ -1,6 +1,7 @@
 #include "progressive/simplify_state.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "foundation/allocation.h"
 
@@ -39,9 +40,17 @@ void InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges) {
     for (int32_t i = 0; i < vertices; ++i) state.linkStamps.storage[i] = 0;
     state.linkStamps.count = vertices;
     state.linkStamp = 0;
+    std::memset(&state.ring, 0, sizeof state.ring);
+    state.ring.vertex = -1;
 }
 
 void ReleaseSimplifyState(SimplifyState& state) {
+    FreeBlock(state.ring.halfEdges);
+    FreeBlock(state.ring.tails);
+    FreeBlock(state.ring.sideNormals);
+    FreeBlock(state.ring.normalReady);
+    std::memset(&state.ring, 0, sizeof state.ring);
+    state.ring.vertex = -1;
     FreeArray(state.linkStamps);
     std::free(state.heap.indexOf);
     std::free(state.heap.elements);

@@ -26,6 +26,20 @@ struct ScratchBuffer {
     size_t size;  // bytes; only grows
 };
 
+// U's fan as the admissibility checks of one cost read it, gathered once by
+// PrepareChecks in fan-walk order from U's slot; the arrays only grow.
+struct FanRing {
+    int32_t vertex;      // U; -1 before the first gather
+    uint32_t count;
+    uint32_t capacity;
+    int32_t* halfEdges;  // the half-edges ending at U
+    Vec3* tails;         // the position each of them starts at
+    // Unit normal of each one's face as it is now, computed on first use
+    // (when its byte in normalReady is set).
+    Vec3* sideNormals;
+    uint8_t* normalReady;
+};
+
 // Per vertex, per face and per half-edge mean: indexed like the TriMap's
 // vertices, faces and half-edges.
 struct SimplifyState {
@@ -42,15 +56,16 @@ struct SimplifyState {
     ScratchBuffer scratch;
     Array<int32_t> bestCollapse;   // per vertex: its cheapest admissible collapse, or -1
     PriorityQueue<double> heap;    // live vertices keyed by the cost of that collapse
-    // Per vertex: the last StampNeighbours that met it as a neighbour of the
+    // Per vertex: the last PrepareChecks that met it as a neighbour of the
     // removed vertex (so that the link condition is linear in the valences).
     Array<uint32_t> linkStamps;
     uint32_t linkStamp;
+    FanRing ring;
 };
 
 // Binds the TriMap and its wedge table and allocates every array at its final
 // size from the TriMap's counts (count 0; nothing is filled in). Only the
-// scratch, which starts empty, grows later.
+// scratch and the ring, which start empty, grow later.
 void InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges);
 // Frees every array of the state and nulls its storage.
 void ReleaseSimplifyState(SimplifyState& state);

@@ -275,6 +275,39 @@ TEST(PassesLinkCondition, AgreesWithTheLiteralWalkAtEveryLevel) {
     EXPECT_GT(checked, 10 * refused);
 }
 
+// The ring form of the geometric step (gathered side normals, directions
+// shared between neighbouring faces) against the face-by-face walk, for
+// every live half-edge at levels of noisy and seamed meshes, where faces do
+// flip and needles do occur.
+TEST(PassesGeometry, RingAgreesWithTheWalkAtEveryLevel) {
+    TestMesh cow, holes;
+    ASSERT_TRUE(ReadOff(MeshPath("cow.off"), cow));
+    ASSERT_TRUE(ReadOff(MeshPath("holes.off"), holes));
+    TorusOptions seams;
+    seams.uv = seams.tags = true;
+    const TestMesh meshes[] = {Clean(cow).mesh, Clean(holes).mesh, MakeTorus(16, 9, seams), SlitDisk(40)};
+    int32_t refused = 0, checked = 0;
+    for (const TestMesh& mesh : meshes) {
+        PmFixture f(mesh);
+        StartSimplify(f.pm, f.state);
+        const TriMap& m = *f.map;
+        int32_t step = 0;
+        do {
+            if (step++ % 397 != 0) continue;
+            for (int32_t e : LiveHalfEdges(m)) {
+                const bool walk = PassesGeometry(m, e);
+                PrepareChecks(f.state, HeadOf(m, Twin(m, e)));
+                ASSERT_EQ(PassesPreparedGeometry(f.state, e), walk) << "half-edge " << e << " at step " << step;
+                refused += walk ? 0 : 1;
+                ++checked;
+            }
+        } while (CollapseStep(f.pm, f.state));
+    }
+    // Both answers occur often enough for the comparison to mean something.
+    EXPECT_GT(refused, 1000);
+    EXPECT_GT(checked - refused, 1000);
+}
+
 TEST(CollapseEdge, SeamStateAroundTheKeptVertexMatchesTheNewMesh) {
     // Collapses chosen by the simplification itself on a torus with uv seams
     // and a tag border; after every one the refreshed state must equal a
