@@ -246,10 +246,14 @@ bool CanCollapse(SimplifyState& state, int32_t h) {
 }
 
 CollapseRecord CollapseEdge(ProgressiveMesh& pm, SimplifyState& state, int32_t h) {
-    const int32_t v = HeadOf(*pm.triMap, h);
+    const TriMap& m = *pm.triMap;
+    const int32_t g = Twin(m, h);
+    const int32_t v = HeadOf(m, h);
+    const int32_t w = HasFace(m, h) ? HeadOf(m, Next(m, h)) : -1;
+    const int32_t x = HasFace(m, g) ? HeadOf(m, Next(m, g)) : -1;
     CollapseRecord record = MakeCollapseRecord(*pm.wedges, h, pm.savedWedges);
     ApplyCollapse(*pm.triMap, *pm.wedges, record);
-    RefreshSeamState(state, v);
+    RefreshSeamState(state, v, w, x);
     return record;
 }
 
@@ -264,25 +268,32 @@ void InitSeamState(SimplifyState& state) {
     for (int32_t x = 0; x < m.vertexCount; ++x) state.valences.storage[x] = FanSteps(m, x);
 }
 
-void RefreshSeamState(SimplifyState& state, int32_t v) {
+// Only edges at V change their seam flag: the wedges that change are those
+// of U's fan, which now ends at V, and the re-twinned edges meet at V. Only
+// V, W and X change their fans: the faces that go are those of h and g, and
+// the edges that merge meet at W and X. So the valences of V, W and X are
+// counted afresh; so are their seam counts, and that of every other
+// neighbour whose edge to V changed its flag (its other edges kept theirs).
+void RefreshSeamState(SimplifyState& state, int32_t v, int32_t w, int32_t x) {
     const TriMap& m = *state.triMap;
     const WedgeTable& wedges = *state.wedges;
+    uint8_t* flags = state.seamFlags.storage;
     const int32_t start = m.vertexSlots[v];
     int32_t s = start;
     do {
-        uint8_t f = IsSeamEdge(wedges, s) ? 1 : 0;
-        state.seamFlags.storage[Twin(m, s)] = f;
-        state.seamFlags.storage[s] = f;
-        const int32_t n = HeadOf(m, Twin(m, s));
-        state.valences.storage[n] = FanSteps(m, n);
+        const uint8_t f = IsSeamEdge(wedges, s) ? 1 : 0;
+        const int32_t t = Twin(m, s);
+        const int32_t n = HeadOf(m, t);
+        const bool changed = flags[t] != f;
+        flags[t] = f;
+        flags[s] = f;
+        if (changed && n != w && n != x) state.seamCounts.storage[n] = FanSeams(state, n);
         s = NextInFan(m, s);
     } while (s != start);
-    state.valences.storage[v] = FanSteps(m, v);
-    s = start;
-    do {
-        const int32_t n = HeadOf(m, Twin(m, s));
-        state.seamCounts.storage[n] = FanSeams(state, n);
-        s = NextInFan(m, s);
-    } while (s != start);
-    state.seamCounts.storage[v] = FanSeams(state, v);
+    const int32_t reshaped[3] = {v, w, x};
+    for (int32_t c : reshaped) {
+        if (c < 0) continue;
+        state.valences.storage[c] = FanSteps(m, c);
+        state.seamCounts.storage[c] = FanSeams(state, c);
+    }
 }

@@ -32,6 +32,7 @@ bool IsTetrahedronEdge(const TriMap& m, int32_t h);
 CollapseRecord CollapseEdge(ProgressiveMesh& pm, SimplifyState& state, int32_t h);
 // Seam flags, seam counts and valences of the whole mesh.
 void InitSeamState(SimplifyState& state);
-// The same around V after a collapse into V: V's edges, and the valences and
-// seam counts of V and its neighbours.
-void RefreshSeamState(SimplifyState& state, int32_t v);
+// The same after a collapse into V whose removed faces had the third
+// vertices W and X (-1 for none): the flags of V's edges, and the valences
+// and seam counts of every vertex whose own changed.
+void RefreshSeamState(SimplifyState& state, int32_t v, int32_t w, int32_t x);
