@@ -162,6 +162,8 @@ double VertexCost(SimplifyState& state, int32_t u) {
             if (channelCount > 0) std::memset(record + 10, 0, sizeof(double) * (r - 10));
         } else {
             const int32_t f = FaceOf(m, s);
+            // The admissibility checks will walk from this neighbour's slot.
+            __builtin_prefetch(&m.vertexSlots[HeadOf(m, Prev(m, s))]);
             weights[i] = FacePlane(m, f, record);
             if (channelCount > 0) std::memcpy(record + 10, GradientBlocks(state, f), sizeof(double) * (r - 10));
         }
