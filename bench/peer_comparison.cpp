@@ -259,13 +259,14 @@ void MeasurePeer(const TestMesh& mesh, int repeat, Figures& f) {
 }
 
 // Creation stage by stage, in the order of CreateProgressiveMesh.
-constexpr int kStages = 8;
+constexpr int kStages = 7;
 const char* const kStageNames[kStages] = {
-    "working copy (MeshDescToMeshData)", "cleanup", "TriMap build", "wedge table",
-    "seam state and attribute blocks",       "initial costs and heap", "simplification loop", "release of working data"};
+    "working copy (MeshDescToMeshData)", "cleanup", "TriMap build", "wedge table (working copy freed)",
+    "seam state and attribute blocks",       "initial costs and heap", "simplification loop"};
 
 struct StageFigures {
     double seconds[kStages] = {};
+    long long peak[kStages] = {}; // heap bytes, the largest live during the stage
     uint32_t records = 0;
 };
 
@@ -275,11 +276,15 @@ StageFigures MeasureStages(TestMesh& mesh, int repeat) {
     for (int r = 0; r < repeat; ++r) {
         const MeshDesc desc = mesh.Desc();
         double t[kStages];
+        int stage = 0;
+        BeginHeapCount();
         auto mark = std::chrono::steady_clock::now();
-        auto lap = [&mark](double& into) {
+        auto lap = [&](double& into) {
             const auto now = std::chrono::steady_clock::now();
             into = Seconds(mark, now);
-            mark = now;
+            f.peak[stage++] = ReadHeapCount().peak;
+            RestartHeapPeak();
+            mark = std::chrono::steady_clock::now();
         };
         MeshData data;
         std::memset(&data, 0, sizeof data);
@@ -294,6 +299,8 @@ StageFigures MeasureStages(TestMesh& mesh, int repeat) {
         BuildTriMap(*trimap, data.vertexCount, data.positions, data.triangleCount, data.indices);
         lap(t[2]);
         WedgeTable* wedges = BuildWedgeTable(data, *trimap, map.sources);
+        std::free(map.sources);
+        ReleaseMeshData(data);
         lap(t[3]);
         ProgressiveMesh* pm = NewRecord<ProgressiveMesh>();
         InitProgressiveMesh(*pm, trimap, wedges);
@@ -308,11 +315,9 @@ StageFigures MeasureStages(TestMesh& mesh, int repeat) {
         }
         FinishSimplify(*pm, state);
         lap(t[6]);
-        std::free(map.sources);
-        ReleaseMeshData(data);
-        lap(t[7]);
         f.records = static_cast<uint32_t>(pm->collapses.count);
         DestroyProgressiveMesh(pm);
+        EndHeapCount();
         for (int k = 0; k < kStages; ++k) times[k].push_back(t[k]);
     }
     for (int k = 0; k < kStages; ++k) f.seconds[k] = Median(times[k]);
@@ -322,11 +327,12 @@ StageFigures MeasureStages(TestMesh& mesh, int repeat) {
 void PrintStages(const StageFigures& s, const Figures& f) {
     double total = 0;
     for (double t : s.seconds) total += t;
-    std::printf("  creation stage by stage (medians; records %u, %s the export's %u):\n", s.records,
-                s.records == f.records ? "as" : "NOT as", f.records);
+    const double triangles = f.triangles > 0 ? f.triangles : 1;
+    std::printf("  creation stage by stage (medians; records %u, %s the export's %u); heap peak per input triangle:\n",
+                s.records, s.records == f.records ? "as" : "NOT as", f.records);
     for (int k = 0; k < kStages; ++k)
-        std::printf("    %-40s %9.1f ms %6.1f %%\n", kStageNames[k], 1e3 * s.seconds[k],
-                    total > 0 ? 100 * s.seconds[k] / total : 0.0);
+        std::printf("    %-40s %9.1f ms %6.1f %% %9.1f B\n", kStageNames[k], 1e3 * s.seconds[k],
+                    total > 0 ? 100 * s.seconds[k] / total : 0.0, s.peak[k] / triangles);
     std::printf("    %-40s %9.1f ms\n", "sum", 1e3 * total);
 }
 

@@ -20,11 +20,13 @@ ProgressiveMesh* BuildProgressiveMesh(MeshData& mesh) {
     // TriMap stays empty and the object simply has no collapses.
     BuildTriMap(*t, mesh.vertexCount, mesh.positions, mesh.triangleCount, mesh.indices);
     WedgeTable* wedges = BuildWedgeTable(mesh, *t, map.sources);
+    // The TriMap and the wedges hold all that is read from here on.
+    std::free(map.sources); // map.removed points into it
+    ReleaseMeshData(mesh);
 
     ProgressiveMesh* pm = NewRecord<ProgressiveMesh>();
     InitProgressiveMesh(*pm, t, wedges);
     Simplify(*pm);
-    std::free(map.sources); // map.removed points into it
     return pm;
 }
 
