@@ -1,6 +1,8 @@
 // Face and seam records, their errors, and the cheapest collapse of a vertex.
 #include "progressive/collapse_cost.h"
 
+#include <emmintrin.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -134,76 +136,138 @@ double QuadricError(const double* record, Vec3 p, int32_t channelsUsed, const At
     return error;
 }
 
+namespace {
+
+// The costs of two candidates, one per lane. For plain meshes the gather
+// writes each record's terms, and its weight last, twice over (lane by lane),
+// so that both lanes read them with one load. Each lane makes exactly the
+// operations of PlaneErrorOfDoubled and of the sum onto the cost, in the
+// same order; SSE2 rounds every one of them as the scalar code does.
+void PlaneCostPair(const double* pairs, uint32_t n, const Vec3& a, const Vec3& b, double* costs) {
+    const __m128d x = _mm_set_pd(b.x, a.x), y = _mm_set_pd(b.y, a.y), z = _mm_set_pd(b.z, a.z);
+    const __m128d xx = _mm_mul_pd(x, x), yy = _mm_mul_pd(y, y), zz = _mm_mul_pd(z, z);
+    __m128d cost = _mm_setzero_pd();
+    for (uint32_t i = 0; i < n; ++i) {
+        const double* c = pairs + 22 * static_cast<size_t>(i);
+        __m128d e = _mm_mul_pd(_mm_loadu_pd(c), xx);
+        e = _mm_add_pd(e, _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(c + 2), x), y));
+        e = _mm_add_pd(e, _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(c + 4), x), z));
+        e = _mm_add_pd(e, _mm_mul_pd(_mm_loadu_pd(c + 6), yy));
+        e = _mm_add_pd(e, _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(c + 8), y), z));
+        e = _mm_add_pd(e, _mm_mul_pd(_mm_loadu_pd(c + 10), zz));
+        e = _mm_add_pd(e, _mm_mul_pd(_mm_loadu_pd(c + 12), x));
+        e = _mm_add_pd(e, _mm_mul_pd(_mm_loadu_pd(c + 14), y));
+        e = _mm_add_pd(e, _mm_mul_pd(_mm_loadu_pd(c + 16), z));
+        e = _mm_add_pd(e, _mm_loadu_pd(c + 18));
+        cost = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(c + 20), e), cost);
+    }
+    _mm_storel_pd(costs, cost);
+    _mm_storeh_pd(costs + 1, cost);
+}
+
+// The same cost for one candidate over records of r doubles with channels;
+// a seam candidate uses none of them.
+double ChannelCost(const SimplifyState& state, const double* records, const double* weights, uint32_t n, uint32_t r,
+                   int32_t c) {
+    const Vec3 p = HeadPosition(*state.triMap, c);
+    const double xx = p.x * p.x, yy = p.y * p.y, zz = p.z * p.z;
+    const int32_t channelsUsed = state.seamFlags.storage[c] == 1 ? 0 : state.channels.channelCount;
+    const int32_t wedge = state.wedges->wedgeOf[c];
+    double cost = 0.0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const double* record = records + static_cast<size_t>(r) * i;
+        double error = PlaneErrorOfDoubled(record, p.x, p.y, p.z, xx, yy, zz);
+        for (int32_t k = 0; k < channelsUsed; ++k) {
+            const double* g = record + 10 + 4 * k;
+            double e = g[0] * p.x + g[1] * p.y + g[2] * p.z + g[3] - ChannelValue(state.channels, k, wedge);
+            error = error + e * e;
+        }
+        cost = weights[i] * error + cost;
+    }
+    return cost;
+}
+
+} // namespace
+
 double VertexCost(SimplifyState& state, int32_t u) {
     const TriMap& m = *state.triMap;
     state.bestCollapse.storage[u] = -1;
 
-    // The scratch: n gathered records of r doubles (the plane terms with the
-    // cross terms doubled, then the attribute blocks), then n weights.
+    // The scratch, for n gathered records: with channels n records of r
+    // doubles (the plane terms with the cross terms doubled, then the
+    // attribute blocks) and n weights; without, n records of 22 (terms and
+    // weight twice over, see PlaneCostPair). Then a cost per candidate (one
+    // spare) and the candidates.
     const uint32_t n = state.valences.storage[u];
     const int32_t channelCount = state.channels.channelCount;
     const uint32_t r = 10 + 4 * static_cast<uint32_t>(channelCount);
-    const size_t need = sizeof(double) * (static_cast<size_t>(r) + 1) * n;
+    const size_t gathered = channelCount > 0 ? static_cast<size_t>(r + 1) * n : 22 * static_cast<size_t>(n);
+    const size_t need = sizeof(double) * (gathered + n + 1) + sizeof(int32_t) * n;
     if (state.scratch.size < need) {
         state.scratch.storage = static_cast<unsigned char*>(std::realloc(state.scratch.storage, need));
         state.scratch.size = need;
     }
     double* records = reinterpret_cast<double*>(state.scratch.storage);
     double* weights = records + static_cast<size_t>(r) * n;
+    double* costs = records + gathered;
+    int32_t* candidates = reinterpret_cast<int32_t*>(costs + n + 1);
 
     // Gather one record per half-edge ending at U, walking its fan. A seam
     // record's attribute blocks are zero: they are read only when the
     // candidate itself is no seam edge, and then add the channel values.
     int32_t s = m.vertexSlots[u];
+    double plane[10];
     for (uint32_t i = 0; i < n; ++i, s = NextInFan(m, s)) {
-        double* record = records + static_cast<size_t>(r) * i;
+        double* record = channelCount > 0 ? records + static_cast<size_t>(r) * i : plane;
+        double weight;
         if (state.seamFlags.storage[s] == 1) {
-            SeamQuadric(m, s, record, &weights[i]);
+            SeamQuadric(m, s, record, &weight);
             if (channelCount > 0) std::memset(record + 10, 0, sizeof(double) * (r - 10));
         } else {
             const int32_t f = FaceOf(m, s);
             // The admissibility checks will walk from this neighbour's slot.
             __builtin_prefetch(&m.vertexSlots[HeadOf(m, Prev(m, s))]);
-            weights[i] = FacePlane(m, f, record);
+            weight = FacePlane(m, f, record);
             if (channelCount > 0) std::memcpy(record + 10, GradientBlocks(state, f), sizeof(double) * (r - 10));
         }
         DoubleCrossTerms(record);
+        if (channelCount > 0) {
+            weights[i] = weight;
+        } else {
+            double* pair = records + 22 * static_cast<size_t>(i);
+            for (int k = 0; k < 10; ++k) pair[2 * k] = pair[2 * k + 1] = plane[k];
+            pair[20] = pair[21] = weight;
+        }
     }
 
-    // Candidates turn the other way round U; the strict comparison keeps the
-    // first of equal costs, refuses 1e32 and never lets a NaN win. The
-    // admissibility check is pure, so asking it only of a candidate that
-    // would become the best picks the same one as asking it of all. Each
-    // term is QuadricError's, summed onto the cost in fan order.
-    double best = kNoCollapseCost;
-    bool prepared = false;
-    const int32_t* wedgeOf = state.wedges->wedgeOf;
+    // Candidates turn the other way round U. Each cost sums the records'
+    // errors (QuadricError's terms) onto it in fan order.
     const int32_t start = Twin(m, m.vertexSlots[u]);
     int32_t c = start;
-    do {
-        const Vec3 p = HeadPosition(m, c);
-        const double xx = p.x * p.x, yy = p.y * p.y, zz = p.z * p.z;
-        const int32_t channelsUsed = state.seamFlags.storage[c] == 1 ? 0 : channelCount;
-        double cost = 0.0;
-        for (uint32_t i = 0; i < n; ++i) {
-            const double* record = records + static_cast<size_t>(r) * i;
-            double error = PlaneErrorOfDoubled(record, p.x, p.y, p.z, xx, yy, zz);
-            for (int32_t k = 0; k < channelsUsed; ++k) {
-                const double* g = record + 10 + 4 * k;
-                double e = g[0] * p.x + g[1] * p.y + g[2] * p.z + g[3] - ChannelValue(state.channels, k, wedgeOf[c]);
-                error = error + e * e;
-            }
-            cost = weights[i] * error + cost;
+    for (uint32_t k = 0; k < n; ++k, c = Twin(m, Prev(m, c))) candidates[k] = c;
+    if (channelCount > 0) {
+        for (uint32_t k = 0; k < n; ++k) costs[k] = ChannelCost(state, records, weights, n, r, candidates[k]);
+    } else {
+        for (uint32_t k = 0; k < n; k += 2) {
+            const Vec3& a = HeadPosition(m, candidates[k]);
+            PlaneCostPair(records, n, a, k + 1 < n ? HeadPosition(m, candidates[k + 1]) : a, costs + k);
         }
-        if (best > cost) {
-            if (!prepared) PrepareChecks(state, u);
-            prepared = true;
-            if (CanCollapsePrepared(state, c)) {
-                state.bestCollapse.storage[u] = c;
-                best = cost;
-            }
+    }
+
+    // The strict comparison keeps the first of equal costs, refuses 1e32 and
+    // never lets a NaN win. The admissibility check is pure, so asking it only
+    // of a candidate that would become the best picks the same one as asking
+    // it of all.
+    double best = kNoCollapseCost;
+    bool prepared = false;
+    for (uint32_t k = 0; k < n; ++k) {
+        if (!(best > costs[k])) continue;
+        if (!prepared) PrepareChecks(state, u);
+        prepared = true;
+        if (CanCollapsePrepared(state, candidates[k])) {
+            state.bestCollapse.storage[u] = candidates[k];
+            best = costs[k];
         }
-        c = Twin(m, Prev(m, c));
-    } while (c != start);
+    }
     return best;
 }

@@ -209,15 +209,15 @@ TEST(VertexCost, GatheredSeamRecordIgnoresScratchContents) {
 TEST(VertexCost, ScratchGrowsToTheLargestNeighbourhoodOnly) {
     PmFixture f(FanMesh(HexagonRing()));
     PrepareCosts(f.state);
-    // Records of ten plane terms (no channels) and a weight per fan half-edge.
+    // Per fan half-edge: a record of ten plane terms and a weight, twice
+    // over (no channels), a cost and a candidate; one spare cost.
+    auto bytes = [](size_t n) { return 8 * 22 * n + 8 * (n + 1) + 4 * n; };
     VertexCost(f.state, 1);
-    const size_t r = 10, small = 8 * r * 3 + 8 * 3;
-    EXPECT_EQ(f.state.scratch.size, small);
+    EXPECT_EQ(f.state.scratch.size, bytes(3));
     VertexCost(f.state, 0);
-    const size_t large = 8 * r * 6 + 8 * 6;
-    EXPECT_EQ(f.state.scratch.size, large);
+    EXPECT_EQ(f.state.scratch.size, bytes(6));
     VertexCost(f.state, 2);
-    EXPECT_EQ(f.state.scratch.size, large);
+    EXPECT_EQ(f.state.scratch.size, bytes(6));
 }
 
 TEST(VertexCost, DegenerateFaceNeverWins) {
