@@ -65,33 +65,33 @@ bool FaceStaysSound(const TriMap& m, int32_t s, const Vec3& pu, const Vec3& pv) 
 // other face j has the corners (tail j + 1, U, tail j), so its normal with U
 // was gathered, and the direction from V to tail j + 1 is shared with face
 // j + 1. The same values in the same order, each computed once.
-const Vec3& SideNormal(const TriMap& m, FanRing& ring, uint32_t j) {
-    if (!ring.normalReady[j]) {
-        const Vec3& pu = m.positions[ring.vertex];
-        const Vec3& pa = ring.tails[j + 1 < ring.count ? j + 1 : 0];
-        ring.sideNormals[j] = Normalised(Cross(pa - pu, ring.tails[j] - pu));
-        ring.normalReady[j] = 1;
-    }
-    return ring.sideNormals[j];
-}
-
-bool PassesRingGeometry(const TriMap& m, FanRing& ring, uint32_t ig, const Vec3& pv) {
+// PassesGeometry over the gathered ring, g being its element at ig. The
+// faces of elements ig and ig - 1 are the two the collapse removes; every
+// other face j has the corners (tail j + 1, U, tail j), so its normal with U
+// was gathered, and the direction from V to tail j + 1 is shared with face
+// j + 1. The directions and the normals with V are computed two at a time,
+// each lane as the scalar code computes it, and then checked face by face in
+// walk order: the same values and the same answer.
+bool PassesRingGeometry(const TriMap& m, const FanRing& ring, uint32_t ig, const Vec3& pv) {
     const uint32_t n = ring.count;
-    Vec3 direction = {0, 0, 0};  // from V to tail j, valid when directionOf == j
-    uint32_t directionOf = n;
+    if (n < 3) return true;
+    const Vec3Pair v = PairOf(pv, pv);
+    // Directions to tails ig + 1 .. ig + n - 1, normals of faces ig + 1 .. ig + n - 2.
+    for (uint32_t k = 1; k < n; k += 2) {
+        const uint32_t t0 = (ig + k) % n, t1 = k + 1 < n ? (ig + k + 1) % n : t0;
+        StorePair(Normalised(PairOf(ring.tails[t0], ring.tails[t1]) - v), ring.directions[t0], ring.directions[t1]);
+    }
+    for (uint32_t k = 1; k + 1 < n; k += 2) {
+        const uint32_t j0 = (ig + k) % n, j1 = k + 2 < n ? (ig + k + 1) % n : j0;
+        const Vec3Pair pa = PairOf(ring.tails[(j0 + 1) % n], ring.tails[(j1 + 1) % n]);
+        const Vec3Pair pb = PairOf(ring.tails[j0], ring.tails[j1]);
+        StorePair(Normalised(Cross(pa - v, pb - v)), ring.movedNormals[j0], ring.movedNormals[j1]);
+    }
     for (uint32_t k = 1; k + 1 < n; ++k) {
         const uint32_t j = (ig + k) % n;
         if (!HasFace(m, ring.halfEdges[j])) continue;
-        const uint32_t next = j + 1 < n ? j + 1 : 0;
-        const Vec3& pb = ring.tails[j];
-        const Vec3& pa = ring.tails[next];
-        Vec3 n2 = Normalised(Cross(pa - pv, pb - pv));
-        if (!(Dot(SideNormal(m, ring, j), n2) >= 0.0)) return false;
-        Vec3 d1 = directionOf == j ? direction : Normalised(pb - pv);
-        Vec3 d2 = Normalised(pa - pv);
-        direction = d2;
-        directionOf = next;
-        if (!(std::fabs(Dot(d1, d2)) <= 0.999)) return false;
+        if (!(Dot(ring.sideNormals[j], ring.movedNormals[j]) >= 0.0)) return false;
+        if (!(std::fabs(Dot(ring.directions[j], ring.directions[(j + 1) % n])) <= 0.999)) return false;
     }
     return true;
 }
@@ -182,7 +182,8 @@ void PrepareChecks(SimplifyState& state, int32_t u) {
             // Without room the ring is left unfinished and the checks walk instead.
             const uint32_t capacity = ring.capacity > 0 ? 2 * ring.capacity : 16;
             if (!ResizeArray(&ring.halfEdges, capacity) || !ResizeArray(&ring.tails, capacity) ||
-                !ResizeArray(&ring.sideNormals, capacity) || !ResizeArray(&ring.normalReady, capacity))
+                !ResizeArray(&ring.sideNormals, capacity) || !ResizeArray(&ring.directions, capacity) ||
+                !ResizeArray(&ring.movedNormals, capacity))
                 ring.vertex = -1;
             else
                 ring.capacity = capacity;
@@ -190,11 +191,20 @@ void PrepareChecks(SimplifyState& state, int32_t u) {
         if (ring.vertex == u) {
             ring.halfEdges[ring.count] = a;
             ring.tails[ring.count] = m.positions[from];
-            ring.normalReady[ring.count] = 0;
             ring.count += 1;
         }
         a = NextInFan(m, a);
     } while (a != start);
+    if (ring.vertex != u) return;
+    // Each face's normal with U, two at a time (boundary ones are not read).
+    const uint32_t n = ring.count;
+    const Vec3Pair pu = PairOf(m.positions[u], m.positions[u]);
+    for (uint32_t j = 0; j < n; j += 2) {
+        const uint32_t j1 = j + 1 < n ? j + 1 : j;
+        const Vec3Pair pa = PairOf(ring.tails[(j + 1) % n], ring.tails[(j1 + 1) % n]);
+        const Vec3Pair pb = PairOf(ring.tails[j], ring.tails[j1]);
+        StorePair(Normalised(Cross(pa - pu, pb - pu)), ring.sideNormals[j], ring.sideNormals[j1]);
+    }
 }
 
 bool PassesPreparedLinkCondition(const SimplifyState& state, int32_t h) {
@@ -223,7 +233,7 @@ bool PassesPreparedGeometry(SimplifyState& state, int32_t h) {
     const TriMap& m = *state.triMap;
     const int32_t g = Twin(m, h);
     // g is in U's gathered fan unless U has several fans and h leaves by another.
-    FanRing& ring = state.ring;
+    const FanRing& ring = state.ring;
     uint32_t ig = 0;
     while (ring.vertex == HeadOf(m, g) && ig < ring.count && ring.halfEdges[ig] != g) ++ig;
     if (ring.vertex == HeadOf(m, g) && ig < ring.count) return PassesRingGeometry(m, ring, ig, HeadPosition(m, h));

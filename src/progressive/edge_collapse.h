@@ -13,8 +13,8 @@ bool CanCollapse(SimplifyState& state, int32_t h);
 // of a face on the edge (else the collapse would make a non-manifold edge).
 bool PassesLinkCondition(SimplifyState& state, int32_t h);
 // The same two checks split for the cost, which asks them of many candidates
-// from one U: PrepareChecks stamps U's neighbours and gathers U's fan (the
-// normals of its faces follow on first use), and the prepared forms answer for any
+// from one U: PrepareChecks stamps U's neighbours and gathers U's fan with
+// the normals of its faces, and the prepared forms answer for any
 // half-edge leaving U until the mesh changes or U's neighbourhood is
 // prepared again.
 void PrepareChecks(SimplifyState& state, int32_t u);

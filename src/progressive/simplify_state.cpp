@@ -48,7 +48,8 @@ void ReleaseSimplifyState(SimplifyState& state) {
     FreeBlock(state.ring.halfEdges);
     FreeBlock(state.ring.tails);
     FreeBlock(state.ring.sideNormals);
-    FreeBlock(state.ring.normalReady);
+    FreeBlock(state.ring.directions);
+    FreeBlock(state.ring.movedNormals);
     std::memset(&state.ring, 0, sizeof state.ring);
     state.ring.vertex = -1;
     FreeArray(state.linkStamps);
