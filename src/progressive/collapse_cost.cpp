@@ -138,6 +138,38 @@ double QuadricError(const double* record, Vec3 p, int32_t channelsUsed, const At
 
 namespace {
 
+// Records in the layout of PlaneCostPair for faces fa and fb, computed one
+// per lane: each lane makes FacePlane's and DoubleCrossTerms' operations in
+// their order (a negation is a flip of the sign bit, as in the scalar code).
+void FacePlanePair(const TriMap& m, int32_t fa, int32_t fb, double* a, double* b) {
+    const int32_t sa = FaceSlot(m, fa), sb = FaceSlot(m, fb);
+    const Vec3Pair p0 = PairOf(HeadPosition(m, sa), HeadPosition(m, sb));
+    const Vec3Pair p1 = PairOf(HeadPosition(m, Next(m, sa)), HeadPosition(m, Next(m, sb)));
+    const Vec3Pair p2 = PairOf(HeadPosition(m, Prev(m, sa)), HeadPosition(m, Prev(m, sb)));
+    const Vec3Pair normal = Cross(p1 - p0, p2 - p0);
+    const __m128d square = Dot(normal, normal);
+    const __m128d length = _mm_and_pd(_mm_sqrt_pd(square), _mm_cmpgt_pd(square, _mm_setzero_pd()));
+    const __m128d inverse = _mm_div_pd(_mm_set1_pd(1.0), length);
+    const Vec3Pair n = {_mm_mul_pd(normal.x, inverse), _mm_mul_pd(normal.y, inverse), _mm_mul_pd(normal.z, inverse)};
+    const __m128d d = _mm_xor_pd(Dot(n, p0), _mm_set1_pd(-0.0));
+    const __m128d two = _mm_set1_pd(2.0);
+    const __m128d terms[11] = {_mm_mul_pd(n.x, n.x),
+                               _mm_mul_pd(two, _mm_mul_pd(n.x, n.y)),
+                               _mm_mul_pd(two, _mm_mul_pd(n.x, n.z)),
+                               _mm_mul_pd(n.y, n.y),
+                               _mm_mul_pd(two, _mm_mul_pd(n.y, n.z)),
+                               _mm_mul_pd(n.z, n.z),
+                               _mm_mul_pd(two, _mm_mul_pd(n.x, d)),
+                               _mm_mul_pd(two, _mm_mul_pd(n.y, d)),
+                               _mm_mul_pd(two, _mm_mul_pd(n.z, d)),
+                               _mm_mul_pd(d, d),
+                               _mm_mul_pd(length, _mm_set1_pd(0.5))};
+    for (int k = 0; k < 11; ++k) {
+        _mm_storeu_pd(a + 2 * k, _mm_unpacklo_pd(terms[k], terms[k]));
+        _mm_storeu_pd(b + 2 * k, _mm_unpackhi_pd(terms[k], terms[k]));
+    }
+}
+
 // The costs of two candidates, one per lane. For plain meshes the gather
 // writes each record's terms, and its weight last, twice over (lane by lane),
 // so that both lanes read them with one load. Each lane makes exactly the
@@ -215,29 +247,44 @@ double VertexCost(SimplifyState& state, int32_t u) {
     // Gather one record per half-edge ending at U, walking its fan. A seam
     // record's attribute blocks are zero: they are read only when the
     // candidate itself is no seam edge, and then add the channel values.
+    // Without channels the face records are made two at a time.
     int32_t s = m.vertexSlots[u];
-    double plane[10];
+    uint32_t waiting = n;     // a face record waiting for the next one to be made with
+    int32_t waitingFace = -1;
     for (uint32_t i = 0; i < n; ++i, s = NextInFan(m, s)) {
-        double* record = channelCount > 0 ? records + static_cast<size_t>(r) * i : plane;
-        double weight;
-        if (state.seamFlags.storage[s] == 1) {
-            SeamQuadric(m, s, record, &weight);
-            if (channelCount > 0) std::memset(record + 10, 0, sizeof(double) * (r - 10));
-        } else {
-            const int32_t f = FaceOf(m, s);
-            // The admissibility checks will walk from this neighbour's slot.
-            __builtin_prefetch(&m.vertexSlots[HeadOf(m, Prev(m, s))]);
-            weight = FacePlane(m, f, record);
-            if (channelCount > 0) std::memcpy(record + 10, GradientBlocks(state, f), sizeof(double) * (r - 10));
-        }
-        DoubleCrossTerms(record);
+        const bool seam = state.seamFlags.storage[s] == 1;
+        const int32_t f = FaceOf(m, s);
+        // The admissibility checks will walk from this neighbour's slot.
+        if (!seam) __builtin_prefetch(&m.vertexSlots[HeadOf(m, Prev(m, s))]);
         if (channelCount > 0) {
-            weights[i] = weight;
-        } else {
+            double* record = records + static_cast<size_t>(r) * i;
+            if (seam) {
+                SeamQuadric(m, s, record, &weights[i]);
+                std::memset(record + 10, 0, sizeof(double) * (r - 10));
+            } else {
+                weights[i] = FacePlane(m, f, record);
+                std::memcpy(record + 10, GradientBlocks(state, f), sizeof(double) * (r - 10));
+            }
+            DoubleCrossTerms(record);
+        } else if (seam) {
+            double record[10], weight;
+            SeamQuadric(m, s, record, &weight);
+            DoubleCrossTerms(record);
             double* pair = records + 22 * static_cast<size_t>(i);
-            for (int k = 0; k < 10; ++k) pair[2 * k] = pair[2 * k + 1] = plane[k];
+            for (int k = 0; k < 10; ++k) pair[2 * k] = pair[2 * k + 1] = record[k];
             pair[20] = pair[21] = weight;
+        } else if (waiting == n) {
+            waiting = i;
+            waitingFace = f;
+        } else {
+            FacePlanePair(m, waitingFace, f, records + 22 * static_cast<size_t>(waiting),
+                          records + 22 * static_cast<size_t>(i));
+            waiting = n;
         }
+    }
+    if (waiting < n) {
+        double* record = records + 22 * static_cast<size_t>(waiting);
+        FacePlanePair(m, waitingFace, waitingFace, record, record);
     }
 
     // Candidates turn the other way round U. Each cost sums the records'
