@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/allocation.h"
+#include "foundation/bit_set.h"
 #include "foundation/cell_grid.h"
 #include "foundation/scalar_math.h"
 
@@ -20,14 +21,22 @@ namespace {
 // walking the newest-first chain of its one probed cell, which the hash keeps
 // per cell in a CellTable: the same first match in constant time per corner,
 // where a fixed 512-bucket chain grows with the mesh.
+//
+// A vertex with no other vertex within the tolerance (most, after the weld)
+// can only ever match its own entries, which all lie in its own cell, in the
+// order of that cell's chain. Such a vertex keeps its entries in a chain of
+// its own, newest first, and is not probed at all: the same first match
+// without the eight cells. The cells hold the entries of the other vertices.
 struct WedgeEntry {
     int32_t vertex;  // TriMap vertex of the first corner merged in; the entry lies at its position
     int32_t corner;  // that corner, in the mesh's per-corner arrays
-    int32_t next;    // next older entry of the same cell, or -1
+    int32_t next;    // next older entry of the same cell, or of the same vertex when it is alone; -1 for none
 };
 
 struct WedgeHash {
-    CellTable cells;  // every entry's cell is that of a vertex, so sized by the vertices
+    CellTable cells;       // entries of vertices that have a neighbour within the tolerance
+    uint64_t* alone;       // per vertex: set when no other vertex lies within the tolerance
+    int32_t* vertexChain;  // per vertex alone: its newest entry, or -1
     WedgeEntry* entries;
     Vec3* normals;    // per entry, accumulated; null when the mesh has no normals
     uint32_t entryCount;
@@ -40,22 +49,65 @@ struct WedgeHash {
 constexpr double kAttributeTolerance = 1e-6;
 
 void FreeWedgeHash(WedgeHash& hash) {
-    FreeCellTable(hash.cells);
+    if (hash.cells.slots) FreeCellTable(hash.cells);
+    FreeBlock(hash.alone);
+    FreeBlock(hash.vertexChain);
     FreeBlock(hash.entries);
     FreeBlock(hash.normals);
 }
 
-// Room for about one wedge per vertex to start with; an entry lies in the
-// cell of its vertex's position, so vertexCount also sizes the cells.
+bool WithinTolerance(Vec3 p, Vec3 q) {
+    const Vec3 d = p - q;
+    return kWeldTolerance * kWeldTolerance > d.x * d.x + d.y * d.y + d.z * d.z;
+}
+
+// Marks every vertex alone that has no other within the tolerance (the
+// entries' own test), probing for each vertex the cells of those before it.
+// Returns how many are not alone, or -1 without memory.
+int64_t FindVerticesAlone(WedgeHash& hash, uint32_t vertices) {
+    hash.alone = AllocArray<uint64_t>(BitWords(vertices));
+    int32_t* chain = AllocArray<int32_t>(vertices);
+    if (!hash.alone || !chain) {
+        FreeBlock(chain);
+        return -1;
+    }
+    SetFirstBits(hash.alone, vertices);
+    CellTable cells;
+    InitCellTable(cells, vertices);
+    int64_t crowded = 0;
+    for (uint32_t v = 0; v < vertices; ++v) {
+        const Vec3 p = hash.positions[v];
+        GridCell probe[8];
+        const uint32_t cellCount = CandidateCells(p, probe);
+        for (uint32_t i = 0; i < cellCount; ++i)
+            for (int32_t w = CellHead(cells, probe[i]); w >= 0; w = chain[w])
+                if (WithinTolerance(p, hash.positions[w])) {
+                    crowded += TestBit(hash.alone, w) ? 1 : 0;
+                    ClearBit(hash.alone, w);
+                    if (TestBit(hash.alone, static_cast<int32_t>(v))) ++crowded;
+                    ClearBit(hash.alone, static_cast<int32_t>(v));
+                }
+        chain[v] = PushEntry(cells, CellOf(p), static_cast<int32_t>(v));
+    }
+    FreeCellTable(cells);
+    FreeBlock(chain);
+    return crowded;
+}
+
+// Room for about one wedge per vertex to start with.
 bool InitWedgeHash(WedgeHash& hash, const TriMap& trimap, const MeshData& mesh) {
     const uint32_t vertices = static_cast<uint32_t>(trimap.vertexCount);
-    InitCellTable(hash.cells, vertices);
+    hash.positions = trimap.positions;
+    const int64_t crowded = FindVerticesAlone(hash, vertices);
+    hash.vertexChain = AllocArray<int32_t>(vertices);
+    if (crowded < 0 || !hash.vertexChain) return false;
+    for (uint32_t v = 0; v < vertices; ++v) hash.vertexChain[v] = -1;
+    InitCellTable(hash.cells, static_cast<uint32_t>(crowded));
     hash.capacity = vertices + vertices / 8 + 16;
     hash.entries = AllocArray<WedgeEntry>(hash.capacity);
     hash.normals = mesh.normals ? AllocArray<Vec3>(hash.capacity) : nullptr;
     hash.entryCount = 0;
     hash.mesh = &mesh;
-    hash.positions = trimap.positions;
     hash.normalThreshold = 0.0;
     return hash.entries && (hash.normals || !mesh.normals);
 }
@@ -80,8 +132,7 @@ bool CloseAttributes(const double* a, const double* b, int n) {
 // normal becomes the normalised sum.
 bool MatchEntry(WedgeHash& hash, int32_t e, Vec3 p, int32_t corner) {
     const WedgeEntry& entry = hash.entries[e];
-    Vec3 d = p - hash.positions[entry.vertex];
-    if (!(kWeldTolerance * kWeldTolerance > d.x * d.x + d.y * d.y + d.z * d.z)) return false;
+    if (!WithinTolerance(p, hash.positions[entry.vertex])) return false;
     const MeshData& mesh = *hash.mesh;
     int32_t first = entry.corner;
     if (mesh.uv && !CloseAttributes(mesh.uv + 2 * corner, mesh.uv + 2 * first, 2)) return false;
@@ -105,15 +156,26 @@ bool MatchEntry(WedgeHash& hash, int32_t e, Vec3 p, int32_t corner) {
 // when there is no room for one.
 int32_t FindOrInsert(WedgeHash& hash, int32_t vertex, int32_t corner) {
     const Vec3 p = hash.positions[vertex];
-    GridCell cells[8];
-    const uint32_t cellCount = CandidateCells(p, cells);
-    for (uint32_t i = 0; i < cellCount; ++i)
-        for (int32_t e = CellHead(hash.cells, cells[i]); e >= 0; e = hash.entries[e].next)
+    const bool alone = TestBit(hash.alone, vertex);
+    if (alone) {
+        for (int32_t e = hash.vertexChain[vertex]; e >= 0; e = hash.entries[e].next)
             if (MatchEntry(hash, e, p, corner)) return e;
+    } else {
+        GridCell cells[8];
+        const uint32_t cellCount = CandidateCells(p, cells);
+        for (uint32_t i = 0; i < cellCount; ++i)
+            for (int32_t e = CellHead(hash.cells, cells[i]); e >= 0; e = hash.entries[e].next)
+                if (MatchEntry(hash, e, p, corner)) return e;
+    }
     if (hash.entryCount == hash.capacity && !GrowWedgeHash(hash)) return -1;
     const int32_t n = static_cast<int32_t>(hash.entryCount);
     WedgeEntry& entry = hash.entries[n];
-    entry.next = PushEntry(hash.cells, CellOf(p), n);
+    if (alone) {
+        entry.next = hash.vertexChain[vertex];
+        hash.vertexChain[vertex] = n;
+    } else {
+        entry.next = PushEntry(hash.cells, CellOf(p), n);
+    }
     entry.vertex = vertex;
     entry.corner = corner;
     if (hash.normals) {
