@@ -240,14 +240,17 @@ bool PassesPreparedGeometry(SimplifyState& state, int32_t h) {
     return PassesGeometry(m, h);
 }
 
+// Every step is pure and the answer their conjunction, so their order is
+// free: the cheap ones come first, and the geometric step, which refuses far
+// more often, before the walk round V; the seam state is read last.
 bool CanCollapsePrepared(SimplifyState& state, int32_t h) {
     const TriMap& m = *state.triMap;
     const int32_t g = Twin(m, h);
-    if (!PassesPreparedLinkCondition(state, h)) return false;
     if (HasFace(m, h) && HasFace(m, g) && IsBoundaryVertex(m, HeadOf(m, h)) && IsBoundaryVertex(m, HeadOf(m, g)))
         return false; // an interior edge between two boundary vertices would pinch the boundary
     if (IsTetrahedronEdge(m, h)) return false;
     if (!PassesPreparedGeometry(state, h)) return false;
+    if (!PassesPreparedLinkCondition(state, h)) return false;
     if (FaceHasTwoSeams(state, h) || FaceHasTwoSeams(state, g)) return false;
     return PassesSeamCounts(state, h);
 }

@@ -7,7 +7,8 @@
 #include "progressive/simplify_state.h"
 
 // Whether collapsing h (U, its tail, into V, its head) is admissible now.
-// The seam state is read only once the topological steps have passed.
+// The seam state is read only once the topological and geometric steps have
+// passed.
 bool CanCollapse(SimplifyState& state, int32_t h);
 // Its first step: every vertex adjacent to both U and V is the third vertex
 // of a face on the edge (else the collapse would make a non-manifold edge).
