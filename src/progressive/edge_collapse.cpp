@@ -72,26 +72,29 @@ bool FaceStaysSound(const TriMap& m, int32_t s, const Vec3& pu, const Vec3& pv) 
 // j + 1. The directions and the normals with V are computed two at a time,
 // each lane as the scalar code computes it, and then checked face by face in
 // walk order: the same values and the same answer.
+// Index i of a ring of n, for i below 2n.
+inline uint32_t Wrap(uint32_t i, uint32_t n) { return i < n ? i : i - n; }
+
 bool PassesRingGeometry(const TriMap& m, const FanRing& ring, uint32_t ig, const Vec3& pv) {
     const uint32_t n = ring.count;
     if (n < 3) return true;
     const Vec3Pair v = PairOf(pv, pv);
     // Directions to tails ig + 1 .. ig + n - 1, normals of faces ig + 1 .. ig + n - 2.
     for (uint32_t k = 1; k < n; k += 2) {
-        const uint32_t t0 = (ig + k) % n, t1 = k + 1 < n ? (ig + k + 1) % n : t0;
+        const uint32_t t0 = Wrap(ig + k, n), t1 = k + 1 < n ? Wrap(ig + k + 1, n) : t0;
         StorePair(Normalised(PairOf(ring.tails[t0], ring.tails[t1]) - v), ring.directions[t0], ring.directions[t1]);
     }
     for (uint32_t k = 1; k + 1 < n; k += 2) {
-        const uint32_t j0 = (ig + k) % n, j1 = k + 2 < n ? (ig + k + 1) % n : j0;
-        const Vec3Pair pa = PairOf(ring.tails[(j0 + 1) % n], ring.tails[(j1 + 1) % n]);
+        const uint32_t j0 = Wrap(ig + k, n), j1 = k + 2 < n ? Wrap(ig + k + 1, n) : j0;
+        const Vec3Pair pa = PairOf(ring.tails[Wrap(j0 + 1, n)], ring.tails[Wrap(j1 + 1, n)]);
         const Vec3Pair pb = PairOf(ring.tails[j0], ring.tails[j1]);
         StorePair(Normalised(Cross(pa - v, pb - v)), ring.movedNormals[j0], ring.movedNormals[j1]);
     }
     for (uint32_t k = 1; k + 1 < n; ++k) {
-        const uint32_t j = (ig + k) % n;
+        const uint32_t j = Wrap(ig + k, n);
         if (!HasFace(m, ring.halfEdges[j])) continue;
         if (!(Dot(ring.sideNormals[j], ring.movedNormals[j]) >= 0.0)) return false;
-        if (!(std::fabs(Dot(ring.directions[j], ring.directions[(j + 1) % n])) <= 0.999)) return false;
+        if (!(std::fabs(Dot(ring.directions[j], ring.directions[Wrap(j + 1, n)])) <= 0.999)) return false;
     }
     return true;
 }
@@ -201,7 +204,7 @@ void PrepareChecks(SimplifyState& state, int32_t u) {
     const Vec3Pair pu = PairOf(m.positions[u], m.positions[u]);
     for (uint32_t j = 0; j < n; j += 2) {
         const uint32_t j1 = j + 1 < n ? j + 1 : j;
-        const Vec3Pair pa = PairOf(ring.tails[(j + 1) % n], ring.tails[(j1 + 1) % n]);
+        const Vec3Pair pa = PairOf(ring.tails[Wrap(j + 1, n)], ring.tails[Wrap(j1 + 1, n)]);
         const Vec3Pair pb = PairOf(ring.tails[j], ring.tails[j1]);
         StorePair(Normalised(Cross(pa - pu, pb - pu)), ring.sideNormals[j], ring.sideNormals[j1]);
     }
