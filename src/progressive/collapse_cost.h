@@ -26,7 +26,10 @@ void SeamQuadric(const TriMap& m, int32_t s, double* record, double* weight);
 // The plane part's error at p: (a·x + b·y + c·z + d)² in expanded form.
 double PlaneError(const double* record, Vec3 p);
 // PlaneError plus the squared errors of the first channelsUsed attribute
-// channels against the values of the given wedge.
+// channels against the values of the given wedge. These two are the error as
+// written; VertexCost evaluates the same operations in its own layout (cross
+// terms doubled beforehand, two candidates at a time), and the tests hold it
+// to them bit for bit.
 double QuadricError(const double* record, Vec3 p, int32_t channelsUsed, const AttributeChannels& channels,
                     int32_t wedge);
 // Sets bestCollapse of U to its cheapest admissible collapse and returns its

@@ -9,6 +9,9 @@
 
 namespace {
 
+// Index i of a ring of n, for i below 2n.
+inline uint32_t Wrap(uint32_t i, uint32_t n) { return i < n ? i : i - n; }
+
 bool IsBoundaryVertex(const TriMap& m, int32_t v) {
     if (!MayHaveBoundary(m, v)) return false;
     const int32_t start = m.vertexSlots[v];
@@ -64,17 +67,9 @@ bool FaceStaysSound(const TriMap& m, int32_t s, const Vec3& pu, const Vec3& pv) 
 // faces of elements ig and ig - 1 are the two the collapse removes; every
 // other face j has the corners (tail j + 1, U, tail j), so its normal with U
 // was gathered, and the direction from V to tail j + 1 is shared with face
-// j + 1. The same values in the same order, each computed once.
-// PassesGeometry over the gathered ring, g being its element at ig. The
-// faces of elements ig and ig - 1 are the two the collapse removes; every
-// other face j has the corners (tail j + 1, U, tail j), so its normal with U
-// was gathered, and the direction from V to tail j + 1 is shared with face
 // j + 1. The directions and the normals with V are computed two at a time,
 // each lane as the scalar code computes it, and then checked face by face in
 // walk order: the same values and the same answer.
-// Index i of a ring of n, for i below 2n.
-inline uint32_t Wrap(uint32_t i, uint32_t n) { return i < n ? i : i - n; }
-
 bool PassesRingGeometry(const TriMap& m, const FanRing& ring, uint32_t ig, const Vec3& pv) {
     const uint32_t n = ring.count;
     if (n < 3) return true;

@@ -1,6 +1,7 @@
 // SimplifyState: what the simplification reads and keeps current while it
-// runs: the seam state, the faces' attribute blocks, the working memory of the cost,
-// every vertex's cheapest collapse, the heap and the link-condition stamps.
+// runs: the seam state, the faces' attribute blocks, the working memory of
+// the cost and of the admissibility check, every vertex's cheapest collapse,
+// the heap and the link-condition stamps.
 // Simplify owns one for the length of its loop and frees it at the end; the
 // ProgressiveMesh keeps none of it.
 #pragma once

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "creation_fixture.h"
 #include "progressive/edge_collapse.h"
@@ -245,65 +247,62 @@ bool LiteralLinkCondition(const TriMap& m, int32_t h) {
     return true;
 }
 
-TEST(PassesLinkCondition, AgreesWithTheLiteralWalkAtEveryLevel) {
-    TestMesh cow, holes;
-    ASSERT_TRUE(ReadOff(MeshPath("cow.off"), cow));
-    ASSERT_TRUE(ReadOff(MeshPath("holes.off"), holes));
-    TorusOptions seams;
-    seams.uv = seams.tags = true;
-    TestMesh slit = GridMesh(8);
-    AddSlitUv(slit, 1.0, 3, 4);
-    const TestMesh meshes[] = {Clean(cow).mesh, Clean(holes).mesh, MakeTorus(16, 9, seams), slit};
+// Runs the simplification of each mesh and, every stride steps, asks check
+// about every live half-edge; check returns whether the step in question
+// refused it. Returns the refusals and the questions asked.
+std::pair<int32_t, int32_t> AskAtLevels(const std::vector<TestMesh>& meshes, int32_t stride,
+                                        const std::function<bool(PmFixture&, int32_t)>& check) {
     int32_t refused = 0, checked = 0;
     for (const TestMesh& mesh : meshes) {
         PmFixture f(mesh);
         StartSimplify(f.pm, f.state);
-        const TriMap& m = *f.map;
         int32_t step = 0;
         do {
-            if (step++ % 97 != 0) continue;
-            for (int32_t e : LiveHalfEdges(m)) {
-                bool literal = LiteralLinkCondition(m, e);
-                ASSERT_EQ(PassesLinkCondition(f.state, e), literal) << "half-edge " << e << " at step " << step;
-                refused += literal ? 0 : 1;
+            if (step++ % stride != 0) continue;
+            for (int32_t e : LiveHalfEdges(*f.map)) {
+                refused += check(f, e) ? 1 : 0;
                 ++checked;
+                if (::testing::Test::HasFatalFailure()) return {refused, checked};
             }
         } while (CollapseStep(f.pm, f.state));
     }
+    return {refused, checked};
+}
+
+std::vector<TestMesh> LevelMeshes(TestMesh last) {
+    TestMesh cow, holes;
+    EXPECT_TRUE(ReadOff(MeshPath("cow.off"), cow));
+    EXPECT_TRUE(ReadOff(MeshPath("holes.off"), holes));
+    TorusOptions seams;
+    seams.uv = seams.tags = true;
+    return {Clean(cow).mesh, Clean(holes).mesh, MakeTorus(16, 9, seams), std::move(last)};
+}
+
+TEST(PassesLinkCondition, AgreesWithTheLiteralWalkAtEveryLevel) {
+    TestMesh slit = GridMesh(8);
+    AddSlitUv(slit, 1.0, 3, 4);
+    const auto [refused, checked] = AskAtLevels(LevelMeshes(slit), 97, [](PmFixture& f, int32_t e) {
+        const bool literal = LiteralLinkCondition(*f.map, e);
+        EXPECT_EQ(PassesLinkCondition(f.state, e), literal) << "half-edge " << e;
+        return !literal;
+    });
     // Both answers occur often enough for the comparison to mean something.
     EXPECT_GT(refused, 100);
     EXPECT_GT(checked, 10 * refused);
 }
 
 // The ring form of the geometric step (gathered side normals, directions
-// shared between neighbouring faces) against the face-by-face walk, for
-// every live half-edge at levels of noisy and seamed meshes, where faces do
-// flip and needles do occur.
+// shared between neighbouring faces, two lanes at a time) against the
+// face-by-face walk, for every live half-edge at levels of noisy and seamed
+// meshes, where faces do flip and needles do occur.
 TEST(PassesGeometry, RingAgreesWithTheWalkAtEveryLevel) {
-    TestMesh cow, holes;
-    ASSERT_TRUE(ReadOff(MeshPath("cow.off"), cow));
-    ASSERT_TRUE(ReadOff(MeshPath("holes.off"), holes));
-    TorusOptions seams;
-    seams.uv = seams.tags = true;
-    const TestMesh meshes[] = {Clean(cow).mesh, Clean(holes).mesh, MakeTorus(16, 9, seams), SlitDisk(40)};
-    int32_t refused = 0, checked = 0;
-    for (const TestMesh& mesh : meshes) {
-        PmFixture f(mesh);
-        StartSimplify(f.pm, f.state);
+    const auto [refused, checked] = AskAtLevels(LevelMeshes(SlitDisk(40)), 397, [](PmFixture& f, int32_t e) {
         const TriMap& m = *f.map;
-        int32_t step = 0;
-        do {
-            if (step++ % 397 != 0) continue;
-            for (int32_t e : LiveHalfEdges(m)) {
-                const bool walk = PassesGeometry(m, e);
-                PrepareChecks(f.state, HeadOf(m, Twin(m, e)));
-                ASSERT_EQ(PassesPreparedGeometry(f.state, e), walk) << "half-edge " << e << " at step " << step;
-                refused += walk ? 0 : 1;
-                ++checked;
-            }
-        } while (CollapseStep(f.pm, f.state));
-    }
-    // Both answers occur often enough for the comparison to mean something.
+        const bool walk = PassesGeometry(m, e);
+        PrepareChecks(f.state, HeadOf(m, Twin(m, e)));
+        EXPECT_EQ(PassesPreparedGeometry(f.state, e), walk) << "half-edge " << e;
+        return !walk;
+    });
     EXPECT_GT(refused, 1000);
     EXPECT_GT(checked - refused, 1000);
 }
