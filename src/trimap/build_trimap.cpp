@@ -88,28 +88,39 @@ bool EveryVertexUsed(const EdgeMap& map, uint32_t vertexCount) {
     return true;
 }
 
-int32_t CountBoundaryEdges(const EdgeMap& map, uint32_t vertexCount) {
-    int32_t count = 0;
-    for (uint32_t from = 0; from < vertexCount; ++from)
-        for (uint32_t i = map.first[from]; i < map.end[from]; ++i)
-            if (FindEdge(map, map.entries[i].to, from) < 0) ++count;
-    return count;
+// The interior half-edges with their twins (-1 where none), in a block that
+// will grow by the boundary half-edges; returns their count, or -1 without
+// memory.
+int32_t PairInteriorHalfEdges(TriMap& m, const EdgeMap& map, int32_t faces, const uint32_t* indices) {
+    const int32_t interior = 3 * faces;
+    m.faceCount = faces;
+    m.halfEdges = AllocArray<HalfEdge>(static_cast<size_t>(interior));
+    if (!m.halfEdges) return -1;
+    int32_t boundary = 0;
+    for (int32_t h = 0; h < interior; ++h) {
+        const uint32_t to = indices[h];
+        const uint32_t from = indices[h % 3 == 0 ? h + 2 : h - 1];
+        const int32_t twin = FindEdge(map, to, from);
+        m.halfEdges[h] = HalfEdge{twin, static_cast<int32_t>(to)};
+        boundary += twin < 0 ? 1 : 0;
+    }
+    return boundary;
 }
 
-bool AllocateTriMap(TriMap& m, int32_t vertices, int32_t faces, int32_t boundary) {
+bool AllocateTriMap(TriMap& m, int32_t vertices, int32_t boundary) {
+    const int32_t faces = m.faceCount;
     m.vertexCount = vertices;
-    m.faceCount = faces;
     m.halfEdgeCount = 3 * faces + boundary;
+    if (!ResizeArray(&m.halfEdges, static_cast<size_t>(m.halfEdgeCount))) return false;
     m.positions = AllocArray<Vec3>(static_cast<size_t>(vertices));
     m.vertexSlots = AllocArray<int32_t>(static_cast<size_t>(vertices));
-    m.halfEdges = AllocArray<HalfEdge>(static_cast<size_t>(m.halfEdgeCount));
     m.boundaryLinks = AllocArray<BoundaryLink>(static_cast<size_t>(boundary));
     m.faceCorners = AllocZeroedArray<uint8_t>(static_cast<size_t>(faces));
     m.liveVertices = AllocArray<uint64_t>(BitWords(static_cast<size_t>(vertices)));
     m.liveFaces = AllocArray<uint64_t>(BitWords(static_cast<size_t>(faces)));
     m.boundaryVertices = AllocZeroedArray<uint64_t>(BitWords(static_cast<size_t>(vertices)));
-    if (!m.positions || !m.vertexSlots || !m.halfEdges || !m.boundaryLinks || !m.faceCorners || !m.liveVertices ||
-        !m.liveFaces || !m.boundaryVertices)
+    if (!m.positions || !m.vertexSlots || !m.boundaryLinks || !m.faceCorners || !m.liveVertices || !m.liveFaces ||
+        !m.boundaryVertices)
         return false;
     SetFirstBits(m.liveVertices, static_cast<size_t>(vertices));
     SetFirstBits(m.liveFaces, static_cast<size_t>(faces));
@@ -119,16 +130,11 @@ bool AllocateTriMap(TriMap& m, int32_t vertices, int32_t faces, int32_t boundary
     return true;
 }
 
-// Interior half-edges with their twins and the vertex slots, then a boundary
-// half-edge across every interior one left without a twin.
-void LinkHalfEdges(TriMap& m, const EdgeMap& map, const uint32_t* indices) {
+// The vertex slots, then a boundary half-edge across every interior one left
+// without a twin.
+void LinkHalfEdges(TriMap& m) {
     const int32_t interior = 3 * m.faceCount;
-    for (int32_t h = 0; h < interior; ++h) {
-        const uint32_t to = indices[h];
-        const uint32_t from = indices[h % 3 == 0 ? h + 2 : h - 1];
-        m.halfEdges[h] = HalfEdge{FindEdge(map, to, from), static_cast<int32_t>(to)};
-        m.vertexSlots[to] = h;
-    }
+    for (int32_t h = 0; h < interior; ++h) m.vertexSlots[HeadOf(m, h)] = h;
     int32_t b = interior;
     for (int32_t h = 0; h < interior; ++h) {
         if (m.halfEdges[h].twin >= 0) continue;
@@ -171,12 +177,12 @@ bool BuildTriMap(TriMap& m, uint32_t vertexCount, const Vec3* positions, uint32_
         return false;
     EdgeMap map;
     if (!InitEdgeMap(map, vertexCount, triangleCount, indices)) return false;
-    bool built = InsertEveryEdge(map, triangleCount, indices) && EveryVertexUsed(map, vertexCount) &&
-                 AllocateTriMap(m, static_cast<int32_t>(vertexCount), static_cast<int32_t>(triangleCount),
-                                CountBoundaryEdges(map, vertexCount));
+    bool built = InsertEveryEdge(map, triangleCount, indices) && EveryVertexUsed(map, vertexCount);
+    const int32_t boundary = built ? PairInteriorHalfEdges(m, map, static_cast<int32_t>(triangleCount), indices) : -1;
+    built = boundary >= 0 && AllocateTriMap(m, static_cast<int32_t>(vertexCount), boundary);
     if (built) {
         if (vertexCount > 0) std::memcpy(m.positions, positions, sizeof(Vec3) * vertexCount);
-        LinkHalfEdges(m, map, indices);
+        LinkHalfEdges(m);
         CloseBoundaryLoops(m);
     }
     FreeEdgeMap(map);
