@@ -240,7 +240,7 @@ double VertexCost(SimplifyState& state, int32_t u) {
         state.scratch.size = need;
     }
     double* records = reinterpret_cast<double*>(state.scratch.storage);
-    double* weights = records + static_cast<size_t>(r) * n;
+    double* weights = channelCount > 0 ? records + static_cast<size_t>(r) * n : nullptr;
     double* costs = records + gathered;
     int32_t* candidates = reinterpret_cast<int32_t*>(costs + n + 1);
 
