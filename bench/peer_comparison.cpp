@@ -13,12 +13,14 @@
 //   - heap bytes per input triangle: Brevane's peak during creation and what
 //     the object keeps, meshoptimizer's peak working memory inside the 1%
 //     call (bench/support/heap_counter.h counts both).
+// With --stages it also runs Brevane's creation stage by stage, as
+// CreateProgressiveMesh does, and prints the median time of each stage.
 // Times are the median of the repetitions, one thread. The peer is called as
 // a user would call it to reach a triangle count: target_error = FLT_MAX, so
 // that the count and not the error bound stops it, and options = 0.
 //
 // Usage: bench_peer_comparison [--mesh bunny00|sphere|all] [--repeat N]
-//                              [--create-only] [--mesh-dir DIR]
+//                              [--create-only] [--stages] [--mesh-dir DIR]
 // --create-only runs Brevane's creation alone (for profilers); --repeat
 // overrides the repetitions (5 on bunny00, 3 on the sphere).
 #include <meshoptimizer.h>
@@ -35,8 +37,18 @@
 #include <unordered_map>
 #include <vector>
 
+#include "api/host_records_copy.h"
 #include "brevane.h"
+#include "cleanup/cleanup_mesh.h"
+#include "foundation/allocation.h"
+#include "host_records/mesh_data.h"
+#include "progressive/collapse_cost.h"
+#include "progressive/edge_collapse.h"
 #include "progressive/progressive_mesh.h"
+#include "progressive/simplify.h"
+#include "progressive/simplify_state.h"
+#include "trimap/build_trimap.h"
+#include "trimap/wedge_table.h"
 #include "support/heap_counter.h"
 #include "support/meshes.h"
 
@@ -175,7 +187,7 @@ void MeasureBrevane(TestMesh& mesh, int repeat, bool createOnly, Figures& f) {
             continue;
         }
         // The full count: the faces live at full detail, after cleanup.
-        f.fullCount = static_cast<uint32_t>(pm->triMap->faceSlots.count);
+        f.fullCount = static_cast<uint32_t>(pm->triMap->faceCount);
         for (int level = 0; level < kLevels; ++level)
             f.levelReached[level] = WriteLevel(pm, LevelTarget(f.fullCount, level));
         const auto t2 = std::chrono::steady_clock::now();
@@ -246,6 +258,84 @@ void MeasurePeer(const TestMesh& mesh, int repeat, Figures& f) {
     f.peerChainFromFull = Median(fromFull);
 }
 
+// Creation stage by stage, in the order of CreateProgressiveMesh.
+constexpr int kStages = 7;
+const char* const kStageNames[kStages] = {
+    "working copy (MeshDescToMeshData)", "cleanup", "TriMap build", "wedge table (working copy freed)",
+    "seam state and attribute blocks",       "initial costs and heap", "simplification loop"};
+
+struct StageFigures {
+    double seconds[kStages] = {};
+    long long peak[kStages] = {}; // heap bytes, the largest live during the stage
+    uint32_t records = 0;
+};
+
+StageFigures MeasureStages(TestMesh& mesh, int repeat) {
+    std::vector<double> times[kStages];
+    StageFigures f;
+    for (int r = 0; r < repeat; ++r) {
+        const MeshDesc desc = mesh.Desc();
+        double t[kStages];
+        int stage = 0;
+        BeginHeapCount();
+        auto mark = std::chrono::steady_clock::now();
+        auto lap = [&](double& into) {
+            const auto now = std::chrono::steady_clock::now();
+            into = Seconds(mark, now);
+            f.peak[stage++] = ReadHeapCount().peak;
+            RestartHeapPeak();
+            mark = std::chrono::steady_clock::now();
+        };
+        MeshData data;
+        std::memset(&data, 0, sizeof data);
+        MeshDescToMeshData(data, FromMeshDesc(desc));
+        lap(t[0]);
+        SourceMap map;
+        std::memset(&map, 0, sizeof map);
+        CleanupMesh(data, map);
+        lap(t[1]);
+        TriMap* trimap = NewRecord<TriMap>();
+        InitTriMap(*trimap);
+        BuildTriMap(*trimap, data.vertexCount, data.positions, data.triangleCount, data.indices);
+        lap(t[2]);
+        WedgeTable* wedges = BuildWedgeTable(data, *trimap, map.sources);
+        std::free(map.sources);
+        ReleaseMeshData(data);
+        lap(t[3]);
+        ProgressiveMesh* pm = NewRecord<ProgressiveMesh>();
+        InitProgressiveMesh(*pm, trimap, wedges);
+        SimplifyState state;
+        InitSimplifyState(state, *trimap, *wedges);
+        InitSeamState(state);
+        InitFaceGradients(state);
+        lap(t[4]);
+        StartCosts(*pm, state);
+        lap(t[5]);
+        while (CollapseStep(*pm, state)) {
+        }
+        FinishSimplify(*pm, state);
+        lap(t[6]);
+        f.records = static_cast<uint32_t>(pm->collapses.count);
+        DestroyProgressiveMesh(pm);
+        EndHeapCount();
+        for (int k = 0; k < kStages; ++k) times[k].push_back(t[k]);
+    }
+    for (int k = 0; k < kStages; ++k) f.seconds[k] = Median(times[k]);
+    return f;
+}
+
+void PrintStages(const StageFigures& s, const Figures& f) {
+    double total = 0;
+    for (double t : s.seconds) total += t;
+    const double triangles = f.triangles > 0 ? f.triangles : 1;
+    std::printf("  creation stage by stage (medians; records %u, %s the export's %u); heap peak per input triangle:\n",
+                s.records, s.records == f.records ? "as" : "NOT as", f.records);
+    for (int k = 0; k < kStages; ++k)
+        std::printf("    %-40s %9.1f ms %6.1f %% %9.1f B\n", kStageNames[k], 1e3 * s.seconds[k],
+                    total > 0 ? 100 * s.seconds[k] / total : 0.0, s.peak[k] / triangles);
+    std::printf("    %-40s %9.1f ms\n", "sum", 1e3 * total);
+}
+
 const char* Verdict(bool met) { return met ? "met" : "NOT met"; }
 
 void PrintFigures(const Figures& f, int repeat, bool createOnly) {
@@ -294,7 +384,7 @@ void PrintFigures(const Figures& f, int repeat, bool createOnly) {
 int main(int argc, char** argv) {
     std::string which = "all", meshDir = BREVANE_MESH_DIR;
     int repeat = 0;
-    bool createOnly = false;
+    bool createOnly = false, stages = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--mesh" && i + 1 < argc) {
@@ -305,10 +395,12 @@ int main(int argc, char** argv) {
             meshDir = argv[++i];
         } else if (a == "--create-only") {
             createOnly = true;
+        } else if (a == "--stages") {
+            stages = true;
         } else {
             std::fprintf(stderr,
                          "usage: bench_peer_comparison [--mesh bunny00|sphere|all] [--repeat N] [--create-only] "
-                         "[--mesh-dir DIR]\n");
+                         "[--stages] [--mesh-dir DIR]\n");
             return 2;
         }
     }
@@ -350,6 +442,7 @@ int main(int argc, char** argv) {
         MeasureBrevane(mesh, n, createOnly, f);
         if (!createOnly) MeasurePeer(mesh, n, f);
         PrintFigures(f, n, createOnly);
+        if (stages) PrintStages(MeasureStages(mesh, n), f);
         std::fflush(stdout);
     }
     return 0;

@@ -44,7 +44,7 @@ void BM_BuildTriMap(benchmark::State& state) {
     TestMesh mesh = ShuffledTorus(state.range(0), state.range(1) != 0);
     for (auto _ : state) {
         TriMap m;
-        InitTriMap(m, mesh.VertexCount(), mesh.TriangleCount());
+        InitTriMap(m);
         benchmark::DoNotOptimize(BuildTriMap(m, mesh.VertexCount(), mesh.positions.data(),
                                              mesh.TriangleCount(), mesh.indices.data()));
         DestroyTriMap(m);
@@ -59,7 +59,7 @@ void BM_LiteralBuildTriMap(benchmark::State& state) {
     TestMesh mesh = ShuffledTorus(state.range(0));
     for (auto _ : state) {
         TriMap m;
-        InitTriMap(m, mesh.VertexCount(), mesh.TriangleCount());
+        InitTriMap(m);
         LiteralBuildTriMap(m, mesh.VertexCount(), mesh.positions.data(), mesh.TriangleCount(),
                            mesh.indices.data());
         DestroyTriMap(m);
@@ -72,7 +72,7 @@ void BM_LiteralBuildTriMap(benchmark::State& state) {
 void BM_BuildWedgeTable(benchmark::State& state) {
     TestMesh mesh = ShuffledTorus(state.range(0), state.range(1) != 0);
     TriMap m;
-    InitTriMap(m, mesh.VertexCount(), mesh.TriangleCount());
+    InitTriMap(m);
     BuildTriMap(m, mesh.VertexCount(), mesh.positions.data(), mesh.TriangleCount(),
                 mesh.indices.data());
     MeshData d = mesh.Data();

@@ -26,6 +26,7 @@
 bool HeapCounterWorks() { return false; }
 void BeginHeapCount() {}
 HeapCounts ReadHeapCount() { return HeapCounts{0, 0, 0}; }
+void RestartHeapPeak() {}
 void EndHeapCount() {}
 
 #else
@@ -203,6 +204,8 @@ void BeginHeapCount() {
 }
 
 HeapCounts ReadHeapCount() { return HeapCounts{current, peak, blocks}; }
+
+void RestartHeapPeak() { peak = current; }
 
 void EndHeapCount() { counting = false; }
 

@@ -27,6 +27,9 @@ bool HeapCounterWorks();
 // Zeroes the counts and counts every block taken from here on.
 void BeginHeapCount();
 HeapCounts ReadHeapCount();
+// Lets the peak start again from the bytes live now, to find the peak of
+// one stretch of code.
+void RestartHeapPeak();
 // Stops counting new blocks; blocks already counted are still subtracted
 // when freed.
 void EndHeapCount();

@@ -11,19 +11,27 @@ constexpr double kNoCollapseCost = 1e32;
 // Seam records weigh this much per squared unit of edge length.
 constexpr double kSeamWeight = 10000.0;
 
-// Record and area of face f, into faceQuadrics and faceAreas.
-void FaceQuadric(SimplifyState& state, int32_t f);
-// Zeroes all face records and areas, then computes those of the live faces.
-void InitFaceQuadrics(SimplifyState& state);
+// The plane part of face f's record from its corners in slot order; returns
+// the face's area. Nothing moves a vertex and a face changes corners only in
+// a collapse, so the cost computes it where it needs it instead of keeping it.
+double FacePlane(const TriMap& m, int32_t f, double* record);
+// The attribute blocks of face f's record (one of four per channel), into
+// faceGradients; only for meshes with channels.
+void FaceGradients(SimplifyState& state, int32_t f);
+// The attribute blocks of every live face, when there are channels.
+void InitFaceGradients(SimplifyState& state);
 // The constraint plane through the seam edge of s (a half-edge ending at U),
 // perpendicular to the face beside it. Writes the plane part of record only.
-void SeamQuadric(const TriMap& m, const HalfEdge* s, double* record, double* weight);
+void SeamQuadric(const TriMap& m, int32_t s, double* record, double* weight);
 // The plane part's error at p: (a·x + b·y + c·z + d)² in expanded form.
 double PlaneError(const double* record, Vec3 p);
 // PlaneError plus the squared errors of the first channelsUsed attribute
-// channels against the values of the given wedge.
+// channels against the values of the given wedge. These two are the error as
+// written; VertexCost evaluates the same operations in its own layout (cross
+// terms doubled beforehand, two candidates at a time), and the tests hold it
+// to them bit for bit.
 double QuadricError(const double* record, Vec3 p, int32_t channelsUsed, const AttributeChannels& channels,
                     int32_t wedge);
-// Sets bestCollapse of U (its slot) to its cheapest admissible collapse and
-// returns its cost; kNoCollapseCost and null when there is none.
-double VertexCost(SimplifyState& state, HalfEdge** u);
+// Sets bestCollapse of U to its cheapest admissible collapse and returns its
+// cost; kNoCollapseCost and -1 when there is none.
+double VertexCost(SimplifyState& state, int32_t u);

@@ -3,9 +3,9 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "cleanup/cleanup_mesh.h"
+#include "foundation/allocation.h"
 #include "progressive/simplify.h"
 #include "trimap/build_trimap.h"
 
@@ -14,18 +14,19 @@ ProgressiveMesh* BuildProgressiveMesh(MeshData& mesh) {
     std::memset(&map, 0, sizeof map);
     CleanupMesh(mesh, map);
 
-    TriMap* t = new TriMap;
-    InitTriMap(*t, mesh.vertexCount, mesh.triangleCount);
+    TriMap* t = NewRecord<TriMap>();
+    InitTriMap(*t);
     // The cleaned mesh meets the build's contract; were it refused, the
     // TriMap stays empty and the object simply has no collapses.
     BuildTriMap(*t, mesh.vertexCount, mesh.positions, mesh.triangleCount, mesh.indices);
-    TrimTriMap(*t); // nothing adds elements later: free the unused reserve
     WedgeTable* wedges = BuildWedgeTable(mesh, *t, map.sources);
+    // The TriMap and the wedges hold all that is read from here on.
+    std::free(map.sources); // map.removed points into it
+    ReleaseMeshData(mesh);
 
-    ProgressiveMesh* pm = new ProgressiveMesh;
+    ProgressiveMesh* pm = NewRecord<ProgressiveMesh>();
     InitProgressiveMesh(*pm, t, wedges);
     Simplify(*pm);
-    std::free(map.sources); // map.removed points into it
     return pm;
 }
 

@@ -6,7 +6,8 @@
 #include "host_records/mesh_data.h"
 #include "progressive/progressive_mesh.h"
 
-// Cleans mesh in place and returns a new object at its coarsest level.
+// Cleans mesh in place and returns a new object at its coarsest level; the
+// mesh's arrays are released (and nulled) as soon as the wedges are built.
 ProgressiveMesh* BuildProgressiveMesh(MeshData& mesh);
 // BuildProgressiveMesh over a working copy of the host's mesh, which is only
 // read (Brevane_CreateProgressiveMesh).

@@ -4,45 +4,44 @@
 
 #include <cmath>
 
+#include "foundation/allocation.h"
 #include "progressive/normalised.h"
 
 namespace {
 
-const Vec3& PositionOf(const TriMap& m, HalfEdge* const* slot) {
-    return m.positions.storage[VertexIndexOf(m, slot)];
-}
+// Index i of a ring of n, for i below 2n.
+inline uint32_t Wrap(uint32_t i, uint32_t n) { return i < n ? i : i - n; }
 
-bool IsBoundaryVertex(HalfEdge* const* slot) {
-    const HalfEdge* start = *slot;
-    const HalfEdge* s = start;
+bool IsBoundaryVertex(const TriMap& m, int32_t v) {
+    if (!MayHaveBoundary(m, v)) return false;
+    const int32_t start = m.vertexSlots[v];
+    int32_t s = start;
     do {
-        if (s->face == nullptr) return true;
-        s = s->next->twin;
+        if (!HasFace(m, s)) return true;
+        s = NextInFan(m, s);
     } while (s != start);
     return false;
 }
 
-uint32_t FanSteps(HalfEdge* const* slot) {
-    const HalfEdge* start = *slot;
-    if (start == nullptr) return 0;
+uint32_t FanSteps(const TriMap& m, int32_t v) {
+    const int32_t start = m.vertexSlots[v];
     uint32_t steps = 0;
-    const HalfEdge* s = start;
+    int32_t s = start;
     do {
         ++steps;
-        s = s->next->twin;
+        s = NextInFan(m, s);
     } while (s != start);
     return steps;
 }
 
-uint32_t FanSeams(const SimplifyState& state, HalfEdge* const* slot) {
-    const HalfEdge* start = *slot;
-    if (start == nullptr) return 0;
+uint32_t FanSeams(const SimplifyState& state, int32_t v) {
     const TriMap& m = *state.triMap;
+    const int32_t start = m.vertexSlots[v];
     uint32_t seams = 0;
-    const HalfEdge* s = start;
+    int32_t s = start;
     do {
-        if (state.seamFlags.storage[HalfEdgeIndex(m, s)] == 1) ++seams;
-        s = s->next->twin;
+        if (state.seamFlags.storage[s] == 1) ++seams;
+        s = NextInFan(m, s);
     } while (s != start);
     return seams;
 }
@@ -52,9 +51,9 @@ uint32_t FanSeams(const SimplifyState& state, HalfEdge* const* slot) {
 // zero-length normal or side, which normalises to non-finite values, refuses:
 // that is the face of zero area V makes when it coincides with A or B (the
 // copies of a split vertex do).
-bool FaceStaysSound(const TriMap& m, const HalfEdge* s, const Vec3& pu, const Vec3& pv) {
-    const Vec3& pb = PositionOf(m, s->twin->vertex);
-    const Vec3& pa = PositionOf(m, s->next->vertex);
+bool FaceStaysSound(const TriMap& m, int32_t s, const Vec3& pu, const Vec3& pv) {
+    const Vec3& pb = HeadPosition(m, Twin(m, s));
+    const Vec3& pa = HeadPosition(m, Next(m, s));
     Vec3 n1 = Normalised(Cross(pa - pu, pb - pu));
     Vec3 n2 = Normalised(Cross(pa - pv, pb - pv));
     if (!(Dot(n1, n2) >= 0.0)) return false;
@@ -64,34 +63,47 @@ bool FaceStaysSound(const TriMap& m, const HalfEdge* s, const Vec3& pu, const Ve
     return true;
 }
 
-bool PassesGeometry(const TriMap& m, const HalfEdge* h) {
-    const HalfEdge* g = h->twin;
-    const Vec3& pu = PositionOf(m, g->vertex);
-    const Vec3& pv = PositionOf(m, h->vertex);
-    // The walk runs from the half-edge after g to the one before h.prev. When
-    // U has only two edges it starts at h.prev and reaches g instead; their
-    // faces are the two the collapse removes, which keep no shape to check
-    // (with V as a corner of both, they would only meet zero-length sides).
-    const HalfEdge* s = g->next->twin;
-    for (;;) {
-        const bool removed = s->face == h->face || s->face == g->face;
-        if (s->face != nullptr && !removed && !FaceStaysSound(m, s, pu, pv)) return false;
-        s = s->next->twin;
-        if (s == h->prev) return true;
+// PassesGeometry over the gathered ring, g being its element at ig. The
+// faces of elements ig and ig - 1 are the two the collapse removes; every
+// other face j has the corners (tail j + 1, U, tail j), so its normal with U
+// was gathered, and the direction from V to tail j + 1 is shared with face
+// j + 1. The directions and the normals with V are computed two at a time,
+// each lane as the scalar code computes it, and then checked face by face in
+// walk order: the same values and the same answer.
+bool PassesRingGeometry(const TriMap& m, const FanRing& ring, uint32_t ig, const Vec3& pv) {
+    const uint32_t n = ring.count;
+    if (n < 3) return true;
+    const Vec3Pair v = PairOf(pv, pv);
+    // Directions to tails ig + 1 .. ig + n - 1, normals of faces ig + 1 .. ig + n - 2.
+    for (uint32_t k = 1; k < n; k += 2) {
+        const uint32_t t0 = Wrap(ig + k, n), t1 = k + 1 < n ? Wrap(ig + k + 1, n) : t0;
+        StorePair(Normalised(PairOf(ring.tails[t0], ring.tails[t1]) - v), ring.directions[t0], ring.directions[t1]);
     }
+    for (uint32_t k = 1; k + 1 < n; k += 2) {
+        const uint32_t j0 = Wrap(ig + k, n), j1 = k + 2 < n ? Wrap(ig + k + 1, n) : j0;
+        const Vec3Pair pa = PairOf(ring.tails[Wrap(j0 + 1, n)], ring.tails[Wrap(j1 + 1, n)]);
+        const Vec3Pair pb = PairOf(ring.tails[j0], ring.tails[j1]);
+        StorePair(Normalised(Cross(pa - v, pb - v)), ring.movedNormals[j0], ring.movedNormals[j1]);
+    }
+    for (uint32_t k = 1; k + 1 < n; ++k) {
+        const uint32_t j = Wrap(ig + k, n);
+        if (!HasFace(m, ring.halfEdges[j])) continue;
+        if (!(Dot(ring.sideNormals[j], ring.movedNormals[j]) >= 0.0)) return false;
+        if (!(std::fabs(Dot(ring.directions[j], ring.directions[Wrap(j + 1, n)])) <= 0.999)) return false;
+    }
+    return true;
 }
 
-bool FaceHasTwoSeams(const SimplifyState& state, const HalfEdge* e) {
+bool FaceHasTwoSeams(const SimplifyState& state, int32_t e) {
     const TriMap& m = *state.triMap;
-    return e->face != nullptr && state.seamFlags.storage[HalfEdgeIndex(m, e->next)] == 1 &&
-           state.seamFlags.storage[HalfEdgeIndex(m, e->prev)] == 1;
+    return HasFace(m, e) && state.seamFlags.storage[Next(m, e)] == 1 && state.seamFlags.storage[Prev(m, e)] == 1;
 }
 
-bool PassesSeamCounts(const SimplifyState& state, const HalfEdge* h) {
+bool PassesSeamCounts(const SimplifyState& state, int32_t h) {
     const TriMap& m = *state.triMap;
-    uint32_t cU = state.seamCounts.storage[VertexIndexOf(m, h->twin->vertex)];
-    uint32_t cV = state.seamCounts.storage[VertexIndexOf(m, h->vertex)];
-    uint8_t f = state.seamFlags.storage[HalfEdgeIndex(m, h)];
+    uint32_t cU = state.seamCounts.storage[HeadOf(m, Twin(m, h))];
+    uint32_t cV = state.seamCounts.storage[HeadOf(m, h)];
+    uint8_t f = state.seamFlags.storage[h];
     if (cV >= 1 && cU >= 1 && f == 0) return false; // seam vertices joined across a non-seam edge
     if (cV >= 3 && cU >= 3 && f == 1) return false; // a seam edge between two seam corners
     if (f == 1 && cV == 1 && cU != 2) return false; // into a seam's end point only from inside a line
@@ -102,24 +114,50 @@ bool PassesSeamCounts(const SimplifyState& state, const HalfEdge* h) {
 
 } // namespace
 
-bool IsTetrahedronEdge(const HalfEdge* h) {
-    const HalfEdge* n = h->next;
-    const HalfEdge* g = h->twin;
-    const HalfEdge* k = g->next;
-    const HalfEdge* t1 = n->twin;
-    const HalfEdge* t3 = h->prev->twin;
-    const HalfEdge* x = t3->next;
-    const HalfEdge* y = t1->next;
-    return k != t3 && y != g && x != t1 && k->twin->next == t3 && y->twin->next == g &&
-           x->twin->next == t1 && k->next->twin == y && y->next->twin == x && x->next->twin == k &&
-           h->face != nullptr && k->face != nullptr && y->face != nullptr && x->face != nullptr;
+bool PassesGeometry(const TriMap& m, int32_t h) {
+    const int32_t g = Twin(m, h);
+    const Vec3& pu = HeadPosition(m, g);
+    const Vec3& pv = HeadPosition(m, h);
+    // The walk runs from the half-edge after g to the one before h.prev. When
+    // U has only two edges it starts at h.prev and reaches g instead; their
+    // faces are the two the collapse removes, which keep no shape to check
+    // (with V as a corner of both, they would only meet zero-length sides).
+    const int32_t hFace = FaceOf(m, h), gFace = FaceOf(m, g);
+    const int32_t last = Prev(m, h);
+    int32_t s = NextInFan(m, g);
+    for (;;) {
+        const int32_t face = FaceOf(m, s);
+        const bool removed = face == hFace || face == gFace;
+        if (face >= 0 && !removed && !FaceStaysSound(m, s, pu, pv)) return false;
+        s = NextInFan(m, s);
+        if (s == last) return true;
+    }
 }
 
-// Walking each neighbour's fan to find V costs valence squared; stamping V's
-// neighbours first and then looking U's up gives the same answer in linear
-// time, because in a manifold mesh N and V share an edge exactly when N is
-// met in V's fan.
-bool PassesLinkCondition(SimplifyState& state, const HalfEdge* h) {
+// The conditions are pure, so their order is free: the first one, that the
+// face after g round U is the one before h, fails on any vertex of more than
+// three edges and spares the rest.
+bool IsTetrahedronEdge(const TriMap& m, int32_t h) {
+    const int32_t g = Twin(m, h);
+    const int32_t k = Next(m, g);
+    const int32_t t3 = Twin(m, Prev(m, h));
+    if (Next(m, Twin(m, k)) != t3) return false;
+    const int32_t n = Next(m, h);
+    const int32_t t1 = Twin(m, n);
+    const int32_t x = Next(m, t3);
+    const int32_t y = Next(m, t1);
+    return k != t3 && y != g && x != t1 && Next(m, Twin(m, y)) == g && Next(m, Twin(m, x)) == t1 &&
+           Twin(m, Next(m, k)) == y && Twin(m, Next(m, y)) == x && Twin(m, Next(m, x)) == k && HasFace(m, h) &&
+           HasFace(m, k) && HasFace(m, y) && HasFace(m, x);
+}
+
+// Walking each neighbour's fan to find V costs valence squared; stamping U's
+// neighbours first and then looking V's up gives the same answer in linear
+// time, because in a manifold mesh N and U share an edge exactly when N is
+// met in U's fan. The stamps of one U serve every candidate of its cost, and
+// so does the ring: U's fan, each face's normal with U, and where each of
+// its half-edges starts.
+void PrepareChecks(SimplifyState& state, int32_t u) {
     const TriMap& m = *state.triMap;
     uint32_t* stamps = state.linkStamps.storage;
     state.linkStamp += 1;
@@ -128,77 +166,147 @@ bool PassesLinkCondition(SimplifyState& state, const HalfEdge* h) {
         state.linkStamp = 1;
     }
     const uint32_t stamp = state.linkStamp;
-    const HalfEdge* g = h->twin;
-    const HalfEdge* startV = *h->vertex;
-    const HalfEdge* b = startV;
+    FanRing& ring = state.ring;
+    ring.vertex = u;
+    ring.count = 0;
+    const int32_t start = m.vertexSlots[u];
+    int32_t a = start;
     do {
-        stamps[VertexIndexOf(m, b->twin->vertex)] = stamp;
-        b = b->next->twin;
+        const int32_t from = HeadOf(m, Twin(m, a));
+        stamps[from] = stamp;
+        // The link condition of a candidate into this neighbour walks its fan from here.
+        __builtin_prefetch(&m.halfEdges[m.vertexSlots[from]]);
+        if (ring.count == ring.capacity) {
+            // Without room the ring is left unfinished and the checks walk instead.
+            const uint32_t capacity = ring.capacity > 0 ? 2 * ring.capacity : 16;
+            if (!ResizeArray(&ring.halfEdges, capacity) || !ResizeArray(&ring.tails, capacity) ||
+                !ResizeArray(&ring.sideNormals, capacity) || !ResizeArray(&ring.directions, capacity) ||
+                !ResizeArray(&ring.movedNormals, capacity))
+                ring.vertex = -1;
+            else
+                ring.capacity = capacity;
+        }
+        if (ring.vertex == u) {
+            ring.halfEdges[ring.count] = a;
+            ring.tails[ring.count] = m.positions[from];
+            ring.count += 1;
+        }
+        a = NextInFan(m, a);
+    } while (a != start);
+    if (ring.vertex != u) return;
+    // Each face's normal with U, two at a time (boundary ones are not read).
+    const uint32_t n = ring.count;
+    const Vec3Pair pu = PairOf(m.positions[u], m.positions[u]);
+    for (uint32_t j = 0; j < n; j += 2) {
+        const uint32_t j1 = j + 1 < n ? j + 1 : j;
+        const Vec3Pair pa = PairOf(ring.tails[Wrap(j + 1, n)], ring.tails[Wrap(j1 + 1, n)]);
+        const Vec3Pair pb = PairOf(ring.tails[j], ring.tails[j1]);
+        StorePair(Normalised(Cross(pa - pu, pb - pu)), ring.sideNormals[j], ring.sideNormals[j1]);
+    }
+}
+
+bool PassesPreparedLinkCondition(const SimplifyState& state, int32_t h) {
+    const TriMap& m = *state.triMap;
+    const uint32_t* stamps = state.linkStamps.storage;
+    const uint32_t stamp = state.linkStamp;
+    const int32_t g = Twin(m, h);
+    const int32_t w = HasFace(m, h) ? HeadOf(m, Next(m, h)) : -1;
+    const int32_t x = HasFace(m, g) ? HeadOf(m, Next(m, g)) : -1;
+    const int32_t startV = m.vertexSlots[HeadOf(m, h)];
+    int32_t b = startV;
+    do {
+        const int32_t n = HeadOf(m, Twin(m, b));
+        if (stamps[n] == stamp && n != w && n != x) return false;
+        b = NextInFan(m, b);
     } while (b != startV);
-    HalfEdge** w = h->face != nullptr ? h->next->vertex : nullptr;
-    HalfEdge** x = g->face != nullptr ? g->next->vertex : nullptr;
-    const HalfEdge* startU = *g->vertex;
-    const HalfEdge* a = startU;
-    do {
-        HalfEdge** n = a->twin->vertex;
-        if (stamps[VertexIndexOf(m, n)] == stamp && n != w && n != x) return false;
-        a = a->next->twin;
-    } while (a != startU);
     return true;
 }
 
-bool CanCollapse(SimplifyState& state, const HalfEdge* h) {
+bool PassesLinkCondition(SimplifyState& state, int32_t h) {
+    PrepareChecks(state, HeadOf(*state.triMap, Twin(*state.triMap, h)));
+    return PassesPreparedLinkCondition(state, h);
+}
+
+bool PassesPreparedGeometry(SimplifyState& state, int32_t h) {
     const TriMap& m = *state.triMap;
-    const HalfEdge* g = h->twin;
-    if (!PassesLinkCondition(state, h)) return false;
-    if (h->face != nullptr && g->face != nullptr && IsBoundaryVertex(h->vertex) && IsBoundaryVertex(g->vertex))
+    const int32_t g = Twin(m, h);
+    // g is in U's gathered fan unless U has several fans and h leaves by another.
+    const FanRing& ring = state.ring;
+    uint32_t ig = 0;
+    while (ring.vertex == HeadOf(m, g) && ig < ring.count && ring.halfEdges[ig] != g) ++ig;
+    if (ring.vertex == HeadOf(m, g) && ig < ring.count) return PassesRingGeometry(m, ring, ig, HeadPosition(m, h));
+    return PassesGeometry(m, h);
+}
+
+// Every step is pure and the answer their conjunction, so their order is
+// free: the cheap ones come first, and the geometric step, which refuses far
+// more often, before the walk round V; the seam state is read last.
+bool CanCollapsePrepared(SimplifyState& state, int32_t h) {
+    const TriMap& m = *state.triMap;
+    const int32_t g = Twin(m, h);
+    if (HasFace(m, h) && HasFace(m, g) && IsBoundaryVertex(m, HeadOf(m, h)) && IsBoundaryVertex(m, HeadOf(m, g)))
         return false; // an interior edge between two boundary vertices would pinch the boundary
-    if (IsTetrahedronEdge(h)) return false;
-    if (!PassesGeometry(m, h)) return false;
+    if (IsTetrahedronEdge(m, h)) return false;
+    if (!PassesPreparedGeometry(state, h)) return false;
+    if (!PassesPreparedLinkCondition(state, h)) return false;
     if (FaceHasTwoSeams(state, h) || FaceHasTwoSeams(state, g)) return false;
     return PassesSeamCounts(state, h);
 }
 
-CollapseRecord CollapseEdge(ProgressiveMesh& pm, SimplifyState& state, HalfEdge* h) {
-    HalfEdge** v = h->vertex;
+bool CanCollapse(SimplifyState& state, int32_t h) {
+    PrepareChecks(state, HeadOf(*state.triMap, Twin(*state.triMap, h)));
+    return CanCollapsePrepared(state, h);
+}
+
+CollapseRecord CollapseEdge(ProgressiveMesh& pm, SimplifyState& state, int32_t h) {
+    const TriMap& m = *pm.triMap;
+    const int32_t g = Twin(m, h);
+    const int32_t v = HeadOf(m, h);
+    const int32_t w = HasFace(m, h) ? HeadOf(m, Next(m, h)) : -1;
+    const int32_t x = HasFace(m, g) ? HeadOf(m, Next(m, g)) : -1;
     CollapseRecord record = MakeCollapseRecord(*pm.wedges, h, pm.savedWedges);
     ApplyCollapse(*pm.triMap, *pm.wedges, record);
-    RefreshSeamState(state, v);
+    RefreshSeamState(state, v, w, x);
     return record;
 }
 
 void InitSeamState(SimplifyState& state) {
-    TriMap& m = *state.triMap;
+    const TriMap& m = *state.triMap;
     const WedgeTable& wedges = *state.wedges;
     state.seamFlags.count = state.seamFlags.capacity;
-    for (int32_t i = 0; i < m.halfEdges.count; ++i)
-        state.seamFlags.storage[i] = IsSeamEdge(wedges, &m.halfEdges.storage[i]) ? 1 : 0;
+    for (int32_t i = 0; i < m.halfEdgeCount; ++i) state.seamFlags.storage[i] = IsSeamEdge(wedges, i) ? 1 : 0;
     state.seamCounts.count = state.seamCounts.capacity;
-    for (int32_t x = 0; x < m.vertexSlots.count; ++x)
-        state.seamCounts.storage[x] = FanSeams(state, &m.vertexSlots.storage[x]);
+    for (int32_t x = 0; x < m.vertexCount; ++x) state.seamCounts.storage[x] = FanSeams(state, x);
     state.valences.count = state.valences.capacity;
-    for (int32_t x = 0; x < m.vertexSlots.count; ++x) state.valences.storage[x] = FanSteps(&m.vertexSlots.storage[x]);
+    for (int32_t x = 0; x < m.vertexCount; ++x) state.valences.storage[x] = FanSteps(m, x);
 }
 
-void RefreshSeamState(SimplifyState& state, HalfEdge** v) {
-    TriMap& m = *state.triMap;
+// Only edges at V change their seam flag: the wedges that change are those
+// of U's fan, which now ends at V, and the re-twinned edges meet at V. Only
+// V, W and X change their fans: the faces that go are those of h and g, and
+// the edges that merge meet at W and X. So the valences of V, W and X are
+// counted afresh; so are their seam counts, and that of every other
+// neighbour whose edge to V changed its flag (its other edges kept theirs).
+void RefreshSeamState(SimplifyState& state, int32_t v, int32_t w, int32_t x) {
+    const TriMap& m = *state.triMap;
     const WedgeTable& wedges = *state.wedges;
-    const HalfEdge* start = *v;
-    const HalfEdge* s = start;
+    uint8_t* flags = state.seamFlags.storage;
+    const int32_t start = m.vertexSlots[v];
+    int32_t s = start;
     do {
-        uint8_t f = IsSeamEdge(wedges, s) ? 1 : 0;
-        state.seamFlags.storage[HalfEdgeIndex(m, s->twin)] = f;
-        state.seamFlags.storage[HalfEdgeIndex(m, s)] = f;
-        HalfEdge** n = s->twin->vertex;
-        state.valences.storage[VertexIndexOf(m, n)] = FanSteps(n);
-        s = s->next->twin;
+        const uint8_t f = IsSeamEdge(wedges, s) ? 1 : 0;
+        const int32_t t = Twin(m, s);
+        const int32_t n = HeadOf(m, t);
+        const bool changed = flags[t] != f;
+        flags[t] = f;
+        flags[s] = f;
+        if (changed && n != w && n != x) state.seamCounts.storage[n] = FanSeams(state, n);
+        s = NextInFan(m, s);
     } while (s != start);
-    state.valences.storage[VertexIndexOf(m, v)] = FanSteps(v);
-    s = start;
-    do {
-        HalfEdge** n = s->twin->vertex;
-        state.seamCounts.storage[VertexIndexOf(m, n)] = FanSeams(state, n);
-        s = s->next->twin;
-    } while (s != start);
-    state.seamCounts.storage[VertexIndexOf(m, v)] = FanSeams(state, v);
+    const int32_t reshaped[3] = {v, w, x};
+    for (int32_t c : reshaped) {
+        if (c < 0) continue;
+        state.valences.storage[c] = FanSteps(m, c);
+        state.seamCounts.storage[c] = FanSeams(state, c);
+    }
 }

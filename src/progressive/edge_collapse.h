@@ -7,18 +7,33 @@
 #include "progressive/simplify_state.h"
 
 // Whether collapsing h (U, its tail, into V, its head) is admissible now.
-// The seam state is read only once the topological steps have passed.
-bool CanCollapse(SimplifyState& state, const HalfEdge* h);
+// The seam state is read only once the topological and geometric steps have
+// passed.
+bool CanCollapse(SimplifyState& state, int32_t h);
 // Its first step: every vertex adjacent to both U and V is the third vertex
 // of a face on the edge (else the collapse would make a non-manifold edge).
-bool PassesLinkCondition(SimplifyState& state, const HalfEdge* h);
+bool PassesLinkCondition(SimplifyState& state, int32_t h);
+// The same two checks split for the cost, which asks them of many candidates
+// from one U: PrepareChecks stamps U's neighbours and gathers U's fan with
+// the normals of its faces, and the prepared forms answer for any
+// half-edge leaving U until the mesh changes or U's neighbourhood is
+// prepared again.
+void PrepareChecks(SimplifyState& state, int32_t u);
+bool PassesPreparedLinkCondition(const SimplifyState& state, int32_t h);
+// The geometric step: no face kept round U flips or gets a needle angle at V.
+// PassesGeometry walks U's fan face by face; the prepared form reads the
+// gathered ring and gives the same answer.
+bool PassesGeometry(const TriMap& m, int32_t h);
+bool PassesPreparedGeometry(SimplifyState& state, int32_t h);
+bool CanCollapsePrepared(SimplifyState& state, int32_t h);
 // True for every half-edge of a tetrahedron standing alone.
-bool IsTetrahedronEdge(const HalfEdge* h);
+bool IsTetrahedronEdge(const TriMap& m, int32_t h);
 // Records an admissible collapse (its saved wedges into pm.savedWedges),
 // applies it, then refreshes the seam state around the kept vertex.
-CollapseRecord CollapseEdge(ProgressiveMesh& pm, SimplifyState& state, HalfEdge* h);
+CollapseRecord CollapseEdge(ProgressiveMesh& pm, SimplifyState& state, int32_t h);
 // Seam flags, seam counts and valences of the whole mesh.
 void InitSeamState(SimplifyState& state);
-// The same around V (its slot) after a collapse into V: V's edges, and the
-// valences and seam counts of V and its neighbours.
-void RefreshSeamState(SimplifyState& state, HalfEdge** v);
+// The same after a collapse into V whose removed faces had the third
+// vertices W and X (-1 for none): the flags of V's edges, and the valences
+// and seam counts of every vertex whose own changed.
+void RefreshSeamState(SimplifyState& state, int32_t v, int32_t w, int32_t x);

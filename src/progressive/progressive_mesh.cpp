@@ -1,10 +1,10 @@
 // Set-up, release and destruction of the ProgressiveMesh.
 #include "progressive/progressive_mesh.h"
 
-#include <new>
+#include "foundation/allocation.h"
 
 void InitProgressiveMesh(ProgressiveMesh& pm, TriMap* t, WedgeTable* wedges) {
-    const int32_t vertices = t->vertexSlots.count;
+    const int32_t vertices = t->vertexCount;
     pm.triMap = t;
     pm.wedges = wedges;
     // Each collapse removes one vertex, so there are fewer records than
@@ -26,8 +26,8 @@ void DestroyProgressiveMesh(ProgressiveMesh* pm) {
     if (pm->wedges != nullptr) DestroyWedgeTable(pm->wedges);
     if (pm->triMap != nullptr) {
         DestroyTriMap(*pm->triMap);
-        delete pm->triMap;
+        DeleteRecord(pm->triMap);
     }
     ReleaseProgressiveMesh(*pm);
-    delete pm;
+    DeleteRecord(pm);
 }

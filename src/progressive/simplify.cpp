@@ -5,14 +5,17 @@
 #include "progressive/edge_collapse.h"
 
 void StartSimplify(ProgressiveMesh& pm, SimplifyState& state) {
-    TriMap& m = *state.triMap;
     InitSeamState(state);
-    InitFaceQuadrics(state);
+    InitFaceGradients(state);
+    StartCosts(pm, state);
+}
+
+void StartCosts(ProgressiveMesh& pm, SimplifyState& state) {
+    TriMap& m = *state.triMap;
     state.heap.size = 0;
     for (int32_t i = 0; i < state.heap.capacity; ++i) state.heap.indexOf[i] = -1;
     state.bestCollapse.count = state.bestCollapse.capacity;
-    for (int32_t x = m.vertexList.head; x != -1; x = m.vertexList.links.storage[x].next)
-        Push(state.heap, x, VertexCost(state, &m.vertexSlots.storage[x]));
+    for (int32_t x = 0; x < m.vertexCount; ++x) Push(state.heap, x, VertexCost(state, x));
     pm.collapses.count = 0;
 }
 
@@ -22,6 +25,10 @@ void Simplify(ProgressiveMesh& pm) {
     StartSimplify(pm, state);
     while (CollapseStep(pm, state)) {
     }
+    FinishSimplify(pm, state);
+}
+
+void FinishSimplify(ProgressiveMesh& pm, SimplifyState& state) {
     pm.collapsesApplied = pm.collapses.count;
     ReleaseSimplifyState(state);
     // Nothing is recorded any more: give back what the lists reserved.
@@ -32,11 +39,11 @@ void Simplify(ProgressiveMesh& pm) {
 bool CollapseStep(ProgressiveMesh& pm, SimplifyState& state) {
     if (state.heap.size == 0) return false;
     int32_t u = state.heap.elements[0];
-    HalfEdge* h = state.bestCollapse.storage[u];
-    if (h == nullptr) return false;
+    int32_t h = state.bestCollapse.storage[u];
+    if (h < 0) return false;
     // The stored collapse was admissible and cheapest when U was last costed;
     // every change around U since has re-costed it, so it is not checked again.
-    HalfEdge** v = h->vertex;
+    const int32_t v = HeadOf(*state.triMap, h);
     CollapseRecord record = CollapseEdge(pm, state, h);
     pm.collapses.storage[pm.collapses.count] = record;
     pm.collapses.count += 1;
@@ -45,20 +52,22 @@ bool CollapseStep(ProgressiveMesh& pm, SimplifyState& state) {
     return true;
 }
 
-void RecostAround(SimplifyState& state, HalfEdge** v) {
-    TriMap& m = *state.triMap;
-    HalfEdge* start = *v;
-    HalfEdge* s = start;
+void RecostAround(SimplifyState& state, int32_t v) {
+    const TriMap& m = *state.triMap;
+    const int32_t start = m.vertexSlots[v];
+    int32_t s = start;
+    if (state.channels.channelCount > 0) {
+        do {
+            if (HasFace(m, s)) FaceGradients(state, FaceOf(m, s));
+            s = NextInFan(m, s);
+        } while (s != start);
+    }
+    const int32_t first = Twin(m, start);
+    int32_t c = first;
     do {
-        if (s->face != nullptr) FaceQuadric(state, FaceIndexOf(m, s->face));
-        s = s->next->twin;
-    } while (s != start);
-    HalfEdge* first = start->twin;
-    HalfEdge* c = first;
-    do {
-        HalfEdge** n = c->vertex;
-        Update(state.heap, VertexIndexOf(m, n), VertexCost(state, n));
-        c = c->prev->twin;
+        const int32_t n = HeadOf(m, c);
+        Update(state.heap, n, VertexCost(state, n));
+        c = Twin(m, Prev(m, c));
     } while (c != first);
-    Update(state.heap, VertexIndexOf(m, v), VertexCost(state, v));
+    Update(state.heap, v, VertexCost(state, v));
 }

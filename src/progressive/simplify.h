@@ -11,12 +11,19 @@
 // saved-wedge pool to their counts.
 void Simplify(ProgressiveMesh& pm);
 // Everything before the loop, on a state set up over pm (InitSimplifyState):
-// seam state, face records, and every live vertex costed and pushed in
-// live-list order; no collapse recorded yet.
+// seam state, the faces' attribute blocks, then StartCosts; no collapse
+// recorded yet.
 void StartSimplify(ProgressiveMesh& pm, SimplifyState& state);
+// The last step of StartSimplify: every vertex costed and pushed in index
+// order.
+void StartCosts(ProgressiveMesh& pm, SimplifyState& state);
+// After the last CollapseStep: the coarsest level is the current one, the
+// state is released, and the collapse list and saved-wedge pool give back
+// their unused room.
+void FinishSimplify(ProgressiveMesh& pm, SimplifyState& state);
 // One collapse, recorded into pm.collapses; false when the heap is empty or
 // its top has no admissible collapse.
 bool CollapseStep(ProgressiveMesh& pm, SimplifyState& state);
-// After a collapse into V (its slot): V's face records, then the keys of V's
-// neighbours, then V's own key.
-void RecostAround(SimplifyState& state, HalfEdge** v);
+// After a collapse into V: the attribute blocks of V's faces, then the keys
+// of V's neighbours, then V's own key.
+void RecostAround(SimplifyState& state, int32_t v);

@@ -1,11 +1,14 @@
 #include "progressive/simplify_state.h"
 
 #include <cstdlib>
+#include <cstring>
+
+#include "foundation/allocation.h"
 
 void InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges) {
-    const int32_t halfEdges = m.halfEdges.count;
-    const int32_t vertices = m.vertexSlots.count;
-    const int32_t faces = m.faceSlots.count;
+    const int32_t halfEdges = m.halfEdgeCount;
+    const int32_t vertices = m.vertexCount;
+    const int32_t faces = m.faceCount;
     const size_t n = static_cast<size_t>(vertices);
 
     state.triMap = &m;
@@ -16,14 +19,13 @@ void InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges) {
     InitArray(state.seamCounts, vertices);
     InitArray(state.valences, vertices);
 
-    state.faceQuadrics.recordDoubles = QuadricRecordDoubles(state.channels.channelCount);
-    state.faceQuadrics.capacity = faces;
-    state.faceQuadrics.count = 0;
-    const size_t recordBytes = sizeof(double) * static_cast<size_t>(state.faceQuadrics.recordDoubles);
-    const size_t records = static_cast<size_t>(faces > 0 ? faces : 1);
-    state.faceQuadrics.storage = static_cast<double*>(std::malloc(recordBytes * records));
-
-    InitArray(state.faceAreas, faces);
+    state.faceGradients.recordDoubles = 4 * state.channels.channelCount;
+    state.faceGradients.capacity = state.channels.channelCount > 0 ? faces : 0;
+    state.faceGradients.count = state.faceGradients.capacity;
+    state.faceGradients.storage =
+        state.channels.channelCount > 0
+            ? AllocArray<double>(static_cast<size_t>(state.faceGradients.recordDoubles) * static_cast<size_t>(faces))
+            : nullptr;
     state.scratch.storage = nullptr;
     state.scratch.size = 0;
     InitArray(state.bestCollapse, vertices);
@@ -38,9 +40,18 @@ void InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges) {
     for (int32_t i = 0; i < vertices; ++i) state.linkStamps.storage[i] = 0;
     state.linkStamps.count = vertices;
     state.linkStamp = 0;
+    std::memset(&state.ring, 0, sizeof state.ring);
+    state.ring.vertex = -1;
 }
 
 void ReleaseSimplifyState(SimplifyState& state) {
+    FreeBlock(state.ring.halfEdges);
+    FreeBlock(state.ring.tails);
+    FreeBlock(state.ring.sideNormals);
+    FreeBlock(state.ring.directions);
+    FreeBlock(state.ring.movedNormals);
+    std::memset(&state.ring, 0, sizeof state.ring);
+    state.ring.vertex = -1;
     FreeArray(state.linkStamps);
     std::free(state.heap.indexOf);
     std::free(state.heap.elements);
@@ -54,11 +65,10 @@ void ReleaseSimplifyState(SimplifyState& state) {
     std::free(state.scratch.storage);
     state.scratch.storage = nullptr;
     state.scratch.size = 0;
-    FreeArray(state.faceAreas);
-    std::free(state.faceQuadrics.storage);
-    state.faceQuadrics.storage = nullptr;
-    state.faceQuadrics.capacity = 0;
-    state.faceQuadrics.count = 0;
+    FreeBlock(state.faceGradients.storage);
+    state.faceGradients.storage = nullptr;
+    state.faceGradients.capacity = 0;
+    state.faceGradients.count = 0;
     FreeArray(state.valences);
     FreeArray(state.seamCounts);
     FreeArray(state.seamFlags);

@@ -1,6 +1,7 @@
 // SimplifyState: what the simplification reads and keeps current while it
-// runs: the seam state, the face records, the working memory of the cost,
-// every vertex's cheapest collapse, the heap and the link-condition stamps.
+// runs: the seam state, the faces' attribute blocks, the working memory of
+// the cost and of the admissibility check, every vertex's cheapest collapse,
+// the heap and the link-condition stamps.
 // Simplify owns one for the length of its loop and frees it at the end; the
 // ProgressiveMesh keeps none of it.
 #pragma once
@@ -14,7 +15,7 @@
 
 // Fixed-size records of doubles, one per face.
 struct RecordArray {
-    int32_t recordDoubles;  // doubles per record (QuadricRecordDoubles)
+    int32_t recordDoubles;  // doubles per record
     int32_t capacity;
     int32_t count;
     double* storage;
@@ -23,11 +24,26 @@ struct RecordArray {
 // The working memory of VertexCost (its layout: collapse_cost.cpp).
 struct ScratchBuffer {
     unsigned char* storage;
-    uint32_t size;  // bytes; only grows
+    size_t size;  // bytes; only grows
+};
+
+// U's fan as the admissibility checks of one cost read it, gathered once by
+// PrepareChecks in fan-walk order from U's slot; the arrays only grow.
+struct FanRing {
+    int32_t vertex;      // U; -1 before the first gather
+    uint32_t count;
+    uint32_t capacity;
+    int32_t* halfEdges;  // the half-edges ending at U
+    Vec3* tails;         // the position each of them starts at
+    Vec3* sideNormals;   // unit normal of each one's face as it is now (boundary ones: unused)
+    // Working room of one candidate V: the unit direction from V to each
+    // tail, and each face's unit normal with V in place of U.
+    Vec3* directions;
+    Vec3* movedNormals;
 };
 
 // Per vertex, per face and per half-edge mean: indexed like the TriMap's
-// vertexSlots, faceSlots and halfEdges.
+// vertices, faces and half-edges.
 struct SimplifyState {
     TriMap* triMap;                // the progressive mesh's, not owned
     WedgeTable* wedges;            // the progressive mesh's, not owned
@@ -35,26 +51,23 @@ struct SimplifyState {
     Array<uint8_t> seamFlags;      // per half-edge: 1 on a seam edge (IsSeamEdge)
     Array<uint32_t> seamCounts;    // per vertex: seam edges at the vertex
     Array<uint32_t> valences;      // per vertex: edges at the vertex
-    RecordArray faceQuadrics;      // per face: its QuadricRecord
-    Array<double> faceAreas;       // per face
+    // Per face: the attribute blocks of its QuadricRecord, four doubles per
+    // channel; empty without channels. The plane part is computed where the
+    // cost needs it (FacePlane).
+    RecordArray faceGradients;
     ScratchBuffer scratch;
-    Array<HalfEdge*> bestCollapse; // per vertex: its cheapest admissible collapse, or null
+    Array<int32_t> bestCollapse;   // per vertex: its cheapest admissible collapse, or -1
     PriorityQueue<double> heap;    // live vertices keyed by the cost of that collapse
-    // Per vertex: the last link-condition query that met it as a neighbour
-    // of the kept vertex (so that the check is linear in the valences).
+    // Per vertex: the last PrepareChecks that met it as a neighbour of the
+    // removed vertex (so that the link condition is linear in the valences).
     Array<uint32_t> linkStamps;
     uint32_t linkStamp;
+    FanRing ring;
 };
-
-// QuadricRecord: doubles in one face record, the plane part (10) and one
-// block of four per attribute channel, at least one block.
-inline int32_t QuadricRecordDoubles(int32_t channelCount) {
-    return 10 + 4 * (channelCount > 1 ? channelCount : 1);
-}
 
 // Binds the TriMap and its wedge table and allocates every array at its final
 // size from the TriMap's counts (count 0; nothing is filled in). Only the
-// scratch, which starts empty, grows later.
+// scratch and the ring, which start empty, grow later.
 void InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges);
 // Frees every array of the state and nulls its storage.
 void ReleaseSimplifyState(SimplifyState& state);

@@ -5,8 +5,8 @@
 
 namespace {
 
-void FlagFace(const TriMap& m, const HalfEdge* s, unsigned char* flags) {
-    if (s->face) flags[FaceIndexOf(m, s->face)] = 1;
+void FlagFace(const TriMap& m, int32_t s, unsigned char* flags) {
+    if (HasFace(m, s)) flags[FaceOf(m, s)] = 1;
 }
 
 void CollectFlagged(const unsigned char* flags, uint32_t n, Array<uint32_t>& out) {
@@ -19,25 +19,25 @@ void CollectFlagged(const unsigned char* flags, uint32_t n, Array<uint32_t>& out
 
 void SlidingWindowSimplePatchGenerate(TriMap& m, WedgeTable& wedges, const CollapseRecord* window,
                                       uint32_t length, Array<uint32_t>& touched, Array<uint32_t>& reshaped) {
-    const uint32_t n = static_cast<uint32_t>(m.faceSlots.count);
+    const uint32_t n = static_cast<uint32_t>(m.faceCount);
     unsigned char* touchedFlags = static_cast<unsigned char*>(std::calloc(n > 0 ? n : 1, 1));
     unsigned char* reshapedFlags = static_cast<unsigned char*>(std::calloc(n > 0 ? n : 1, 1));
     for (uint32_t i = 0; i < length; ++i) {
         const CollapseRecord& r = window[i];
-        HalfEdge* h = r.edge;
+        const int32_t h = r.edge;
         // Outgoing half-edges of the removed vertex, turning s -> s.prev.twin:
         // one per face around it, the faces on the collapsed edge included.
-        HalfEdge* s = h;
+        int32_t s = h;
         do {
             FlagFace(m, s, touchedFlags);
-            s = s->prev->twin;
+            s = Twin(m, Prev(m, s));
         } while (s != h);
         // The same turn from the half-edge after h to the one before it
         // (h.twin.next), both ends excluded: the faces the collapse keeps but
         // moves a corner of. With only two outgoing half-edges the range is
         // empty and nothing is flagged.
-        HalfEdge* last = h->twin->next;
-        for (s = h->prev->twin; s != last; s = s->prev->twin) FlagFace(m, s, reshapedFlags);
+        const int32_t last = Next(m, Twin(m, h));
+        for (s = Twin(m, Prev(m, h)); s != last; s = Twin(m, Prev(m, s))) FlagFace(m, s, reshapedFlags);
         ApplyCollapse(m, wedges, r);
     }
     CollectFlagged(touchedFlags, n, touched);

@@ -4,7 +4,7 @@
 namespace {
 
 bool CheckCounts(const TriMap& m, int32_t vertices, int32_t halfEdges, int32_t faces) {
-    return m.vertexList.count == vertices && m.halfEdgeList.count == halfEdges && m.faceList.count == faces;
+    return m.liveVertexCount == vertices && m.liveHalfEdgeCount == halfEdges && m.liveFaceCount == faces;
 }
 
 }  // namespace
@@ -14,12 +14,11 @@ bool TestTriMapBasic() {
         const Vec3 p[3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
         const uint32_t tri[3] = {0, 1, 2};
         TriMap m;
-        InitTriMap(m, 3, 1);
+        InitTriMap(m);
         bool ok = BuildTriMap(m, 3, p, 1, tri) && CheckCounts(m, 3, 6, 1);
         if (ok) {
-            HalfEdge** face = &m.faceSlots[m.faceList.head];
-            HalfEdge* h = *face;
-            ok = h->face && h->next->face && h->prev->face && IsBoundaryFace(m, face);
+            const int32_t h = FaceSlot(m, 0);
+            ok = HasFace(m, h) && HasFace(m, Next(m, h)) && HasFace(m, Prev(m, h)) && IsBoundaryFace(m, 0);
         }
         DestroyTriMap(m);
         if (!ok) return false;
@@ -28,7 +27,7 @@ bool TestTriMapBasic() {
         const Vec3 p[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
         const uint32_t tris[6] = {0, 1, 2, 0, 2, 3};
         TriMap m;
-        InitTriMap(m, 4, 2);
+        InitTriMap(m);
         bool ok = BuildTriMap(m, 4, p, 2, tris) && CheckCounts(m, 4, 10, 2);
         DestroyTriMap(m);
         if (!ok) return false;

@@ -18,9 +18,9 @@ struct CollapseCase {
 
 bool RunCollapseCase(const CollapseCase& c) {
     TriMap m;
-    InitTriMap(m, c.vertexCount, c.triangleCount);
+    InitTriMap(m);
     bool ok = BuildTriMap(m, c.vertexCount, c.positions, c.triangleCount, c.indices) &&
-              m.halfEdgeList.count == c.halfEdges;
+              m.liveHalfEdgeCount == c.halfEdges;
     if (!ok) {
         DestroyTriMap(m);
         return false;
@@ -28,18 +28,17 @@ bool RunCollapseCase(const CollapseCase& c) {
     MeshData bare;
     std::memset(&bare, 0, sizeof(bare));
     WedgeTable* wedges = BuildWedgeTable(bare, m, nullptr);
-    const int32_t vertices = m.vertexList.count, faces = m.faceList.count, halfEdges = m.halfEdgeList.count;
-    HalfEdge* h = FindHalfEdge(m, c.a, c.b);
-    ok = h != nullptr;
+    const int32_t vertices = m.liveVertexCount, faces = m.liveFaceCount, halfEdges = m.liveHalfEdgeCount;
+    const int32_t h = wedges ? FindHalfEdge(m, c.a, c.b) : -1;
+    ok = h >= 0;
     if (ok) {
         Array<int32_t> pool;
         InitArray(pool, 16);
         CollapseRecord r = MakeCollapseRecord(*wedges, h, pool);
         ApplyCollapse(m, *wedges, r);
-        ok = m.vertexList.count == c.vertices && m.faceList.count == c.faces &&
-             m.halfEdgeList.count == c.halfEdgesAfter;
+        ok = m.liveVertexCount == c.vertices && m.liveFaceCount == c.faces && m.liveHalfEdgeCount == c.halfEdgesAfter;
         UndoCollapse(m, *wedges, r, pool);
-        ok = ok && m.vertexList.count == vertices && m.faceList.count == faces && m.halfEdgeList.count == halfEdges;
+        ok = ok && m.liveVertexCount == vertices && m.liveFaceCount == faces && m.liveHalfEdgeCount == halfEdges;
         FreeArray(pool);
     }
     DestroyWedgeTable(wedges);

@@ -20,19 +20,19 @@ bool BothDirectionsRefused(const RefusalCase& c) {
     for (uint32_t i = 0; i < c.vertexCount; ++i)
         positions[i] = {c.coordinates[3 * i], c.coordinates[3 * i + 1], c.coordinates[3 * i + 2]};
     TriMap m;
-    InitTriMap(m, c.vertexCount, c.triangleCount);
+    InitTriMap(m);
     BuildTriMap(m, c.vertexCount, positions, c.triangleCount, c.indices);
-    bool ok = m.halfEdgeList.count == c.liveHalfEdges;
+    MeshData empty;
+    std::memset(&empty, 0, sizeof empty);
+    WedgeTable* wedges = m.liveHalfEdgeCount == c.liveHalfEdges ? BuildWedgeTable(empty, m, nullptr) : nullptr;
+    bool ok = wedges != nullptr;
     if (ok) {
-        MeshData empty;
-        std::memset(&empty, 0, sizeof empty);
-        WedgeTable* wedges = BuildWedgeTable(empty, m, nullptr);
         // The seam state stays unfilled: both refusals come before it is read.
         SimplifyState state;
         InitSimplifyState(state, m, *wedges);
-        const HalfEdge* ab = FindHalfEdge(m, c.a, c.b);
-        const HalfEdge* ba = FindHalfEdge(m, c.b, c.a);
-        ok = ab != nullptr && ba != nullptr && !CanCollapse(state, ab) && !CanCollapse(state, ba);
+        const int32_t ab = FindHalfEdge(m, c.a, c.b);
+        const int32_t ba = FindHalfEdge(m, c.b, c.a);
+        ok = ab >= 0 && ba >= 0 && !CanCollapse(state, ab) && !CanCollapse(state, ba);
         DestroyWedgeTable(wedges);
         ReleaseSimplifyState(state);
     }

@@ -15,7 +15,7 @@ struct PatchFixture {
 };
 
 void LoadPatchFixture(PatchFixture& f) {
-    InitTriMap(f.map, 6, 6);
+    InitTriMap(f.map);
     BuildTriMap(f.map, 6, kPatchPositions, 6, kPatchTriangles);
     MeshData mesh = {};
     mesh.vertexCount = 6;
@@ -39,8 +39,8 @@ bool Holds(const Array<uint32_t>& a, const uint32_t* expected, int32_t count) {
 
 // Collapses 4 into 5 alone, then 4 into 5 followed by 5 into 0.
 bool RunPatchChecks(PatchFixture& f, Array<uint32_t>& touched, Array<uint32_t>& reshaped) {
-    HalfEdge* e = FindHalfEdge(f.map, 4, 5);
-    if (!e) return false;
+    const int32_t e = FindHalfEdge(f.map, 4, 5);
+    if (e < 0 || !f.wedges) return false;
     CollapseRecord r = MakeCollapseRecord(*f.wedges, e, f.savedWedges);
     SlidingWindowSimplePatchGenerate(f.map, *f.wedges, &r, 1, touched, reshaped);
     const uint32_t touchedOne[4] = {1, 2, 4, 5};
@@ -50,15 +50,15 @@ bool RunPatchChecks(PatchFixture& f, Array<uint32_t>& touched, Array<uint32_t>& 
     ReleasePatchFixture(f);
     LoadPatchFixture(f);
     CollapseRecord window[2];
-    HalfEdge* e1 = FindHalfEdge(f.map, 4, 5);
-    if (!e1) return false;
+    const int32_t e1 = FindHalfEdge(f.map, 4, 5);
+    if (e1 < 0 || !f.wedges) return false;
     window[0] = MakeCollapseRecord(*f.wedges, e1, f.savedWedges);
     ApplyCollapse(f.map, *f.wedges, window[0]);
-    HalfEdge* e2 = FindHalfEdge(f.map, 5, 0);
-    if (!e2) return false;
+    const int32_t e2 = FindHalfEdge(f.map, 5, 0);
+    if (e2 < 0) return false;
     window[1] = MakeCollapseRecord(*f.wedges, e2, f.savedWedges);
     ApplyCollapse(f.map, *f.wedges, window[1]);
-    if (f.map.vertexList.count != 4 || f.map.faceList.count != 2) return false;
+    if (f.map.liveVertexCount != 4 || f.map.liveFaceCount != 2) return false;
     UndoCollapse(f.map, *f.wedges, window[1], f.savedWedges);
     UndoCollapse(f.map, *f.wedges, window[0], f.savedWedges);
 

@@ -19,20 +19,19 @@ int32_t LargestWedgeOfSquare(double* uv) {
     mesh.triangleCount = 2;
     mesh.indices = indices;
     mesh.uv = uv;
-    TriMap* m = NewRecord<TriMap>();
-    if (m == nullptr) return -1;
-    InitTriMap(*m, 4, 2);
+    TriMap m;
+    InitTriMap(m);
     int32_t largest = -1;
-    if (BuildTriMap(*m, 4, positions, 2, indices) && m->halfEdges.count > 0) {
-        WedgeTable* wedges = BuildWedgeTable(mesh, *m, nullptr);
+    WedgeTable* wedges = nullptr;
+    if (BuildTriMap(m, 4, positions, 2, indices) && m.halfEdgeCount > 0 &&
+        (wedges = BuildWedgeTable(mesh, m, nullptr)) != nullptr) {
         uint32_t top = 0;
-        for (int32_t i = 0; i < m->halfEdges.count; ++i)
+        for (int32_t i = 0; i < m.halfEdgeCount; ++i)
             if (static_cast<uint32_t>(wedges->wedgeOf[i]) > top) top = static_cast<uint32_t>(wedges->wedgeOf[i]);
         largest = static_cast<int32_t>(top);
         DestroyWedgeTable(wedges);
     }
-    DestroyTriMap(*m);
-    DeleteRecord(m);
+    DestroyTriMap(m);
     return largest;
 }
 

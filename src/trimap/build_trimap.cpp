@@ -2,8 +2,9 @@
 // edge map, open borders closed by boundary loops.
 #include "trimap/build_trimap.h"
 
-#include <cstdlib>
 #include <cstring>
+
+#include "foundation/allocation.h"
 
 namespace {
 
@@ -23,20 +24,26 @@ struct EdgeMap {
     OutgoingEntry* entries;
 };
 
-void InitEdgeMap(EdgeMap& map, uint32_t vertexCount, uint32_t triangleCount, const uint32_t* indices) {
-    map.first = static_cast<uint32_t*>(std::calloc(static_cast<size_t>(vertexCount) + 1, sizeof(uint32_t)));
-    map.end = static_cast<uint32_t*>(std::malloc((static_cast<size_t>(vertexCount) + 1) * sizeof(uint32_t)));
-    map.entries = static_cast<OutgoingEntry*>(std::malloc((3 * static_cast<size_t>(triangleCount) + 1) * sizeof(OutgoingEntry)));
-    // Corner k of a triangle starts the edge to corner k + 1.
-    for (size_t c = 0; c < 3 * static_cast<size_t>(triangleCount); ++c) map.first[indices[c] + 1] += 1;
-    for (uint32_t v = 0; v < vertexCount; ++v) map.first[v + 1] += map.first[v];
-    std::memcpy(map.end, map.first, (static_cast<size_t>(vertexCount) + 1) * sizeof(uint32_t));
+void FreeEdgeMap(EdgeMap& map) {
+    FreeBlock(map.first);
+    FreeBlock(map.end);
+    FreeBlock(map.entries);
 }
 
-void FreeEdgeMap(EdgeMap& map) {
-    std::free(map.first);
-    std::free(map.end);
-    std::free(map.entries);
+bool InitEdgeMap(EdgeMap& map, uint32_t vertexCount, uint32_t triangleCount, const uint32_t* indices) {
+    const size_t corners = 3 * static_cast<size_t>(triangleCount);
+    map.first = AllocZeroedArray<uint32_t>(static_cast<size_t>(vertexCount) + 1);
+    map.end = AllocArray<uint32_t>(static_cast<size_t>(vertexCount) + 1);
+    map.entries = AllocArray<OutgoingEntry>(corners);
+    if (!map.first || !map.end || !map.entries) {
+        FreeEdgeMap(map);
+        return false;
+    }
+    // Corner k of a triangle starts the edge to corner k + 1.
+    for (size_t c = 0; c < corners; ++c) map.first[indices[c] + 1] += 1;
+    for (uint32_t v = 0; v < vertexCount; ++v) map.first[v + 1] += map.first[v];
+    std::memcpy(map.end, map.first, (static_cast<size_t>(vertexCount) + 1) * sizeof(uint32_t));
+    return true;
 }
 
 int32_t FindEdge(const EdgeMap& map, uint32_t from, uint32_t to) {
@@ -63,22 +70,94 @@ bool ValidCorners(uint32_t vertexCount, uint32_t triangleCount, const uint32_t* 
     return true;
 }
 
-void ResetList(LiveList& list) {
-    list.links.count = 0;
-    list.head = -1;
-    list.tail = -1;
-    list.count = 0;
+// Every directed edge once, half-edge 3t + k running from corner k - 1 to
+// corner k of triangle t; false at the first edge used twice.
+bool InsertEveryEdge(EdgeMap& map, uint32_t triangleCount, const uint32_t* indices) {
+    for (uint32_t t = 0; t < triangleCount; ++t) {
+        const uint32_t* c = indices + 3 * static_cast<size_t>(t);
+        for (int k = 0; k < 3; ++k)
+            if (!InsertEdge(map, c[(k + 2) % 3], c[k], static_cast<int32_t>(3 * t) + k)) return false;
+    }
+    return true;
 }
 
-// Empties every array and list, so that a rejected input leaves nothing behind.
-void ClearTriMap(TriMap& m) {
-    m.positions.count = 0;
-    m.vertexSlots.count = 0;
-    m.halfEdges.count = 0;
-    m.faceSlots.count = 0;
-    ResetList(m.vertexList);
-    ResetList(m.halfEdgeList);
-    ResetList(m.faceList);
+// A vertex starts as many edges as it has corners.
+bool EveryVertexUsed(const EdgeMap& map, uint32_t vertexCount) {
+    for (uint32_t v = 0; v < vertexCount; ++v)
+        if (map.first[v] == map.first[v + 1]) return false;
+    return true;
+}
+
+// The interior half-edges with their twins (-1 where none), in a block that
+// will grow by the boundary half-edges; returns their count, or -1 without
+// memory.
+int32_t PairInteriorHalfEdges(TriMap& m, const EdgeMap& map, int32_t faces, const uint32_t* indices) {
+    const int32_t interior = 3 * faces;
+    m.faceCount = faces;
+    m.halfEdges = AllocArray<HalfEdge>(static_cast<size_t>(interior));
+    if (!m.halfEdges) return -1;
+    int32_t boundary = 0;
+    for (int32_t h = 0; h < interior; ++h) {
+        const uint32_t to = indices[h];
+        const uint32_t from = indices[h % 3 == 0 ? h + 2 : h - 1];
+        const int32_t twin = FindEdge(map, to, from);
+        m.halfEdges[h] = HalfEdge{twin, static_cast<int32_t>(to)};
+        boundary += twin < 0 ? 1 : 0;
+    }
+    return boundary;
+}
+
+bool AllocateTriMap(TriMap& m, int32_t vertices, int32_t boundary) {
+    const int32_t faces = m.faceCount;
+    m.vertexCount = vertices;
+    m.halfEdgeCount = 3 * faces + boundary;
+    if (!ResizeArray(&m.halfEdges, static_cast<size_t>(m.halfEdgeCount))) return false;
+    m.positions = AllocArray<Vec3>(static_cast<size_t>(vertices));
+    m.vertexSlots = AllocArray<int32_t>(static_cast<size_t>(vertices));
+    m.boundaryLinks = AllocArray<BoundaryLink>(static_cast<size_t>(boundary));
+    m.faceCorners = AllocZeroedArray<uint8_t>(static_cast<size_t>(faces));
+    m.liveVertices = AllocArray<uint64_t>(BitWords(static_cast<size_t>(vertices)));
+    m.liveFaces = AllocArray<uint64_t>(BitWords(static_cast<size_t>(faces)));
+    m.boundaryVertices = AllocZeroedArray<uint64_t>(BitWords(static_cast<size_t>(vertices)));
+    if (!m.positions || !m.vertexSlots || !m.boundaryLinks || !m.faceCorners || !m.liveVertices || !m.liveFaces ||
+        !m.boundaryVertices)
+        return false;
+    SetFirstBits(m.liveVertices, static_cast<size_t>(vertices));
+    SetFirstBits(m.liveFaces, static_cast<size_t>(faces));
+    m.liveVertexCount = vertices;
+    m.liveFaceCount = faces;
+    m.liveHalfEdgeCount = m.halfEdgeCount;
+    return true;
+}
+
+// The vertex slots, then a boundary half-edge across every interior one left
+// without a twin.
+void LinkHalfEdges(TriMap& m) {
+    const int32_t interior = 3 * m.faceCount;
+    for (int32_t h = 0; h < interior; ++h) m.vertexSlots[HeadOf(m, h)] = h;
+    int32_t b = interior;
+    for (int32_t h = 0; h < interior; ++h) {
+        if (m.halfEdges[h].twin >= 0) continue;
+        m.halfEdges[b] = HalfEdge{h, HeadOf(m, Prev(m, h))};
+        m.halfEdges[h].twin = b;
+        SetBit(m.boundaryVertices, HeadOf(m, b));
+        ++b;
+    }
+}
+
+// Each walk turns about one end of b through faces; with every directed
+// edge unique it cannot come back to its start and so ends at the boundary
+// half-edge leaving (or entering) that end.
+void CloseBoundaryLoops(TriMap& m) {
+    for (int32_t b = 3 * m.faceCount; b < m.halfEdgeCount; ++b) {
+        BoundaryLink& link = m.boundaryLinks[b - 3 * m.faceCount];
+        int32_t s = Twin(m, b);
+        while (HasFace(m, s)) s = Twin(m, Prev(m, s));
+        link.next = s;
+        s = Twin(m, b);
+        while (HasFace(m, s)) s = NextInFan(m, s);
+        link.prev = s;
+    }
 }
 
 }  // namespace
@@ -90,79 +169,23 @@ void ClearTriMap(TriMap& m) {
 // directed edge with its reverse, so every fan walk and boundary loop closes.
 bool BuildTriMap(TriMap& m, uint32_t vertexCount, const Vec3* positions, uint32_t triangleCount,
                  const uint32_t* indices) {
-    ClearTriMap(m);
-    // Counts whose elements would not fit the arrays' int32 counts are beyond
-    // any mesh this library can hold.
+    DestroyTriMap(m);
+    // Counts whose half-edges would not fit an int32 are beyond any mesh
+    // this library can hold.
     if (vertexCount > 0x7fffffffu || triangleCount > 0x7fffffffu / 6 ||
         !ValidCorners(vertexCount, triangleCount, indices))
         return false;
-    for (uint32_t i = 0; i < vertexCount; ++i) AddVertex(m, positions[i]);
-
     EdgeMap map;
-    InitEdgeMap(map, vertexCount, triangleCount, indices);
-    bool valid = true;
-    for (uint32_t t = 0; t < triangleCount && valid; ++t) {
-        const uint32_t* c = indices + 3 * static_cast<size_t>(t);
-        HalfEdge** f = AddFace(m);
-        uint32_t previous = c[2];
-        for (int k = 0; k < 3; ++k) {
-            uint32_t v = c[k];
-            HalfEdge* h = AddHalfEdge(m, &m.vertexSlots[static_cast<int32_t>(v)], f);
-            m.vertexSlots[static_cast<int32_t>(v)] = h;
-            int32_t hi = HalfEdgeIndex(m, h);
-            if (!InsertEdge(map, previous, v, hi)) {
-                valid = false;
-                break;
-            }
-            int32_t u = FindEdge(map, v, previous);
-            if (u >= 0) {
-                h->twin = &m.halfEdges[u];
-                m.halfEdges[u].twin = h;
-            }
-            previous = v;
-        }
-        if (!valid) break;
-        HalfEdge* h0 = &m.halfEdges[m.halfEdges.count - 3];
-        HalfEdge* h1 = h0 + 1;
-        HalfEdge* h2 = h0 + 2;
-        *f = h0;
-        h2->next = h0;
-        h0->prev = h2;
-        h0->next = h1;
-        h1->prev = h0;
-        h1->next = h2;
-        h2->prev = h1;
+    if (!InitEdgeMap(map, vertexCount, triangleCount, indices)) return false;
+    bool built = InsertEveryEdge(map, triangleCount, indices) && EveryVertexUsed(map, vertexCount);
+    const int32_t boundary = built ? PairInteriorHalfEdges(m, map, static_cast<int32_t>(triangleCount), indices) : -1;
+    built = boundary >= 0 && AllocateTriMap(m, static_cast<int32_t>(vertexCount), boundary);
+    if (built) {
+        if (vertexCount > 0) std::memcpy(m.positions, positions, sizeof(Vec3) * vertexCount);
+        LinkHalfEdges(m);
+        CloseBoundaryLoops(m);
     }
     FreeEdgeMap(map);
-    for (int32_t i = 0; valid && i < m.vertexSlots.count; ++i)
-        if (!m.vertexSlots[i]) valid = false;
-    if (!valid) {
-        ClearTriMap(m);
-        return false;
-    }
-
-    int32_t interior = m.halfEdges.count;
-    for (int32_t i = 0; i < interior; ++i) {
-        if (m.halfEdges[i].twin) continue;
-        HalfEdge** tail = m.halfEdges[i].prev->vertex;
-        HalfEdge* b = AddHalfEdge(m, tail, nullptr);
-        // AddHalfEdge may have moved the storage; index afresh.
-        b->twin = &m.halfEdges[i];
-        m.halfEdges[i].twin = b;
-    }
-
-    // Each walk turns about one end of b through faces; with every directed
-    // edge unique it cannot come back to its start and so ends at the
-    // boundary half-edge leaving (or entering) that end.
-    for (int32_t i = 0; i < m.halfEdges.count; ++i) {
-        HalfEdge* b = &m.halfEdges[i];
-        if (b->face) continue;
-        HalfEdge* s = b->twin;
-        while (s->face) s = s->prev->twin;
-        b->next = s;
-        s = b->twin;
-        while (s->face) s = s->next->twin;
-        b->prev = s;
-    }
-    return true;
+    if (!built) DestroyTriMap(m);
+    return built;
 }

@@ -1,4 +1,4 @@
-// Loading an indexed triangle list into a freshly constructed TriMap.
+// Loading an indexed triangle list into a TriMap.
 #pragma once
 
 #include <cstdint>
@@ -7,16 +7,19 @@
 #include "trimap/trimap.h"
 
 // Vertex i becomes vertex i, triangle t face t with half-edges 3t..3t+2 (3t+k
-// ends at corner k); boundary half-edges follow from 3T on, and each vertex
-// slot holds the half-edge of the last triangle using the vertex.
+// ends at corner k, the slot of face t is 3t); boundary half-edges follow
+// from 3T on, one for each interior half-edge without a twin in the order of
+// those, and each vertex slot holds the half-edge of the last triangle using
+// the vertex. Every array is allocated at its exact size.
 //
 // Input outside the contract is rejected: BuildTriMap returns false and leaves
-// the TriMap empty (all counts 0, lists empty, still usable) when an index is
+// the TriMap empty (all counts 0, still usable) when an index is
 // not below vertexCount, a triangle repeats a vertex, a directed edge occurs
 // twice (which covers every edge with three or more uses), a vertex is used by
 // no triangle, or the counts exceed what the arrays can index. Accepted input
 // always gives mutual twins, closed boundary loops and closed fan walks; a
 // vertex where several fans meet is accepted, each fan closing on its own.
-// Any TriMap may be passed: its counts and lists are reset first.
+// Any TriMap may be passed: what it held is freed first. False also when an
+// allocation fails, again with the TriMap left empty.
 bool BuildTriMap(TriMap& m, uint32_t vertexCount, const Vec3* positions, uint32_t triangleCount,
                  const uint32_t* indices);

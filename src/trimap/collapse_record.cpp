@@ -1,5 +1,5 @@
 // Half-edge collapse records: the seam test, making a record, and the apply
-// and undo edits, which only unlink and relink elements.
+// and undo edits, which only take elements out and put them back.
 #include "trimap/collapse_record.h"
 
 #include "foundation/scalar_math.h"
@@ -8,13 +8,6 @@ namespace {
 
 constexpr double kSeamUvLimit = 1e-10;
 
-int32_t& WedgeOf(WedgeTable& wedges, const HalfEdge* h) {
-    return wedges.wedgeOf[HalfEdgeIndex(*wedges.triMap, h)];
-}
-int32_t WedgeOf(const WedgeTable& wedges, const HalfEdge* h) {
-    return wedges.wedgeOf[HalfEdgeIndex(*wedges.triMap, h)];
-}
-
 bool UvApart(const double* uv, int32_t a, int32_t b) {
     double du = uv[2 * a] - uv[2 * b];
     double dv = uv[2 * a + 1] - uv[2 * b + 1];
@@ -22,155 +15,181 @@ bool UvApart(const double* uv, int32_t a, int32_t b) {
 }
 
 // Whether the corners at each end of the edge disagree in these coordinates.
-bool UvSeam(const WedgeTable& wedges, const double* uv, const HalfEdge* h) {
-    const HalfEdge* g = h->twin;
-    return UvApart(uv, WedgeOf(wedges, h), WedgeOf(wedges, g->prev)) ||
-           UvApart(uv, WedgeOf(wedges, g), WedgeOf(wedges, h->prev));
+bool UvSeam(const WedgeTable& wedges, const double* uv, int32_t h) {
+    const TriMap& m = *wedges.triMap;
+    const int32_t* wedgeOf = wedges.wedgeOf;
+    const int32_t g = Twin(m, h);
+    return UvApart(uv, wedgeOf[h], wedgeOf[Prev(m, g)]) || UvApart(uv, wedgeOf[g], wedgeOf[Prev(m, h)]);
 }
 
-// Moves U's fan (every half-edge ending at U but g) to the vertex slot P:
-// half-edges before `stop` take the first wedge, those from it up to h.prev
-// the second; h.prev keeps its wedge. A stop equal to g (a seam only at h
-// itself) means the whole fan takes the first wedge.
-void ReassignFan(WedgeTable& wedges, const HalfEdge* stop, HalfEdge** p, HalfEdge* h, int32_t firstWedge,
-                 const HalfEdge* secondWedgeSource) {
-    HalfEdge* g = h->twin;
-    HalfEdge* s = g->next->twin;
-    HalfEdge* r = h->prev;
-    const HalfEdge* end = (stop && stop != g) ? stop : r;
+// Moves U's fan (every half-edge ending at U but g) to vertex p: half-edges
+// before `stop` take the first wedge, those from it up to h.prev the second;
+// h.prev keeps its wedge. A stop equal to g (a seam only at h itself) means
+// the whole fan takes the first wedge.
+void ReassignFan(TriMap& m, WedgeTable& wedges, int32_t stop, int32_t p, int32_t h, int32_t firstWedge,
+                 int32_t secondWedgeSource) {
+    int32_t* wedgeOf = wedges.wedgeOf;
+    const int32_t g = Twin(m, h);
+    const int32_t r = Prev(m, h);
+    const int32_t end = (stop >= 0 && stop != g) ? stop : r;
+    int32_t s = NextInFan(m, g);
     while (s != end) {
-        WedgeOf(wedges, s) = firstWedge;
-        s->vertex = p;
-        s = s->next->twin;
+        wedgeOf[s] = firstWedge;
+        m.halfEdges[s].vertex = p;
+        s = NextInFan(m, s);
     }
-    const int32_t secondWedge = WedgeOf(wedges, secondWedgeSource);
+    const int32_t secondWedge = wedgeOf[secondWedgeSource];
     while (s != r) {
-        WedgeOf(wedges, s) = secondWedge;
-        s->vertex = p;
-        s = s->next->twin;
+        wedgeOf[s] = secondWedge;
+        m.halfEdges[s].vertex = p;
+        s = NextInFan(m, s);
     }
-    r->vertex = p;
+    m.halfEdges[r].vertex = p;
 }
 
-void RemoveFace(TriMap& m, HalfEdge* p) {
-    p->prev->next = p->next;
-    p->next->prev = p->prev;
-    if (p->face) {
-        HalfEdge* s = p->prev->twin;
-        HalfEdge* t = p->next->twin;
-        t->twin = s;
-        s->twin = t;
-        *p->next->vertex = s;
-        Unlink(m.halfEdgeList, HalfEdgeIndex(m, p->next));
-        Unlink(m.halfEdgeList, HalfEdgeIndex(m, p->prev));
-        Unlink(m.faceList, FaceIndexOf(m, p->face));
+// Takes out the face of p, or a boundary p from its loop. The outer
+// half-edges across the face's other two sides become twins, and the vertex
+// they meet at keeps one of them in its slot.
+void RemoveFace(TriMap& m, int32_t p) {
+    if (HasFace(m, p)) {
+        const int32_t s = Twin(m, Prev(m, p));
+        const int32_t t = Twin(m, Next(m, p));
+        m.halfEdges[t].twin = s;
+        m.halfEdges[s].twin = t;
+        m.vertexSlots[HeadOf(m, Next(m, p))] = s;
+        ClearBit(m.liveFaces, p / 3);
+        m.liveFaceCount -= 1;
+        m.liveHalfEdgeCount -= 2;
+    } else {
+        BoundaryLink* links = m.boundaryLinks - 3 * m.faceCount;
+        const BoundaryLink l = links[p];
+        links[l.prev].next = l.next;
+        links[l.next].prev = l.prev;
     }
-    Unlink(m.halfEdgeList, HalfEdgeIndex(m, p));
+    m.liveHalfEdgeCount -= 1;
 }
 
-void RestoreFace(TriMap& m, HalfEdge* p, HalfEdge* outer) {
-    p->next->prev = p;
-    p->prev->next = p;
-    *p->vertex = p;
-    if (!outer) return;
-    LinkTail(m.halfEdgeList, HalfEdgeIndex(m, p->next));
-    LinkTail(m.halfEdgeList, HalfEdgeIndex(m, p->prev));
-    LinkTail(m.faceList, FaceIndexOf(m, p->face));
-    HalfEdge* r = outer->twin;
-    outer->twin = p->next;
-    p->next->twin = outer;
-    r->twin = p->prev;
-    p->prev->twin = r;
-    *p->face = p;
-    p->next->face = p->face;
-    p->prev->face = p->face;
+// Puts back what RemoveFace took out; outer is the record's edgeOuter or
+// twinOuter for p (-1 exactly when p has no face).
+void RestoreFace(TriMap& m, int32_t p, int32_t outer) {
+    m.vertexSlots[HeadOf(m, p)] = p;
+    m.liveHalfEdgeCount += 1;
+    if (outer < 0) {
+        BoundaryLink* links = m.boundaryLinks - 3 * m.faceCount;
+        links[links[p].next].prev = p;
+        links[links[p].prev].next = p;
+        return;
+    }
+    const int32_t f = p / 3;
+    SetBit(m.liveFaces, f);
+    m.liveFaceCount += 1;
+    m.liveHalfEdgeCount += 2;
+    const int32_t next = Next(m, p), prev = Prev(m, p);
+    const int32_t r = Twin(m, outer);
+    m.halfEdges[outer].twin = next;
+    m.halfEdges[next].twin = outer;
+    m.halfEdges[r].twin = prev;
+    m.halfEdges[prev].twin = r;
+    m.faceCorners[f] = static_cast<uint8_t>(p - 3 * f);
 }
 
 // A boundary half-edge carries the wedge of the interior half-edge across it
 // that ends at the same vertex; edits that re-twin or move boundary
 // half-edges restore that around the vertices they touched.
-void RefreshBoundaryWedges(WedgeTable& wedges, HalfEdge** vertex) {
-    HalfEdge* start = *vertex;
-    HalfEdge* s = start;
+void RefreshBoundaryWedges(const TriMap& m, WedgeTable& wedges, int32_t vertex) {
+    if (!MayHaveBoundary(m, vertex)) return;
+    int32_t* wedgeOf = wedges.wedgeOf;
+    const int32_t start = m.vertexSlots[vertex];
+    int32_t s = start;
     do {
-        if (!s->face) WedgeOf(wedges, s) = WedgeOf(wedges, s->twin->prev);
-        s = s->next->twin;
+        if (!HasFace(m, s)) wedgeOf[s] = wedgeOf[Prev(m, Twin(m, s))];
+        s = NextInFan(m, s);
     } while (s != start);
+}
+
+void TakeOutVertex(TriMap& m, int32_t v) {
+    ClearBit(m.liveVertices, v);
+    m.liveVertexCount -= 1;
+}
+
+void PutBackVertex(TriMap& m, int32_t v) {
+    SetBit(m.liveVertices, v);
+    m.liveVertexCount += 1;
 }
 
 }  // namespace
 
-bool IsSeamEdge(const WedgeTable& wedges, const HalfEdge* h) {
-    const HalfEdge* g = h->twin;
-    if (!h->face || !g->face) return true;
+bool IsSeamEdge(const WedgeTable& wedges, int32_t h) {
+    const TriMap& m = *wedges.triMap;
+    const int32_t g = Twin(m, h);
+    if (!HasFace(m, h) || !HasFace(m, g)) return true;
     if (wedges.wedgeUv && UvSeam(wedges, wedges.wedgeUv, h)) return true;
     if (wedges.wedgeUv2 && UvSeam(wedges, wedges.wedgeUv2, h)) return true;
-    if (wedges.faceTags) {
-        const TriMap& m = *wedges.triMap;
-        if (wedges.faceTags[FaceIndexOf(m, h->face)] != wedges.faceTags[FaceIndexOf(m, g->face)]) return true;
-    }
+    if (wedges.faceTags && wedges.faceTags[h / 3] != wedges.faceTags[g / 3]) return true;
     return false;
 }
 
-CollapseRecord MakeCollapseRecord(const WedgeTable& wedges, HalfEdge* h, Array<int32_t>& savedWedges) {
-    HalfEdge* g = h->twin;
+CollapseRecord MakeCollapseRecord(const WedgeTable& wedges, int32_t h, Array<int32_t>& savedWedges) {
+    const TriMap& m = *wedges.triMap;
+    const int32_t g = Twin(m, h);
     CollapseRecord r;
     r.edge = h;
-    r.edgeOuter = h->face ? h->next->twin : nullptr;
-    r.twinOuter = g->face ? g->next->twin : nullptr;
-    r.seamStart = nullptr;
+    r.edgeOuter = HasFace(m, h) ? NextInFan(m, h) : -1;
+    r.twinOuter = HasFace(m, g) ? NextInFan(m, g) : -1;
+    r.seamStart = -1;
     if (IsSeamEdge(wedges, h)) {
         // Ends at g at the latest, whose edge is h's.
-        HalfEdge* s = g;
+        int32_t s = g;
         do {
-            s = s->next->twin;
+            s = NextInFan(m, s);
         } while (!IsSeamEdge(wedges, s));
         r.seamStart = s;
     }
     // The wedges the apply overwrites: interior half-edges of U's fan before h.prev.
     r.savedWedgeFirst = static_cast<uint32_t>(savedWedges.count);
-    for (HalfEdge* s = g->next->twin; s != h->prev; s = s->next->twin)
-        if (s->face) Append(savedWedges, WedgeOf(wedges, s));
+    const int32_t last = Prev(m, h);
+    for (int32_t s = NextInFan(m, g); s != last; s = NextInFan(m, s))
+        if (HasFace(m, s)) Append(savedWedges, wedges.wedgeOf[s]);
     r.savedWedgeCount = static_cast<uint32_t>(savedWedges.count) - r.savedWedgeFirst;
     return r;
 }
 
 void ApplyCollapse(TriMap& m, WedgeTable& wedges, const CollapseRecord& r) {
-    HalfEdge* h = r.edge;
-    HalfEdge* g = h->twin;
-    HalfEdge** u = g->vertex;
-    HalfEdge** v = h->vertex;
-    HalfEdge** w = h->face ? h->next->vertex : nullptr;
-    HalfEdge** x = g->face ? g->next->vertex : nullptr;
-    ReassignFan(wedges, r.seamStart, v, h, WedgeOf(wedges, g->prev), h);
-    Unlink(m.vertexList, VertexIndexOf(m, u));
-    HalfEdge* gPrev = g->prev;
+    const int32_t h = r.edge;
+    const int32_t g = Twin(m, h);
+    const int32_t u = HeadOf(m, g);
+    const int32_t v = HeadOf(m, h);
+    const int32_t w = HasFace(m, h) ? HeadOf(m, Next(m, h)) : -1;
+    const int32_t x = HasFace(m, g) ? HeadOf(m, Next(m, g)) : -1;
+    ReassignFan(m, wedges, r.seamStart, v, h, wedges.wedgeOf[Prev(m, g)], h);
+    if (MayHaveBoundary(m, u)) SetBit(m.boundaryVertices, v); // U's boundary half-edges now end at V
+    TakeOutVertex(m, u);
+    const int32_t gPrev = Prev(m, g);
     RemoveFace(m, h);
     RemoveFace(m, g);
-    if (*v == h || *v == gPrev) *v = r.edgeOuter ? r.edgeOuter : r.twinOuter;
-    RefreshBoundaryWedges(wedges, v);
-    if (w) RefreshBoundaryWedges(wedges, w);
-    if (x) RefreshBoundaryWedges(wedges, x);
+    if (m.vertexSlots[v] == h || m.vertexSlots[v] == gPrev) m.vertexSlots[v] = r.edgeOuter >= 0 ? r.edgeOuter : r.twinOuter;
+    RefreshBoundaryWedges(m, wedges, v);
+    if (w >= 0) RefreshBoundaryWedges(m, wedges, w);
+    if (x >= 0) RefreshBoundaryWedges(m, wedges, x);
 }
 
 void UndoCollapse(TriMap& m, WedgeTable& wedges, const CollapseRecord& r, const Array<int32_t>& savedWedges) {
-    HalfEdge* h = r.edge;
-    HalfEdge* g = h->twin;
-    LinkTail(m.halfEdgeList, HalfEdgeIndex(m, h));
-    LinkTail(m.halfEdgeList, HalfEdgeIndex(m, g));
+    const int32_t h = r.edge;
+    const int32_t g = Twin(m, h);
     RestoreFace(m, h, r.edgeOuter);
     RestoreFace(m, g, r.twinOuter);
-    HalfEdge** u = g->vertex;
-    LinkTail(m.vertexList, VertexIndexOf(m, u));
-    ReassignFan(wedges, r.seamStart, u, h, WedgeOf(wedges, g), h->prev);
+    const int32_t u = HeadOf(m, g);
+    PutBackVertex(m, u);
+    ReassignFan(m, wedges, r.seamStart, u, h, wedges.wedgeOf[g], Prev(m, h));
     // Put back exactly the wedges the apply overwrote, in the walk order of
     // the record.
     uint32_t k = r.savedWedgeFirst;
-    for (HalfEdge* s = g->next->twin; s != h->prev; s = s->next->twin)
-        if (s->face && k < r.savedWedgeFirst + r.savedWedgeCount)
-            WedgeOf(wedges, s) = savedWedges[static_cast<int32_t>(k++)];
-    RefreshBoundaryWedges(wedges, u);
-    RefreshBoundaryWedges(wedges, h->vertex);
-    if (h->face) RefreshBoundaryWedges(wedges, h->next->vertex);
-    if (g->face) RefreshBoundaryWedges(wedges, g->next->vertex);
+    const int32_t last = Prev(m, h);
+    for (int32_t s = NextInFan(m, g); s != last; s = NextInFan(m, s))
+        if (HasFace(m, s) && k < r.savedWedgeFirst + r.savedWedgeCount)
+            wedges.wedgeOf[s] = savedWedges[static_cast<int32_t>(k++)];
+    RefreshBoundaryWedges(m, wedges, u);
+    RefreshBoundaryWedges(m, wedges, HeadOf(m, h));
+    if (HasFace(m, h)) RefreshBoundaryWedges(m, wedges, HeadOf(m, Next(m, h)));
+    if (HasFace(m, g)) RefreshBoundaryWedges(m, wedges, HeadOf(m, Next(m, g)));
 }

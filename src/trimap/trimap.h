@@ -1,82 +1,92 @@
 // TriMap: the half-edge triangle mesh. Every triangle is three half-edges in a
 // cycle, every edge a pair of twins, and open borders are closed by boundary
-// half-edges (no face) chained into loops. Nothing is ever deleted: vertices,
-// half-edges and faces are unlinked from and relinked into three live lists,
-// while their records stay in place and keep what an undo needs.
+// half-edges (no face) chained into loops. Elements are named by 32-bit
+// indices. Face f owns the interior half-edges 3f, 3f+1 and 3f+2 (3f+k ends at
+// its corner k and is followed by the next corner's), so next, prev and face
+// of an interior half-edge follow from its index and only its twin and head
+// are stored; the boundary half-edges come after them, from 3F on, with their
+// loop links in a table of their own. Nothing is ever deleted: an edit takes
+// vertices, faces and half-edges out (clears their live bits) and puts them
+// back, while their records stay in place and keep what an undo needs.
 #pragma once
 
 #include <cstdint>
 
-#include "foundation/array.h"
+#include "foundation/bit_set.h"
 #include "foundation/vec3.h"
 
 struct HalfEdge {
-    HalfEdge* twin;    // the same edge running the other way
-    HalfEdge* next;    // next around the face or boundary loop
-    HalfEdge* prev;    // previous around the face or boundary loop
-    HalfEdge** face;   // slot in faceSlots; null for a boundary half-edge
-    HalfEdge** vertex; // slot in vertexSlots of the vertex this half-edge ends at
+    int32_t twin;    // the same edge running the other way
+    int32_t vertex;  // the vertex it ends at (its head)
 };
 
-struct ListLink {
-    int32_t next; // towards the tail, -1 for none
-    int32_t prev; // towards the head, -1 for none
-};
-
-// Doubly linked list of the live element indices of one array.
-struct LiveList {
-    Array<ListLink> links; // one per element index ever created
-    int32_t head;
-    int32_t tail;
-    int32_t count;
-    const void* target;    // the Array the indices refer to
+// Loop links of a boundary half-edge.
+struct BoundaryLink {
+    int32_t next;
+    int32_t prev;
 };
 
 struct TriMap {
-    Array<Vec3> positions;
-    Array<HalfEdge*> vertexSlots; // per vertex: a half-edge ending there
-    Array<HalfEdge> halfEdges;
-    Array<HalfEdge*> faceSlots;   // per face: one of its half-edges
-    LiveList vertexList;
-    LiveList halfEdgeList;
-    LiveList faceList;
+    int32_t vertexCount;
+    int32_t faceCount;
+    int32_t halfEdgeCount;        // 3 * faceCount interior ones, then the boundary ones
+    Vec3* positions;              // per vertex
+    int32_t* vertexSlots;         // per vertex: a half-edge ending there
+    HalfEdge* halfEdges;          // per half-edge
+    BoundaryLink* boundaryLinks;  // per boundary half-edge h, at h - 3 * faceCount
+    uint8_t* faceCorners;         // per face: the corner whose half-edge is the face's slot
+    uint64_t* liveVertices;       // one bit per vertex
+    uint64_t* liveFaces;          // one bit per face
+    // One bit per vertex, set once it has had a boundary half-edge at any
+    // state so far: a vertex without the bit has none now, so walks that
+    // look for boundary half-edges skip it.
+    uint64_t* boundaryVertices;
+    int32_t liveVertexCount;
+    int32_t liveFaceCount;
+    int32_t liveHalfEdgeCount;
 };
 
-// Construct for an expected V vertices and T triangles; a TriMap loaded from
-// them never reallocates.
-void InitTriMap(TriMap& m, uint32_t vertexCount, uint32_t triangleCount);
+// An empty TriMap (every count 0, nothing allocated); BuildTriMap fills it.
+void InitTriMap(TriMap& m);
+// Frees every array and leaves the TriMap empty.
 void DestroyTriMap(TriMap& m);
 
-// Shrinks every array's capacity to its count, rebasing the references inside
-// the TriMap as growth does, to free what construction reserved and the build
-// did not use. References held outside it (collapse records) are not
-// rebased: trim before any exist. Later Add operations grow again as usual.
-void TrimTriMap(TriMap& m);
-
-HalfEdge** AddVertex(TriMap& m, Vec3 position);
-HalfEdge** AddFace(TriMap& m);
-HalfEdge* AddHalfEdge(TriMap& m, HalfEdge** vertex, HalfEdge** face);
-
-void LinkTail(LiveList& list, int32_t index);
-void Unlink(LiveList& list, int32_t index);
-
-// The live half-edge running from vertex a to vertex b, or null. Linear; for
+// The live half-edge running from vertex a to vertex b, or -1. Linear; for
 // the self-checks and tests, which name edges by their ends.
-HalfEdge* FindHalfEdge(const TriMap& m, int32_t a, int32_t b);
+int32_t FindHalfEdge(const TriMap& m, int32_t a, int32_t b);
 // True when the face touches the boundary. Serves only the self-check
 // Brevane_TestTriMapBasic.
-bool IsBoundaryFace(const TriMap& m, HalfEdge** face);
+bool IsBoundaryFace(const TriMap& m, int32_t face);
 
-inline int32_t HalfEdgeIndex(const TriMap& m, const HalfEdge* h) {
-    return static_cast<int32_t>(h - m.halfEdges.storage);
+inline bool HasFace(const TriMap& m, int32_t h) { return h < 3 * m.faceCount; }
+// The face a half-edge bounds, -1 for a boundary half-edge.
+inline int32_t FaceOf(const TriMap& m, int32_t h) {
+    return HasFace(m, h) ? static_cast<int32_t>(static_cast<uint32_t>(h) / 3u) : -1;
 }
-inline int32_t VertexIndexOf(const TriMap& m, HalfEdge* const* slot) {
-    return static_cast<int32_t>(slot - m.vertexSlots.storage);
+inline int32_t Twin(const TriMap& m, int32_t h) { return m.halfEdges[h].twin; }
+inline int32_t HeadOf(const TriMap& m, int32_t h) { return m.halfEdges[h].vertex; }
+// The corner a half-edge ends at in its face (unsigned: no sign fix-up).
+inline uint32_t CornerOf(int32_t h) { return static_cast<uint32_t>(h) % 3u; }
+inline int32_t Next(const TriMap& m, int32_t h) {
+    if (HasFace(m, h)) return CornerOf(h) == 2 ? h - 2 : h + 1;
+    return m.boundaryLinks[h - 3 * m.faceCount].next;
 }
-inline int32_t FaceIndexOf(const TriMap& m, HalfEdge* const* slot) {
-    return static_cast<int32_t>(slot - m.faceSlots.storage);
+inline int32_t Prev(const TriMap& m, int32_t h) {
+    if (HasFace(m, h)) return CornerOf(h) == 0 ? h + 2 : h - 1;
+    return m.boundaryLinks[h - 3 * m.faceCount].prev;
 }
+// The fan walk: from a half-edge ending at a vertex to the next one ending
+// there, turning through the face of h.next.
+inline int32_t NextInFan(const TriMap& m, int32_t h) { return Twin(m, Next(m, h)); }
+// The half-edge in a face's slot, the one its first written corner ends at.
+inline int32_t FaceSlot(const TriMap& m, int32_t f) { return 3 * f + m.faceCorners[f]; }
 // Position of the vertex a half-edge ends at.
-inline Vec3 HeadPosition(const TriMap& m, const HalfEdge* h) {
-    return m.positions.storage[VertexIndexOf(m, h->vertex)];
+inline const Vec3& HeadPosition(const TriMap& m, int32_t h) { return m.positions[m.halfEdges[h].vertex]; }
+
+inline bool IsLiveVertex(const TriMap& m, int32_t v) { return TestBit(m.liveVertices, v); }
+inline bool MayHaveBoundary(const TriMap& m, int32_t v) { return TestBit(m.boundaryVertices, v); }
+inline bool IsLiveFace(const TriMap& m, int32_t f) { return TestBit(m.liveFaces, f); }
+// A boundary half-edge lives exactly as long as the face across it.
+inline bool IsLiveHalfEdge(const TriMap& m, int32_t h) {
+    return IsLiveFace(m, FaceOf(m, HasFace(m, h) ? h : Twin(m, h)));
 }

@@ -2,9 +2,10 @@
 // spatial hash, then fills the per-wedge attributes and per-face tags.
 #include "trimap/wedge_table.h"
 
-#include <cstdlib>
 #include <cstring>
 
+#include "foundation/allocation.h"
+#include "foundation/bit_set.h"
 #include "foundation/cell_grid.h"
 #include "foundation/scalar_math.h"
 
@@ -20,37 +21,103 @@ namespace {
 // walking the newest-first chain of its one probed cell, which the hash keeps
 // per cell in a CellTable: the same first match in constant time per corner,
 // where a fixed 512-bucket chain grows with the mesh.
+//
+// A vertex with no other vertex within the tolerance (most, after the weld)
+// can only ever match its own entries, which all lie in its own cell, in the
+// order of that cell's chain. Such a vertex keeps its entries in a chain of
+// its own, newest first, and is not probed at all: the same first match
+// without the eight cells. The cells hold the entries of the other vertices.
 struct WedgeEntry {
-    Vec3 position;
-    Vec3 normal;     // accumulated
-    int32_t vertex;  // TriMap vertex of the first corner merged in
+    int32_t vertex;  // TriMap vertex of the first corner merged in; the entry lies at its position
     int32_t corner;  // that corner, in the mesh's per-corner arrays
-    int32_t next;    // next older entry of the same cell, or -1
+    int32_t next;    // next older entry of the same cell, or of the same vertex when it is alone; -1 for none
 };
 
 struct WedgeHash {
-    CellTable cells;  // every entry's cell is that of a vertex, so sized by the vertices
+    CellTable cells;       // entries of vertices that have a neighbour within the tolerance
+    uint64_t* alone;       // per vertex: set when no other vertex lies within the tolerance
+    int32_t* vertexChain;  // per vertex alone: its newest entry, or -1
     WedgeEntry* entries;
+    Vec3* normals;    // per entry, accumulated; null when the mesh has no normals
     uint32_t entryCount;
+    uint32_t capacity;
     const MeshData* mesh;
+    const Vec3* positions;  // of the TriMap's vertices
     double normalThreshold;
 };
 
 constexpr double kAttributeTolerance = 1e-6;
 
-// capacity bounds the entries, vertexCount the cells (an entry lies in the
-// cell of its vertex's position).
-void InitWedgeHash(WedgeHash& hash, uint32_t capacity, uint32_t vertexCount, const MeshData& mesh) {
-    InitCellTable(hash.cells, vertexCount);
-    hash.entries = static_cast<WedgeEntry*>(std::malloc(sizeof(WedgeEntry) * (capacity > 0 ? capacity : 1)));
+void FreeWedgeHash(WedgeHash& hash) {
+    if (hash.cells.slots) FreeCellTable(hash.cells);
+    FreeBlock(hash.alone);
+    FreeBlock(hash.vertexChain);
+    FreeBlock(hash.entries);
+    FreeBlock(hash.normals);
+}
+
+bool WithinTolerance(Vec3 p, Vec3 q) {
+    const Vec3 d = p - q;
+    return kWeldTolerance * kWeldTolerance > d.x * d.x + d.y * d.y + d.z * d.z;
+}
+
+// Marks every vertex alone that has no other within the tolerance (the
+// entries' own test), probing for each vertex the cells of those before it.
+// Returns how many are not alone, or -1 without memory.
+int64_t FindVerticesAlone(WedgeHash& hash, uint32_t vertices) {
+    hash.alone = AllocArray<uint64_t>(BitWords(vertices));
+    int32_t* chain = AllocArray<int32_t>(vertices);
+    if (!hash.alone || !chain) {
+        FreeBlock(chain);
+        return -1;
+    }
+    SetFirstBits(hash.alone, vertices);
+    CellTable cells;
+    InitCellTable(cells, vertices);
+    int64_t crowded = 0;
+    for (uint32_t v = 0; v < vertices; ++v) {
+        const Vec3 p = hash.positions[v];
+        GridCell probe[8];
+        const uint32_t cellCount = CandidateCells(p, probe);
+        for (uint32_t i = 0; i < cellCount; ++i)
+            for (int32_t w = CellHead(cells, probe[i]); w >= 0; w = chain[w])
+                if (WithinTolerance(p, hash.positions[w])) {
+                    crowded += TestBit(hash.alone, w) ? 1 : 0;
+                    ClearBit(hash.alone, w);
+                    if (TestBit(hash.alone, static_cast<int32_t>(v))) ++crowded;
+                    ClearBit(hash.alone, static_cast<int32_t>(v));
+                }
+        chain[v] = PushEntry(cells, CellOf(p), static_cast<int32_t>(v));
+    }
+    FreeCellTable(cells);
+    FreeBlock(chain);
+    return crowded;
+}
+
+// Room for about one wedge per vertex to start with.
+bool InitWedgeHash(WedgeHash& hash, const TriMap& trimap, const MeshData& mesh) {
+    const uint32_t vertices = static_cast<uint32_t>(trimap.vertexCount);
+    hash.positions = trimap.positions;
+    const int64_t crowded = FindVerticesAlone(hash, vertices);
+    hash.vertexChain = AllocArray<int32_t>(vertices);
+    if (crowded < 0 || !hash.vertexChain) return false;
+    for (uint32_t v = 0; v < vertices; ++v) hash.vertexChain[v] = -1;
+    InitCellTable(hash.cells, static_cast<uint32_t>(crowded));
+    hash.capacity = vertices + vertices / 8 + 16;
+    hash.entries = AllocArray<WedgeEntry>(hash.capacity);
+    hash.normals = mesh.normals ? AllocArray<Vec3>(hash.capacity) : nullptr;
     hash.entryCount = 0;
     hash.mesh = &mesh;
     hash.normalThreshold = 0.0;
+    return hash.entries && (hash.normals || !mesh.normals);
 }
 
-void FreeWedgeHash(WedgeHash& hash) {
-    FreeCellTable(hash.cells);
-    std::free(hash.entries);
+bool GrowWedgeHash(WedgeHash& hash) {
+    const uint32_t capacity = hash.capacity > 0x3fffffffu ? 0x7fffffffu : 2 * hash.capacity;
+    if (!ResizeArray(&hash.entries, capacity)) return false;
+    if (hash.normals && !ResizeArray(&hash.normals, capacity)) return false;
+    hash.capacity = capacity;
+    return true;
 }
 
 // Euclidean distance of two attribute tuples within the tolerance; a squared
@@ -64,9 +131,8 @@ bool CloseAttributes(const double* a, const double* b, int n) {
 // Whether entry e takes the corner at p; on a match with normals the entry's
 // normal becomes the normalised sum.
 bool MatchEntry(WedgeHash& hash, int32_t e, Vec3 p, int32_t corner) {
-    WedgeEntry& entry = hash.entries[e];
-    Vec3 d = p - entry.position;
-    if (!(kWeldTolerance * kWeldTolerance > d.x * d.x + d.y * d.y + d.z * d.z)) return false;
+    const WedgeEntry& entry = hash.entries[e];
+    if (!WithinTolerance(p, hash.positions[entry.vertex])) return false;
     const MeshData& mesh = *hash.mesh;
     int32_t first = entry.corner;
     if (mesh.uv && !CloseAttributes(mesh.uv + 2 * corner, mesh.uv + 2 * first, 2)) return false;
@@ -74,7 +140,7 @@ bool MatchEntry(WedgeHash& hash, int32_t e, Vec3 p, int32_t corner) {
     if (mesh.colors && !CloseAttributes(mesh.colors + 4 * corner, mesh.colors + 4 * first, 4)) return false;
     if (mesh.normals) {
         const double* n = mesh.normals + 3 * corner;
-        Vec3& sumSoFar = entry.normal;
+        Vec3& sumSoFar = hash.normals[e];
         double dot = sumSoFar.x * n[0] + n[1] * sumSoFar.y + n[2] * sumSoFar.z;
         if (!(dot >= hash.normalThreshold)) return false;
         Vec3 sum = {sumSoFar.x + n[0], sumSoFar.y + n[1], sumSoFar.z + n[2]};
@@ -86,101 +152,123 @@ bool MatchEntry(WedgeHash& hash, int32_t e, Vec3 p, int32_t corner) {
 }
 
 // The first entry that takes the corner, searching the candidate cells in
-// probe order and each cell newest first; a new entry when none does.
-int32_t FindOrInsert(WedgeHash& hash, Vec3 p, int32_t vertex, int32_t corner) {
-    GridCell cells[8];
-    const uint32_t cellCount = CandidateCells(p, cells);
-    for (uint32_t i = 0; i < cellCount; ++i)
-        for (int32_t e = CellHead(hash.cells, cells[i]); e >= 0; e = hash.entries[e].next)
+// probe order and each cell newest first; a new entry when none does, -1
+// when there is no room for one.
+int32_t FindOrInsert(WedgeHash& hash, int32_t vertex, int32_t corner) {
+    const Vec3 p = hash.positions[vertex];
+    const bool alone = TestBit(hash.alone, vertex);
+    if (alone) {
+        for (int32_t e = hash.vertexChain[vertex]; e >= 0; e = hash.entries[e].next)
             if (MatchEntry(hash, e, p, corner)) return e;
+    } else {
+        GridCell cells[8];
+        const uint32_t cellCount = CandidateCells(p, cells);
+        for (uint32_t i = 0; i < cellCount; ++i)
+            for (int32_t e = CellHead(hash.cells, cells[i]); e >= 0; e = hash.entries[e].next)
+                if (MatchEntry(hash, e, p, corner)) return e;
+    }
+    if (hash.entryCount == hash.capacity && !GrowWedgeHash(hash)) return -1;
     const int32_t n = static_cast<int32_t>(hash.entryCount);
     WedgeEntry& entry = hash.entries[n];
-    entry.next = PushEntry(hash.cells, CellOf(p), n);
-    entry.position = p;
+    if (alone) {
+        entry.next = hash.vertexChain[vertex];
+        hash.vertexChain[vertex] = n;
+    } else {
+        entry.next = PushEntry(hash.cells, CellOf(p), n);
+    }
     entry.vertex = vertex;
     entry.corner = corner;
-    if (hash.mesh->normals) {
+    if (hash.normals) {
         const double* nm = hash.mesh->normals + 3 * corner;
-        entry.normal = {nm[0], nm[1], nm[2]};
+        hash.normals[n] = {nm[0], nm[1], nm[2]};
     }
     hash.entryCount += 1;
     return n;
 }
 
-template <typename T>
-T* AllocateArray(uint32_t n) {
-    return static_cast<T*>(std::malloc(sizeof(T) * (n > 0 ? n : 1)));
+// Merges the corners of every face, in face order and corner order; a
+// boundary half-edge takes the wedge of twin.prev.
+bool MergeCorners(WedgeHash& hash, WedgeTable& wedges, const TriMap& trimap, const uint32_t* sources) {
+    const int32_t interior = 3 * trimap.faceCount;
+    for (int32_t t = 0; t < trimap.faceCount; ++t) {
+        const uint32_t s = sources ? sources[t] : static_cast<uint32_t>(t);
+        for (int32_t k = 0; k < 3; ++k) {
+            const int32_t w = FindOrInsert(hash, HeadOf(trimap, 3 * t + k), static_cast<int32_t>(3 * s) + k);
+            if (w < 0) return false;
+            wedges.wedgeOf[3 * t + k] = w;
+        }
+    }
+    for (int32_t b = interior; b < trimap.halfEdgeCount; ++b)
+        wedges.wedgeOf[b] = wedges.wedgeOf[Prev(trimap, Twin(trimap, b))];
+    return true;
 }
 
 void CopyAttribute(double* to, const double* from, int width, int32_t corner) {
     if (to) std::memcpy(to, from + width * corner, sizeof(double) * width);
 }
 
+// The per-wedge arrays from the entries, and the face tags.
+bool FillWedges(WedgeTable& wedges, const WedgeHash& hash, const MeshData& mesh, const TriMap& trimap,
+                const uint32_t* sources) {
+    const uint32_t w = hash.entryCount;
+    wedges.wedgeCount = w;
+    wedges.wedgeVertex = AllocArray<int32_t>(w);
+    if (!wedges.wedgeVertex) return false;
+    if (mesh.normals && !(wedges.wedgeNormals = AllocArray<double>(3 * static_cast<size_t>(w)))) return false;
+    if (mesh.uv && !(wedges.wedgeUv = AllocArray<double>(2 * static_cast<size_t>(w)))) return false;
+    if (mesh.uv2 && !(wedges.wedgeUv2 = AllocArray<double>(2 * static_cast<size_t>(w)))) return false;
+    if (mesh.colors && !(wedges.wedgeColors = AllocArray<double>(4 * static_cast<size_t>(w)))) return false;
+    for (uint32_t e = 0; e < w; ++e) {
+        const WedgeEntry& entry = hash.entries[e];
+        wedges.wedgeVertex[e] = entry.vertex;
+        if (wedges.wedgeNormals) {
+            const Vec3 n = hash.normals[e];
+            wedges.wedgeNormals[3 * e] = n.x;
+            wedges.wedgeNormals[3 * e + 1] = n.y;
+            wedges.wedgeNormals[3 * e + 2] = n.z;
+        }
+        const int32_t corner = entry.corner;
+        CopyAttribute(wedges.wedgeUv ? wedges.wedgeUv + 2 * e : nullptr, mesh.uv, 2, corner);
+        CopyAttribute(wedges.wedgeUv2 ? wedges.wedgeUv2 + 2 * e : nullptr, mesh.uv2, 2, corner);
+        CopyAttribute(wedges.wedgeColors ? wedges.wedgeColors + 4 * e : nullptr, mesh.colors, 4, corner);
+    }
+    if (mesh.triangleTags) {
+        const int32_t faces = trimap.faceCount;
+        if (!(wedges.faceTags = AllocArray<int32_t>(static_cast<size_t>(faces)))) return false;
+        for (int32_t t = 0; t < faces; ++t) wedges.faceTags[t] = mesh.triangleTags[sources ? sources[t] : t];
+    }
+    return true;
+}
+
 }  // namespace
 
 WedgeTable* BuildWedgeTable(const MeshData& mesh, TriMap& trimap, const uint32_t* sources) {
-    WedgeTable* wedges = new WedgeTable;
-    std::memset(wedges, 0, sizeof(WedgeTable));
+    WedgeTable* wedges = NewRecord<WedgeTable>();
+    if (!wedges) return nullptr;
     wedges->triMap = &trimap;
-    const uint32_t halfEdgeCount = static_cast<uint32_t>(trimap.halfEdges.count);
-    wedges->wedgeOf = AllocateArray<int32_t>(halfEdgeCount);
-    std::memset(wedges->wedgeOf, 0xFF, sizeof(int32_t) * halfEdgeCount);
-
+    wedges->wedgeOf = AllocArray<int32_t>(static_cast<size_t>(trimap.halfEdgeCount));
     WedgeHash hash;
-    InitWedgeHash(hash, halfEdgeCount, static_cast<uint32_t>(trimap.vertexSlots.count), mesh);
-    for (int32_t t = 0; t < trimap.faceSlots.count; ++t) {
-        uint32_t s = sources ? sources[t] : static_cast<uint32_t>(t);
-        HalfEdge* h = trimap.faceSlots[t];
-        for (int32_t k = 0; k < 3; ++k) {
-            int32_t v = VertexIndexOf(trimap, h->vertex);
-            int32_t corner = static_cast<int32_t>(3 * s) + k;
-            wedges->wedgeOf[HalfEdgeIndex(trimap, h)] = FindOrInsert(hash, trimap.positions[v], v, corner);
-            h = h->next;
-        }
-    }
-    for (uint32_t i = 0; i < halfEdgeCount; ++i)
-        if (wedges->wedgeOf[i] == -1)
-            wedges->wedgeOf[i] = wedges->wedgeOf[HalfEdgeIndex(trimap, trimap.halfEdges[i].twin->prev)];
-
-    const uint32_t w = hash.entryCount;
-    wedges->wedgeCount = w;
-    wedges->wedgeVertex = AllocateArray<int32_t>(w);
-    if (mesh.normals) wedges->wedgeNormals = AllocateArray<double>(3 * w);
-    if (mesh.uv) wedges->wedgeUv = AllocateArray<double>(2 * w);
-    if (mesh.uv2) wedges->wedgeUv2 = AllocateArray<double>(2 * w);
-    if (mesh.colors) wedges->wedgeColors = AllocateArray<double>(4 * w);
-    for (uint32_t e = 0; e < w; ++e) {
-        const WedgeEntry& entry = hash.entries[e];
-        wedges->wedgeVertex[e] = entry.vertex;
-        if (wedges->wedgeNormals) {
-            const Vec3 n = entry.normal;
-            wedges->wedgeNormals[3 * e] = n.x;
-            wedges->wedgeNormals[3 * e + 1] = n.y;
-            wedges->wedgeNormals[3 * e + 2] = n.z;
-        }
-        const int32_t corner = entry.corner;
-        CopyAttribute(wedges->wedgeUv ? wedges->wedgeUv + 2 * e : nullptr, mesh.uv, 2, corner);
-        CopyAttribute(wedges->wedgeUv2 ? wedges->wedgeUv2 + 2 * e : nullptr, mesh.uv2, 2, corner);
-        CopyAttribute(wedges->wedgeColors ? wedges->wedgeColors + 4 * e : nullptr, mesh.colors, 4, corner);
-    }
-    if (mesh.triangleTags) {
-        const int32_t faces = trimap.faceSlots.count;
-        wedges->faceTags = AllocateArray<int32_t>(static_cast<uint32_t>(faces));
-        for (int32_t t = 0; t < faces; ++t) wedges->faceTags[t] = mesh.triangleTags[sources ? sources[t] : t];
-    }
+    std::memset(&hash, 0, sizeof hash);
+    bool built = wedges->wedgeOf && InitWedgeHash(hash, trimap, mesh) && MergeCorners(hash, *wedges, trimap, sources) &&
+                 FillWedges(*wedges, hash, mesh, trimap, sources);
     FreeWedgeHash(hash);
+    if (!built) {
+        DestroyWedgeTable(wedges);
+        return nullptr;
+    }
     return wedges;
 }
 
 void DestroyWedgeTable(WedgeTable* wedges) {
-    std::free(wedges->wedgeOf);
-    std::free(wedges->wedgeVertex);
-    std::free(wedges->wedgeNormals);
-    std::free(wedges->wedgeUv);
-    std::free(wedges->wedgeUv2);
-    std::free(wedges->wedgeColors);
-    std::free(wedges->faceTags);
-    delete wedges;
+    if (!wedges) return;
+    FreeBlock(wedges->wedgeOf);
+    FreeBlock(wedges->wedgeVertex);
+    FreeBlock(wedges->wedgeNormals);
+    FreeBlock(wedges->wedgeUv);
+    FreeBlock(wedges->wedgeUv2);
+    FreeBlock(wedges->wedgeColors);
+    FreeBlock(wedges->faceTags);
+    DeleteRecord(wedges);
 }
 
 void FillAttributeChannels(AttributeChannels& channels, const WedgeTable& wedges) {

@@ -8,7 +8,7 @@
 #include "host_records/mesh_data.h"
 #include "trimap/trimap.h"
 
-// VertexIndex: the wedge table of one TriMap, allocated with new.
+// VertexIndex: the wedge table of one TriMap.
 struct WedgeTable {
     TriMap* triMap;        // not owned
     int32_t* wedgeOf;      // per half-edge: wedge of the corner at its head
@@ -33,7 +33,8 @@ struct AttributeChannels {
 // wedge's accumulated normal; a corner joins the first matching wedge of the
 // candidate cells in probe order, each cell newest first.
 // sources, when not null, names for every face the input triangle whose
-// corners and tag it carries.
+// corners and tag it carries. Null when an allocation fails.
 WedgeTable* BuildWedgeTable(const MeshData& mesh, TriMap& trimap, const uint32_t* sources);
+// Frees the table and its arrays; null does nothing.
 void DestroyWedgeTable(WedgeTable* wedges);
 void FillAttributeChannels(AttributeChannels& channels, const WedgeTable& wedges);

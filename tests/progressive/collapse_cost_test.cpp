@@ -12,11 +12,11 @@
 
 namespace {
 
-// Seam state and face records filled, as the simplification does before it
-// costs the vertices.
+// Seam state and attribute blocks filled, as the simplification does before
+// it costs the vertices.
 void PrepareCosts(SimplifyState& state) {
     InitSeamState(state);
-    InitFaceQuadrics(state);
+    InitFaceGradients(state);
     state.bestCollapse.count = state.bestCollapse.capacity;
 }
 
@@ -28,26 +28,30 @@ TEST(FaceQuadric, PlaneAreaAndScaledAttributeGradient) {
     mesh.uv = {5, 0, 7, 0, 11, 0};
     PmFixture f(mesh);
     ASSERT_EQ(f.state.channels.channelCount, 2);
-    ASSERT_EQ(f.state.faceQuadrics.recordDoubles, 18);
-    InitFaceQuadrics(f.state);
-    const double* q = f.state.faceQuadrics.storage;
+    ASSERT_EQ(f.state.faceGradients.recordDoubles, 8);
+    InitFaceGradients(f.state);
+    double q[10];
+    EXPECT_EQ(FacePlane(*f.map, 0, q), 3.0);
     const double plane[10] = {0, 0, 0, 0, 0, 1, 0, 0, 0, 0};
     for (int i = 0; i < 10; ++i) EXPECT_EQ(q[i], plane[i]) << i;
-    EXPECT_EQ(f.state.faceAreas.storage[0], 3.0);
     // Six (twice the area) times the interpolating coefficients (1, 2, 0, 5).
+    const double* blocks = f.state.faceGradients.storage;
     const double u[4] = {6, 12, 0, 30};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(q[10 + i], u[i]) << i;
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(q[14 + i], 0.0) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(blocks[i], u[i]) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(blocks[4 + i], 0.0) << i;
 }
 
-TEST(FaceQuadric, RecordSizeFollowsChannels) {
+// Only meshes with channels keep per-face data (four doubles per channel,
+// above); a plain mesh keeps none.
+TEST(FaceQuadric, PlainMeshesKeepNoFaceData) {
     TestMesh plain;
     plain.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     plain.indices = {0, 1, 2};
     PmFixture f(plain);
     EXPECT_EQ(f.state.channels.channelCount, 0);
-    EXPECT_EQ(f.state.faceQuadrics.recordDoubles, 14);
-    EXPECT_EQ(QuadricRecordDoubles(8), 42);
+    EXPECT_EQ(f.state.faceGradients.recordDoubles, 0);
+    EXPECT_EQ(f.state.faceGradients.storage, nullptr);
+    InitFaceGradients(f.state);  // nothing to fill
 }
 
 TEST(SeamQuadric, PlaneThroughEdgeAcrossFaceWeightedByLength) {
@@ -98,7 +102,7 @@ TEST(QuadricError, ExpandedPlaneErrorIsSquaredDistancePlusChannelTerms) {
     }
 }
 
-TEST(VertexCost, VertexWithoutAdmissibleCollapseGetsMarkAndNull) {
+TEST(VertexCost, VertexWithoutAdmissibleCollapseGetsMarkAndNone) {
     TestMesh triangle;
     triangle.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     triangle.indices = {0, 1, 2};
@@ -106,8 +110,8 @@ TEST(VertexCost, VertexWithoutAdmissibleCollapseGetsMarkAndNull) {
     PrepareCosts(f.state);
     for (int32_t v = 0; v < 3; ++v) {
         f.state.bestCollapse.storage[v] = f.Edge(v, (v + 1) % 3); // must be overwritten
-        EXPECT_EQ(VertexCost(f.state, f.Slot(v)), 1e32);
-        EXPECT_EQ(f.state.bestCollapse.storage[v], nullptr);
+        EXPECT_EQ(VertexCost(f.state, v), 1e32);
+        EXPECT_EQ(f.state.bestCollapse.storage[v], -1);
     }
 }
 
@@ -117,7 +121,7 @@ TEST(VertexCost, FlatRegionPicksFirstValidCandidateOfTheWalk) {
     // triangle (0, 6, 1)) and turns 0 -> 2, 0 -> 3, ...
     PmFixture flat(FanMesh(HexagonRing()));
     PrepareCosts(flat.state);
-    EXPECT_EQ(VertexCost(flat.state, flat.Slot(0)), 0.0);
+    EXPECT_EQ(VertexCost(flat.state, 0), 0.0);
     EXPECT_EQ(flat.state.bestCollapse.storage[0], flat.Edge(0, 1));
 
     // Pulling vertex 1 far out makes 0 -> 1 a needle collapse; the tie among
@@ -126,9 +130,9 @@ TEST(VertexCost, FlatRegionPicksFirstValidCandidateOfTheWalk) {
     ring[0] = {100, 0, 0};
     PmFixture pulled(FanMesh(ring));
     PrepareCosts(pulled.state);
-    ASSERT_EQ(pulled.Slot(0)[0]->twin, pulled.Edge(0, 1));
+    ASSERT_EQ(Twin(*pulled.map, pulled.map->vertexSlots[0]), pulled.Edge(0, 1));
     EXPECT_FALSE(CanCollapse(pulled.state, pulled.Edge(0, 1)));
-    EXPECT_EQ(VertexCost(pulled.state, pulled.Slot(0)), 0.0);
+    EXPECT_EQ(VertexCost(pulled.state, 0), 0.0);
     EXPECT_EQ(pulled.state.bestCollapse.storage[0], pulled.Edge(0, 2));
 }
 
@@ -141,10 +145,10 @@ TEST(VertexCost, PrefersTheCollapseThatKeepsTheShape) {
     ridge.indices = {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 5, 0, 5, 6, 0, 6, 1};
     PmFixture f(ridge);
     PrepareCosts(f.state);
-    double cost = VertexCost(f.state, f.Slot(0));
-    HalfEdge* best = f.state.bestCollapse.storage[0];
-    ASSERT_NE(best, nullptr);
-    int32_t v = VertexIndexOf(*f.map, best->vertex);
+    double cost = VertexCost(f.state, 0);
+    const int32_t best = f.state.bestCollapse.storage[0];
+    ASSERT_GE(best, 0);
+    int32_t v = HeadOf(*f.map, best);
     EXPECT_TRUE(v == 2 || v == 6) << v;
     EXPECT_NEAR(cost, 0.0, 1e-12);
 }
@@ -164,13 +168,13 @@ TEST(VertexCost, SeamCandidateLeavesAttributeTermsOut) {
         const int32_t end = static_cast<int32_t>(GridVertex(n, 2, 2));
         ASSERT_EQ(f.state.seamCounts.storage[inside], 2u);
         ASSERT_EQ(f.state.seamCounts.storage[end], 1u);
-        costs[i] = VertexCost(f.state, f.Slot(inside));
-        HalfEdge* best = f.state.bestCollapse.storage[inside];
-        ASSERT_NE(best, nullptr);
-        chosen[i] = HalfEdgeIndex(*f.map, best);
+        costs[i] = VertexCost(f.state, inside);
+        const int32_t best = f.state.bestCollapse.storage[inside];
+        ASSERT_GE(best, 0);
+        chosen[i] = best;
         EXPECT_EQ(f.state.seamFlags.storage[chosen[i]], 1);
-        endCosts[i] = VertexCost(f.state, f.Slot(end));
-        ASSERT_NE(f.state.bestCollapse.storage[end], nullptr);
+        endCosts[i] = VertexCost(f.state, end);
+        ASSERT_GE(f.state.bestCollapse.storage[end], 0);
     }
     // Scaling the uv leaves a seam collapse's cost as it was, bit for bit...
     EXPECT_EQ(costs[0], costs[1]);
@@ -188,10 +192,10 @@ TEST(VertexCost, GatheredSeamRecordIgnoresScratchContents) {
     AddSlitUv(mesh, 1.0, 2, 2);
     PmFixture f(mesh);
     PrepareCosts(f.state);
-    HalfEdge** end = f.Slot(static_cast<int32_t>(GridVertex(n, 2, 2)));
+    const int32_t end = static_cast<int32_t>(GridVertex(n, 2, 2));
     double fresh = VertexCost(f.state, end);
-    HalfEdge* freshBest = f.state.bestCollapse.storage[VertexIndexOf(*f.map, end)];
-    ASSERT_NE(freshBest, nullptr);
+    const int32_t freshBest = f.state.bestCollapse.storage[end];
+    ASSERT_GE(freshBest, 0);
     ASSERT_LT(fresh, 1e32);
 
     const uint32_t garbage = 1 << 16;
@@ -199,20 +203,21 @@ TEST(VertexCost, GatheredSeamRecordIgnoresScratchContents) {
     f.state.scratch.size = garbage;
     std::memset(f.state.scratch.storage, 0x7f, garbage);
     EXPECT_EQ(VertexCost(f.state, end), fresh);
-    EXPECT_EQ(f.state.bestCollapse.storage[VertexIndexOf(*f.map, end)], freshBest);
+    EXPECT_EQ(f.state.bestCollapse.storage[end], freshBest);
 }
 
 TEST(VertexCost, ScratchGrowsToTheLargestNeighbourhoodOnly) {
     PmFixture f(FanMesh(HexagonRing()));
     PrepareCosts(f.state);
-    VertexCost(f.state, f.Slot(1));
-    const uint32_t r = 14, small = 8 * r * 3 + 8 * 3 + 28;
-    EXPECT_EQ(f.state.scratch.size, small);
-    VertexCost(f.state, f.Slot(0));
-    const uint32_t large = 8 * r * 6 + 8 * 6 + 28;
-    EXPECT_EQ(f.state.scratch.size, large);
-    VertexCost(f.state, f.Slot(2));
-    EXPECT_EQ(f.state.scratch.size, large);
+    // Per fan half-edge: a record of ten plane terms and a weight, twice
+    // over (no channels), a cost and a candidate; one spare cost.
+    auto bytes = [](size_t n) { return 8 * 22 * n + 8 * (n + 1) + 4 * n; };
+    VertexCost(f.state, 1);
+    EXPECT_EQ(f.state.scratch.size, bytes(3));
+    VertexCost(f.state, 0);
+    EXPECT_EQ(f.state.scratch.size, bytes(6));
+    VertexCost(f.state, 2);
+    EXPECT_EQ(f.state.scratch.size, bytes(6));
 }
 
 TEST(VertexCost, DegenerateFaceNeverWins) {
@@ -223,8 +228,8 @@ TEST(VertexCost, DegenerateFaceNeverWins) {
     mesh.positions[2] = mesh.positions[1]; // face (0, 1, 2) has zero area
     PmFixture f(mesh);
     PrepareCosts(f.state);
-    EXPECT_EQ(VertexCost(f.state, f.Slot(0)), 1e32);
-    EXPECT_EQ(f.state.bestCollapse.storage[0], nullptr);
+    EXPECT_EQ(VertexCost(f.state, 0), 1e32);
+    EXPECT_EQ(f.state.bestCollapse.storage[0], -1);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "progressive/progressive_mesh.h"
 #include "support/meshes.h"
 #include "trimap/check_trimap.h"
+#include "trimap/trimap_fixtures.h"
 #include "trimap/collapse_record.h"
 
 namespace {
@@ -46,17 +47,17 @@ void ExpectCreatedSound(ProgressiveMesh& pm, const std::string& name) {
     SCOPED_TRACE(name);
     const TriMap& m = *pm.triMap;
     EXPECT_EQ(pm.collapsesApplied, pm.collapses.count);
-    EXPECT_EQ(m.vertexList.count, m.vertexSlots.count - pm.collapses.count);
+    EXPECT_EQ(m.liveVertexCount, m.vertexCount - pm.collapses.count);
     EXPECT_EQ(CheckTriMap(m, pm.wedges), nullptr);
-    const int32_t coarseFaces = m.faceList.count, coarseHalfEdges = m.halfEdgeList.count;
+    const int32_t coarseFaces = m.liveFaceCount, coarseHalfEdges = m.liveHalfEdgeCount;
     UndoAll(pm);
-    EXPECT_EQ(m.vertexList.count, m.vertexSlots.count);
-    EXPECT_EQ(m.faceList.count, m.faceSlots.count);
-    EXPECT_EQ(m.halfEdgeList.count, m.halfEdges.count);
+    EXPECT_EQ(m.liveVertexCount, m.vertexCount);
+    EXPECT_EQ(m.liveFaceCount, m.faceCount);
+    EXPECT_EQ(m.liveHalfEdgeCount, m.halfEdgeCount);
     EXPECT_EQ(CheckTriMap(m, pm.wedges), nullptr);
     ApplyAll(pm);
-    EXPECT_EQ(m.faceList.count, coarseFaces);
-    EXPECT_EQ(m.halfEdgeList.count, coarseHalfEdges);
+    EXPECT_EQ(m.liveFaceCount, coarseFaces);
+    EXPECT_EQ(m.liveHalfEdgeCount, coarseHalfEdges);
     EXPECT_EQ(CheckTriMap(m, pm.wedges), nullptr);
 }
 
@@ -88,7 +89,7 @@ TEST(CreateProgressiveMesh, SharedMeshes) {
         TestMesh mesh;
         ASSERT_TRUE(ReadOff(MeshPath(name), mesh)) << name;
         PmPtr pm = Create(mesh);
-        EXPECT_GT(pm->collapses.count, pm->triMap->vertexSlots.count / 2) << name;
+        EXPECT_GT(pm->collapses.count, pm->triMap->vertexCount / 2) << name;
         ExpectCreatedSound(*pm, name);
     }
 }
@@ -101,8 +102,8 @@ TEST(CreateProgressiveMesh, SameInputSameRecords) {
     ASSERT_EQ(a->collapses.count, b->collapses.count);
     for (int32_t i = 0; i < a->collapses.count; ++i) {
         const CollapseRecord &ra = a->collapses.storage[i], &rb = b->collapses.storage[i];
-        ASSERT_EQ(HalfEdgeIndex(*a->triMap, ra.edge), HalfEdgeIndex(*b->triMap, rb.edge)) << i;
-        ASSERT_EQ(ra.seamStart == nullptr, rb.seamStart == nullptr) << i;
+        ASSERT_EQ(ra.edge, rb.edge) << i;
+        ASSERT_EQ(ra.seamStart, rb.seamStart) << i;
     }
 }
 
@@ -128,7 +129,7 @@ TEST(CreateProgressiveMesh, NoCollapsePossible) {
         ASSERT_NE(pm, nullptr) << c.name;
         EXPECT_EQ(pm->collapses.count, 0) << c.name;
         EXPECT_EQ(pm->collapsesApplied, 0) << c.name;
-        EXPECT_EQ(pm->triMap->faceList.count, c.faces) << c.name;
+        EXPECT_EQ(pm->triMap->liveFaceCount, c.faces) << c.name;
     }
 }
 
@@ -156,11 +157,10 @@ std::set<int32_t> SeamVertices(const ProgressiveMesh& pm, IsSeam isSeam, int32_t
     const TriMap& m = *pm.triMap;
     std::set<int32_t> vertices;
     *seamEdges = 0;
-    for (int32_t e = m.halfEdgeList.head; e != -1; e = m.halfEdgeList.links.storage[e].next) {
-        const HalfEdge* h = &m.halfEdges.storage[e];
-        if (h->face == nullptr || h->twin->face == nullptr || !isSeam(h)) continue;
+    for (int32_t h : LiveHalfEdges(m)) {
+        if (!HasFace(m, h) || !HasFace(m, Twin(m, h)) || !isSeam(h)) continue;
         ++*seamEdges;
-        vertices.insert(VertexIndexOf(m, h->vertex));
+        vertices.insert(HeadOf(m, h));
     }
     return vertices;
 }
@@ -172,10 +172,10 @@ TEST(CreateProgressiveMesh, UvSeamAndTagBorderSurviveToTheCoarsestLevel) {
     TestMesh mesh = MakeTorus(24, 16, options);
     PmPtr pm = Create(mesh);
     const WedgeTable& wedges = *pm->wedges;
-    auto tagBorder = [&](const HalfEdge* h) {
-        return wedges.faceTags[FaceIndexOf(*pm->triMap, h->face)] != wedges.faceTags[FaceIndexOf(*pm->triMap, h->twin->face)];
+    auto tagBorder = [&](int32_t h) {
+        return wedges.faceTags[FaceOf(*pm->triMap, h)] != wedges.faceTags[FaceOf(*pm->triMap, Twin(*pm->triMap, h))];
     };
-    auto uvSeam = [&](const HalfEdge* h) { return IsSeamEdge(wedges, h) && !tagBorder(h); };
+    auto uvSeam = [&](int32_t h) { return IsSeamEdge(wedges, h) && !tagBorder(h); };
     int32_t coarseTag = 0, coarseUv = 0, fullTag = 0, fullUv = 0;
     std::set<int32_t> coarseTagVertices = SeamVertices(*pm, tagBorder, &coarseTag);
     std::set<int32_t> coarseUvVertices = SeamVertices(*pm, uvSeam, &coarseUv);
@@ -188,7 +188,7 @@ TEST(CreateProgressiveMesh, UvSeamAndTagBorderSurviveToTheCoarsestLevel) {
     EXPECT_LT(coarseTag, fullTag);
     for (int32_t v : coarseTagVertices) EXPECT_TRUE(fullTagVertices.count(v)) << v;
     for (int32_t v : coarseUvVertices) EXPECT_TRUE(fullUvVertices.count(v) || fullTagVertices.count(v)) << v;
-    EXPECT_GT(pm->collapses.count, pm->triMap->vertexSlots.count / 2);
+    EXPECT_GT(pm->collapses.count, pm->triMap->vertexCount / 2);
 }
 
 } // namespace

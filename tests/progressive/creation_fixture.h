@@ -14,6 +14,7 @@
 #include "support/working_copies.h"
 #include "trimap/build_trimap.h"
 #include "trimap/collapse_record.h"
+#include "trimap/trimap_fixtures.h"
 
 // Owns a TriMap, its wedge table, a ProgressiveMesh set up over them and a
 // SimplifyState for it. Only positions, indices, uv and tags are read: the
@@ -28,7 +29,7 @@ struct PmFixture {
         const uint32_t v = mesh.VertexCount();
         const uint32_t t = mesh.TriangleCount();
         map = new TriMap;
-        InitTriMap(*map, v, t);
+        InitTriMap(*map);
         EXPECT_TRUE(BuildTriMap(*map, v, mesh.positions.data(), t, mesh.indices.data()));
         MeshData data = mesh.Data();
         data.normals = data.uv2 = data.colors = nullptr;
@@ -46,12 +47,11 @@ struct PmFixture {
     PmFixture(const PmFixture&) = delete;
     PmFixture& operator=(const PmFixture&) = delete;
 
-    HalfEdge* Edge(int32_t a, int32_t b) const {
-        HalfEdge* h = FindHalfEdge(*map, a, b);
-        EXPECT_NE(h, nullptr) << "no half-edge " << a << " -> " << b;
+    int32_t Edge(int32_t a, int32_t b) const {
+        const int32_t h = FindHalfEdge(*map, a, b);
+        EXPECT_GE(h, 0) << "no half-edge " << a << " -> " << b;
         return h;
     }
-    HalfEdge** Slot(int32_t vertex) const { return &map->vertexSlots.storage[vertex]; }
 };
 
 // n x n quads over [0, n]^2 in z = 0 (integer coordinates).
@@ -103,12 +103,12 @@ inline TestMesh TetrahedronMesh() {
     return m;
 }
 
-inline uint32_t CountFanSteps(const HalfEdge* start) {
+inline uint32_t CountFanSteps(const TriMap& m, int32_t start) {
     uint32_t steps = 0;
-    const HalfEdge* s = start;
+    int32_t s = start;
     do {
         ++steps;
-        s = s->next->twin;
+        s = NextInFan(m, s);
     } while (s != start && steps < 100000);
     return steps;
 }
@@ -117,18 +117,19 @@ inline uint32_t CountFanSteps(const HalfEdge* start) {
 // every live vertex must equal a fresh count on the current mesh.
 inline void ExpectSeamStateCurrent(const SimplifyState& state) {
     const TriMap& m = *state.triMap;
-    for (int32_t e = m.halfEdgeList.head; e != -1; e = m.halfEdgeList.links.storage[e].next) {
-        const HalfEdge* h = &m.halfEdges.storage[e];
-        ASSERT_EQ(state.seamFlags.storage[e], IsSeamEdge(*state.wedges, h) ? 1 : 0) << "half-edge " << e;
+    for (int32_t e = 0; e < m.halfEdgeCount; ++e) {
+        if (!IsLiveHalfEdge(m, e)) continue;
+        ASSERT_EQ(state.seamFlags.storage[e], IsSeamEdge(*state.wedges, e) ? 1 : 0) << "half-edge " << e;
     }
-    for (int32_t x = m.vertexList.head; x != -1; x = m.vertexList.links.storage[x].next) {
-        const HalfEdge* start = m.vertexSlots.storage[x];
+    for (int32_t x = 0; x < m.vertexCount; ++x) {
+        if (!IsLiveVertex(m, x)) continue;
+        const int32_t start = m.vertexSlots[x];
         uint32_t seams = 0, steps = 0;
-        const HalfEdge* s = start;
+        int32_t s = start;
         do {
             ++steps;
             if (IsSeamEdge(*state.wedges, s)) ++seams;
-            s = s->next->twin;
+            s = NextInFan(m, s);
         } while (s != start && steps < 100000);
         ASSERT_EQ(state.valences.storage[x], steps) << "vertex " << x;
         ASSERT_EQ(state.seamCounts.storage[x], seams) << "vertex " << x;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "creation_fixture.h"
 #include "progressive/edge_collapse.h"
@@ -148,8 +150,8 @@ TEST(CanCollapse, RefusesEachRuleAndAdmitsTheNeighbouringCase) {
 TEST(CanCollapse, ComparisonsOnTheZeroAreaFaceAreAllFalse) {
     PmFixture f(SlitDisk(360));
     InitSeamState(f.state);
-    const Vec3 pu = f.map->positions.storage[0], pv = f.map->positions.storage[1];
-    const Vec3 pa = f.map->positions.storage[6], pb = f.map->positions.storage[5];
+    const Vec3 pu = f.map->positions[0], pv = f.map->positions[1];
+    const Vec3 pa = f.map->positions[6], pb = f.map->positions[5];
     const Vec3 n1 = Normalised(Cross(pa - pu, pb - pu)), n2 = Normalised(Cross(pa - pv, pb - pv));
     const Vec3 d1 = Normalised(pb - pv), d2 = Normalised(pa - pv);
     EXPECT_FALSE(Dot(n1, n2) < 0.0);
@@ -184,16 +186,14 @@ TEST(CanCollapse, LoneTriangleAndTetrahedronRefuseEveryHalfEdge) {
     triangle.indices = {0, 1, 2};
     PmFixture lone(triangle);
     InitSeamState(lone.state);
-    for (int32_t e = 0; e < lone.map->halfEdges.count; ++e)
-        EXPECT_FALSE(CanCollapse(lone.state, &lone.map->halfEdges.storage[e])) << e;
+    for (int32_t e = 0; e < lone.map->halfEdgeCount; ++e) EXPECT_FALSE(CanCollapse(lone.state, e)) << e;
 
     PmFixture tetra(TetrahedronMesh());
     InitSeamState(tetra.state);
-    ASSERT_EQ(tetra.map->halfEdges.count, 12);
+    ASSERT_EQ(tetra.map->halfEdgeCount, 12);
     for (int32_t e = 0; e < 12; ++e) {
-        const HalfEdge* h = &tetra.map->halfEdges.storage[e];
-        EXPECT_TRUE(IsTetrahedronEdge(h)) << e;
-        EXPECT_FALSE(CanCollapse(tetra.state, h)) << e;
+        EXPECT_TRUE(IsTetrahedronEdge(*tetra.map, e)) << e;
+        EXPECT_FALSE(CanCollapse(tetra.state, e)) << e;
     }
 }
 
@@ -202,8 +202,7 @@ TEST(IsTetrahedronEdge, FalseOnLargerClosedSurfaces) {
     octahedron.positions = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
     octahedron.indices = {0, 2, 4, 2, 1, 4, 1, 3, 4, 3, 0, 4, 2, 0, 5, 1, 2, 5, 3, 1, 5, 0, 3, 5};
     PmFixture f(octahedron);
-    for (int32_t e = 0; e < f.map->halfEdges.count; ++e)
-        EXPECT_FALSE(IsTetrahedronEdge(&f.map->halfEdges.storage[e])) << e;
+    for (int32_t e = 0; e < f.map->halfEdgeCount; ++e) EXPECT_FALSE(IsTetrahedronEdge(*f.map, e)) << e;
 }
 
 TEST(CanCollapse, EdgesOfAFacelessTriangleAreRefusedByTheLinkCondition) {
@@ -227,56 +226,85 @@ TEST(CanCollapse, EdgesOfAFacelessTriangleAreRefusedByTheLinkCondition) {
 }
 
 // The link condition as first written: for every neighbour N of U, walk N's
-// fan looking for an edge to V. The library stamps V's neighbours instead.
-bool LiteralLinkCondition(const HalfEdge* h) {
-    const HalfEdge* g = h->twin;
-    const HalfEdge* startA = *g->vertex;
-    const HalfEdge* a = startA;
+// fan looking for an edge to V. The library stamps U's neighbours instead.
+bool LiteralLinkCondition(const TriMap& m, int32_t h) {
+    const int32_t g = Twin(m, h);
+    const int32_t startA = m.vertexSlots[HeadOf(m, g)];
+    int32_t a = startA;
     do {
-        HalfEdge** n = a->twin->vertex;
-        const HalfEdge* startB = *n;
-        const HalfEdge* b = startB;
+        const int32_t n = HeadOf(m, Twin(m, a));
+        const int32_t startB = m.vertexSlots[n];
+        int32_t b = startB;
         do {
-            if (b->twin->vertex == h->vertex) {
-                bool accept = h->face != nullptr && n == h->next->vertex;
-                if (!accept && !(g->face != nullptr && n == g->next->vertex)) return false;
+            if (HeadOf(m, Twin(m, b)) == HeadOf(m, h)) {
+                bool accept = HasFace(m, h) && n == HeadOf(m, Next(m, h));
+                if (!accept && !(HasFace(m, g) && n == HeadOf(m, Next(m, g)))) return false;
             }
-            b = b->next->twin;
+            b = NextInFan(m, b);
         } while (b != startB);
-        a = a->next->twin;
+        a = NextInFan(m, a);
     } while (a != startA);
     return true;
 }
 
-TEST(PassesLinkCondition, AgreesWithTheLiteralWalkAtEveryLevel) {
-    TestMesh cow, holes;
-    ASSERT_TRUE(ReadOff(MeshPath("cow.off"), cow));
-    ASSERT_TRUE(ReadOff(MeshPath("holes.off"), holes));
-    TorusOptions seams;
-    seams.uv = seams.tags = true;
-    TestMesh slit = GridMesh(8);
-    AddSlitUv(slit, 1.0, 3, 4);
-    const TestMesh meshes[] = {Clean(cow).mesh, Clean(holes).mesh, MakeTorus(16, 9, seams), slit};
+// Runs the simplification of each mesh and, every stride steps, asks check
+// about every live half-edge; check returns whether the step in question
+// refused it. Returns the refusals and the questions asked.
+std::pair<int32_t, int32_t> AskAtLevels(const std::vector<TestMesh>& meshes, int32_t stride,
+                                        const std::function<bool(PmFixture&, int32_t)>& check) {
     int32_t refused = 0, checked = 0;
     for (const TestMesh& mesh : meshes) {
         PmFixture f(mesh);
         StartSimplify(f.pm, f.state);
-        const TriMap& m = *f.map;
         int32_t step = 0;
         do {
-            if (step++ % 97 != 0) continue;
-            for (int32_t e = m.halfEdgeList.head; e != -1; e = m.halfEdgeList.links.storage[e].next) {
-                const HalfEdge* h = &m.halfEdges.storage[e];
-                bool literal = LiteralLinkCondition(h);
-                ASSERT_EQ(PassesLinkCondition(f.state, h), literal) << "half-edge " << e << " at step " << step;
-                refused += literal ? 0 : 1;
+            if (step++ % stride != 0) continue;
+            for (int32_t e : LiveHalfEdges(*f.map)) {
+                refused += check(f, e) ? 1 : 0;
                 ++checked;
+                if (::testing::Test::HasFatalFailure()) return {refused, checked};
             }
         } while (CollapseStep(f.pm, f.state));
     }
+    return {refused, checked};
+}
+
+std::vector<TestMesh> LevelMeshes(TestMesh last) {
+    TestMesh cow, holes;
+    EXPECT_TRUE(ReadOff(MeshPath("cow.off"), cow));
+    EXPECT_TRUE(ReadOff(MeshPath("holes.off"), holes));
+    TorusOptions seams;
+    seams.uv = seams.tags = true;
+    return {Clean(cow).mesh, Clean(holes).mesh, MakeTorus(16, 9, seams), std::move(last)};
+}
+
+TEST(PassesLinkCondition, AgreesWithTheLiteralWalkAtEveryLevel) {
+    TestMesh slit = GridMesh(8);
+    AddSlitUv(slit, 1.0, 3, 4);
+    const auto [refused, checked] = AskAtLevels(LevelMeshes(slit), 97, [](PmFixture& f, int32_t e) {
+        const bool literal = LiteralLinkCondition(*f.map, e);
+        EXPECT_EQ(PassesLinkCondition(f.state, e), literal) << "half-edge " << e;
+        return !literal;
+    });
     // Both answers occur often enough for the comparison to mean something.
     EXPECT_GT(refused, 100);
     EXPECT_GT(checked, 10 * refused);
+}
+
+// The ring form of the geometric step (gathered side normals, directions
+// shared between neighbouring faces, two lanes at a time) against the
+// face-by-face walk, for every live half-edge at levels of noisy and seamed
+// meshes, where faces do flip and needles do occur.
+TEST(PassesGeometry, RingAgreesWithTheWalkAtEveryLevel) {
+    const auto [refused, checked] = AskAtLevels(LevelMeshes(SlitDisk(40)), 397, [](PmFixture& f, int32_t e) {
+        const TriMap& m = *f.map;
+        const bool walk = PassesGeometry(m, e);
+        PrepareChecks(f.state, HeadOf(m, Twin(m, e)));
+        EXPECT_EQ(PassesPreparedGeometry(f.state, e), walk) << "half-edge " << e;
+        return !walk;
+    });
+    EXPECT_GT(refused, 1000);
+    EXPECT_GT(checked - refused, 1000);
 }
 
 TEST(CollapseEdge, SeamStateAroundTheKeptVertexMatchesTheNewMesh) {
@@ -317,7 +345,7 @@ TEST(CollapseEdge, SeamStateCurrentAfterEachAdmittedKind) {
         SCOPED_TRACE(c.what);
         PmFixture f(c.mesh());
         InitSeamState(f.state);
-        HalfEdge* h = f.Edge(c.a, c.b);
+        const int32_t h = f.Edge(c.a, c.b);
         ASSERT_TRUE(CanCollapse(f.state, h));
         CollapseEdge(f.pm, f.state, h);
         EXPECT_EQ(CheckTriMap(*f.map, f.wedges), nullptr);
@@ -328,20 +356,20 @@ TEST(CollapseEdge, SeamStateCurrentAfterEachAdmittedKind) {
 TEST(CollapseEdge, RecordsAppliesAndSavesWedges) {
     PmFixture f(FanMesh(HexagonRing()));
     InitSeamState(f.state);
-    const int32_t liveVertices = f.map->vertexList.count;
-    const int32_t liveFaces = f.map->faceList.count;
-    HalfEdge* h = f.Edge(0, 1);
+    const int32_t liveVertices = f.map->liveVertexCount;
+    const int32_t liveFaces = f.map->liveFaceCount;
+    const int32_t h = f.Edge(0, 1);
     CollapseRecord r = CollapseEdge(f.pm, f.state, h);
     EXPECT_EQ(r.edge, h);
-    EXPECT_EQ(f.map->vertexList.count, liveVertices - 1);
-    EXPECT_EQ(f.map->faceList.count, liveFaces - 2);
+    EXPECT_EQ(f.map->liveVertexCount, liveVertices - 1);
+    EXPECT_EQ(f.map->liveFaceCount, liveFaces - 2);
     EXPECT_EQ(r.savedWedgeFirst, 0u);
     EXPECT_EQ(static_cast<uint32_t>(f.pm.savedWedges.count), r.savedWedgeCount);
     EXPECT_EQ(CheckTriMap(*f.map, f.wedges), nullptr);
     ExpectSeamStateCurrent(f.state);
     UndoCollapse(*f.map, *f.wedges, r, f.pm.savedWedges);
-    EXPECT_EQ(f.map->vertexList.count, liveVertices);
-    EXPECT_EQ(f.map->faceList.count, liveFaces);
+    EXPECT_EQ(f.map->liveVertexCount, liveVertices);
+    EXPECT_EQ(f.map->liveFaceCount, liveFaces);
     EXPECT_EQ(CheckTriMap(*f.map, f.wedges), nullptr);
 }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "brevane.h"
+#include "foundation/allocation.h"
 #include "progressive/lod_extraction.h"
 #include "progressive/progressive_mesh.h"
 #include "support/meshes.h"
@@ -72,10 +73,10 @@ inline std::vector<uint32_t> CyclicTriples(const std::vector<uint32_t>& indices)
 // through all records; leaves the mesh at the coarsest level.
 inline std::vector<uint32_t> FaceCountPerLevel(ProgressiveMesh& pm) {
     while (pm.collapsesApplied > 0) UndoLastCollapse(pm);
-    std::vector<uint32_t> faces{static_cast<uint32_t>(pm.triMap->faceList.count)};
+    std::vector<uint32_t> faces{static_cast<uint32_t>(pm.triMap->liveFaceCount)};
     while (pm.collapsesApplied < pm.collapses.count) {
         ApplyNextCollapse(pm);
-        faces.push_back(static_cast<uint32_t>(pm.triMap->faceList.count));
+        faces.push_back(static_cast<uint32_t>(pm.triMap->liveFaceCount));
     }
     return faces;
 }
@@ -102,10 +103,10 @@ inline std::vector<uint32_t> CleanSources(TestMesh& mesh) {
 // vertex) recorded and applied in order. Freed by the destroy export.
 inline ProgressiveMeshPtr HandBuilt(const std::vector<Vec3>& positions, const std::vector<uint32_t>& triangles,
                                     const std::vector<std::pair<int32_t, int32_t>>& collapses) {
-    ProgressiveMesh* pm = new ProgressiveMesh();
+    ProgressiveMesh* pm = NewRecord<ProgressiveMesh>();
     const uint32_t v = static_cast<uint32_t>(positions.size()), t = static_cast<uint32_t>(triangles.size() / 3);
-    pm->triMap = new TriMap;
-    InitTriMap(*pm->triMap, v, t);
+    pm->triMap = NewRecord<TriMap>();
+    InitTriMap(*pm->triMap);
     BuildTriMap(*pm->triMap, v, positions.data(), t, triangles.data());
     MeshData mesh = {};
     mesh.vertexCount = v;
@@ -114,8 +115,8 @@ inline ProgressiveMeshPtr HandBuilt(const std::vector<Vec3>& positions, const st
     InitArray(pm->collapses, 1);
     InitArray(pm->savedWedges, 1);
     for (auto [u, keep] : collapses) {
-        HalfEdge* e = FindHalfEdge(*pm->triMap, u, keep);
-        if (!e) {
+        const int32_t e = FindHalfEdge(*pm->triMap, u, keep);
+        if (e < 0) {
             ADD_FAILURE() << "no edge from " << u << " to " << keep;
             continue;
         }

@@ -7,7 +7,6 @@
 #include <numeric>
 
 #include "foundation/assertions.h"
-#include "foundation/sorting.h"
 #include "level_support.h"
 
 namespace {
@@ -81,9 +80,8 @@ TEST(LevelTargets, LoneTriangleHasOneLevel) {
     }
 }
 
-// Faces relinked by undos sit at the tail of the live list; the output is
-// still in ascending face order, and full detail comes back with every face
-// in its own cyclic order.
+// After moves both ways the output is in ascending face order, and full
+// detail comes back with every face in its own cyclic order.
 TEST(LevelOutput, AscendingAndUnreflectedAfterUndos) {
     TestMesh torus = SeamedTorus(16, 12);
     ProgressiveMeshPtr pm = Create(torus);
@@ -92,18 +90,11 @@ TEST(LevelOutput, AscendingAndUnreflectedAfterUndos) {
     const std::vector<uint32_t> fullIndices(full.indices, full.indices + 3 * full.triangleCount);
     Brevane_DestroyMeshDesc(&full);
 
-    bool sawUnorderedList = false;
     for (uint32_t target : {0u, 300u, 120u, 250u, 20u}) {
-        ReadLevel(pm.get(), target);
-        std::vector<uint32_t> walk;
-        const LiveList& list = pm->triMap->faceList;
-        for (int32_t f = list.head; f != -1; f = list.links.storage[f].next) walk.push_back(static_cast<uint32_t>(f));
-        sawUnorderedList = sawUnorderedList || !std::is_sorted(walk.begin(), walk.end());
         const Level level = ReadLevel(pm.get(), target);
         EXPECT_TRUE(std::is_sorted(level.source.begin(), level.source.end()));
         EXPECT_TRUE(std::adjacent_find(level.source.begin(), level.source.end()) == level.source.end());
     }
-    EXPECT_TRUE(sawUnorderedList) << "the moves never left the live list out of order";
 
     const Level back = ReadLevel(pm.get(), static_cast<uint32_t>(fullIndices.size() / 3));
     std::vector<uint32_t> all(fullIndices.size() / 3);
@@ -112,9 +103,9 @@ TEST(LevelOutput, AscendingAndUnreflectedAfterUndos) {
     EXPECT_EQ(CyclicTriples(back.indices), CyclicTriples(fullIndices));
 }
 
-// The radix sort of the live faces gives the comparison sort's order, over
-// face counts that need one, two and three digit passes' worth of bound.
-TEST(LevelOutput, SortedLiveFacesMatchesComparisonSort) {
+// The scan of the live bits lists exactly the live faces, ascending, over
+// face counts that end inside a word and levels reached both ways.
+TEST(LevelOutput, SortedLiveFacesListsTheLiveFacesAscending) {
     for (uint32_t rings : {6u, 40u}) {
         TestMesh torus = SeamedTorus(rings, 30);
         ProgressiveMeshPtr pm = Create(torus);
@@ -122,9 +113,9 @@ TEST(LevelOutput, SortedLiveFacesMatchesComparisonSort) {
             ReadLevel(pm.get(), target);
             const TriMap& m = *pm->triMap;
             std::vector<uint32_t> expected;
-            for (int32_t f = m.faceList.head; f != -1; f = m.faceList.links.storage[f].next)
-                expected.push_back(static_cast<uint32_t>(f));
-            SortAscending(expected.data(), expected.data() + expected.size());
+            for (int32_t f = 0; f < m.faceCount; ++f)
+                if (IsLiveFace(m, f)) expected.push_back(static_cast<uint32_t>(f));
+            ASSERT_EQ(expected.size(), static_cast<size_t>(m.liveFaceCount));
             std::vector<uint32_t> sorted(expected.size());
             SortedLiveFaces(m, sorted.data());
             EXPECT_EQ(sorted, expected);
@@ -261,7 +252,7 @@ TEST(LevelOutput, AbsentAttributesAreNullAndOldBlocksStayTheHosts) {
         EXPECT_EQ(level.uv2, out.uv2);
         EXPECT_EQ(level.colors, out.colors);
         EXPECT_NE(level.triangleTags, nullptr);
-        EXPECT_EQ(level.triangleCount, static_cast<uint32_t>(pm->triMap->faceList.count));
+        EXPECT_EQ(level.triangleCount, static_cast<uint32_t>(pm->triMap->liveFaceCount));
         Brevane_Deallocate(level.indices);
         Brevane_Deallocate(level.triangleTags);
         Brevane_DestroyMeshDesc(&out);

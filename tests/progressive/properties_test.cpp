@@ -61,9 +61,9 @@ void ExpectConsistentOrientation(const ProgressiveMesh& pm, const Level& level) 
     const TriMap& m = *pm.triMap;
     std::set<std::pair<int32_t, int32_t>> edges;
     for (size_t j = 0; j < level.source.size(); ++j) {
-        const HalfEdge* h = m.faceSlots.storage[level.source[j]];
-        for (int k = 0; k < 3; ++k, h = h->next) {
-            auto e = std::make_pair(VertexIndexOf(m, h->vertex), VertexIndexOf(m, h->next->vertex));
+        int32_t h = FaceSlot(m, static_cast<int32_t>(level.source[j]));
+        for (int k = 0; k < 3; ++k, h = Next(m, h)) {
+            auto e = std::make_pair(HeadOf(m, h), HeadOf(m, Next(m, h)));
             ASSERT_TRUE(edges.insert(e).second) << "directed edge twice at face " << level.source[j];
         }
     }
@@ -74,8 +74,8 @@ void ExpectConsistentOrientation(const ProgressiveMesh& pm, const Level& level) 
 void ExpectCornersAtTheirPositions(const ProgressiveMesh& pm, const Level& level, const float* wedgePositions) {
     const TriMap& m = *pm.triMap;
     for (size_t j = 0; j < level.source.size(); ++j) {
-        const HalfEdge* h = m.faceSlots.storage[level.source[j]];
-        const Vec3 corners[3] = {HeadPosition(m, h), HeadPosition(m, h->next), HeadPosition(m, h->prev)};
+        const int32_t h = FaceSlot(m, static_cast<int32_t>(level.source[j]));
+        const Vec3 corners[3] = {HeadPosition(m, h), HeadPosition(m, Next(m, h)), HeadPosition(m, Prev(m, h))};
         auto at = [&](uint32_t w, const Vec3& p) {
             const float* q = &wedgePositions[3 * w];
             return q[0] == static_cast<float>(p.x) && q[1] == static_cast<float>(p.y) && q[2] == static_cast<float>(p.z);
@@ -102,7 +102,7 @@ struct ReferenceWedges {
     explicit ReferenceWedges(TestMesh& mesh) {
         CleanedMesh c = Clean(mesh);
         const MeshData cleaned = c.mesh.Data();
-        InitTriMap(map, cleaned.vertexCount, cleaned.triangleCount);
+        InitTriMap(map);
         BuildTriMap(map, cleaned.vertexCount, cleaned.positions, cleaned.triangleCount, cleaned.indices);
         index = BuildWedgeTable(cleaned, map, c.sources.data());
     }
@@ -127,7 +127,7 @@ void ExpectFullDetailIsReference(ProgressiveMesh* pm, const ReferenceWedges& ref
     ASSERT_EQ(out.vertexCount, wedges.wedgeCount);
     std::vector<double> positions(3 * w);
     for (size_t i = 0; i < w; ++i) {
-        const Vec3 p = ref.map.positions.storage[wedges.wedgeVertex[i]];
+        const Vec3 p = ref.map.positions[wedges.wedgeVertex[i]];
         positions[3 * i] = p.x;
         positions[3 * i + 1] = p.y;
         positions[3 * i + 2] = p.z;
@@ -137,7 +137,7 @@ void ExpectFullDetailIsReference(ProgressiveMesh* pm, const ReferenceWedges& ref
     ExpectFloats(out.uv, wedges.wedgeUv, 2 * w, "uv");
     ExpectFloats(out.uv2, wedges.wedgeUv2, 2 * w, "uv2");
     ExpectFloats(out.colors, wedges.wedgeColors, 4 * w, "colors");
-    ASSERT_EQ(out.triangleCount, static_cast<uint32_t>(ref.map.faceSlots.count));
+    ASSERT_EQ(out.triangleCount, static_cast<uint32_t>(ref.map.faceCount));
     std::vector<uint32_t> expected(3 * static_cast<size_t>(out.triangleCount));
     for (size_t t = 0; t < expected.size(); ++t) expected[t] = static_cast<uint32_t>(wedges.wedgeOf[t]);
     EXPECT_EQ(CyclicTriples(std::vector<uint32_t>(out.indices, out.indices + expected.size())),
@@ -256,18 +256,17 @@ TEST(LevelProperties, LiftFillsFacesFromNeighbours) {
         const TriMap& m = *pm->triMap;
         while (pm->collapsesApplied > 0) {
             const CollapseRecord& r = pm->collapses.storage[pm->collapsesApplied - 1];
-            HalfEdge** restored[2] = {r.edge->face, r.edge->twin->face};
+            const int32_t restored[2] = {FaceOf(m, r.edge), FaceOf(m, Twin(m, r.edge))};
             UndoLastCollapse(*pm);
-            for (HalfEdge** face : restored) {
-                if (!face) continue;
-                const HalfEdge* h = *face;
-                const int32_t label = labels[FaceIndexOf(m, face)];
+            for (int32_t face : restored) {
+                if (face < 0) continue;
+                const int32_t h = FaceSlot(m, face);
+                const int32_t label = labels[face];
                 std::vector<int32_t> choices;
-                for (const HalfEdge* outer : {h->next->twin, h->prev->twin})
-                    if (outer->face) choices.push_back(labels[FaceIndexOf(m, outer->face)]);
-                if (choices.empty()) choices.push_back(given[FaceIndexOf(m, face)]);
-                ASSERT_NE(std::find(choices.begin(), choices.end(), label), choices.end())
-                    << "face " << FaceIndexOf(m, face);
+                for (int32_t outer : {NextInFan(m, h), Twin(m, Prev(m, h))})
+                    if (HasFace(m, outer)) choices.push_back(labels[FaceOf(m, outer)]);
+                if (choices.empty()) choices.push_back(given[face]);
+                ASSERT_NE(std::find(choices.begin(), choices.end(), label), choices.end()) << "face " << face;
             }
         }
         for (int32_t label : labels) ASSERT_GE(label, 0);
@@ -296,24 +295,24 @@ TEST(LevelProperties, NoLevelHoldsAZeroAreaOrRepeatedIndexTriangle) {
         const TriMap& m = *pm->triMap;
         const int32_t* wedgeOf = pm->wedges->wedgeOf;
         int bad = 0;
-        auto check = [&](const HalfEdge* h) {
-            const int32_t w0 = wedgeOf[HalfEdgeIndex(m, h)], w1 = wedgeOf[HalfEdgeIndex(m, h->next)],
-                          w2 = wedgeOf[HalfEdgeIndex(m, h->prev)];
-            const Vec3 p0 = HeadPosition(m, h), p1 = HeadPosition(m, h->next), p2 = HeadPosition(m, h->prev);
+        auto check = [&](int32_t h) {
+            const int32_t w0 = wedgeOf[h], w1 = wedgeOf[Next(m, h)], w2 = wedgeOf[Prev(m, h)];
+            const Vec3 p0 = HeadPosition(m, h), p1 = HeadPosition(m, Next(m, h)), p2 = HeadPosition(m, Prev(m, h));
             const Vec3 n = Cross(p1 - p0, p2 - p0);
             if (w0 == w1 || w1 == w2 || w0 == w2 || !(Dot(n, n) > 0)) ++bad;
         };
         while (pm->collapsesApplied > 0) UndoLastCollapse(*pm);
-        for (int32_t f = m.faceList.head; f != -1; f = m.faceList.links.storage[f].next) check(m.faceSlots.storage[f]);
+        for (int32_t f = 0; f < m.faceCount; ++f)
+            if (IsLiveFace(m, f)) check(FaceSlot(m, f));
         EXPECT_EQ(bad, 0) << "at full detail";
         while (pm->collapsesApplied < pm->collapses.count) {
-            HalfEdge* const* keptSlot = pm->collapses.storage[pm->collapsesApplied].edge->vertex;
+            const int32_t keptVertex = HeadOf(m, pm->collapses.storage[pm->collapsesApplied].edge);
             ApplyNextCollapse(*pm);
-            const HalfEdge* const kept = *keptSlot;
-            const HalfEdge* s = kept;
+            const int32_t kept = m.vertexSlots[keptVertex];
+            int32_t s = kept;
             do {
-                if (s->face) check(s);
-                s = s->next->twin;
+                if (HasFace(m, s)) check(s);
+                s = NextInFan(m, s);
             } while (s != kept);
         }
         EXPECT_EQ(bad, 0) << pm->collapses.count << " collapses";

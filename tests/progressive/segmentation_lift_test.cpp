@@ -39,7 +39,7 @@ int32_t Pick(const PickCase& c) {
     }
     TriMap m;
     const uint32_t v = static_cast<uint32_t>(p.size()), t = static_cast<uint32_t>(tris.size() / 3);
-    InitTriMap(m, v, t);
+    InitTriMap(m);
     EXPECT_TRUE(BuildTriMap(m, v, p.data(), t, tris.data()));
     const int32_t label = PickLabel(m, labels.data(), 0);
     DestroyTriMap(m);
@@ -69,13 +69,13 @@ TEST(PickLabel, FaceNormalIsUnitAndIndependentOfTheSlot) {
     const std::vector<Vec3> p = {{0, 0, 0}, {3, 0, 0}, {0, 0, 5}};
     const std::vector<uint32_t> tris = {0, 1, 2};
     TriMap m;
-    InitTriMap(m, 3, 1);
+    InitTriMap(m);
     ASSERT_TRUE(BuildTriMap(m, 3, p.data(), 1, tris.data()));
     const Vec3 n = FaceNormal(m, 0);
     EXPECT_DOUBLE_EQ(n.x, 0.0);
     EXPECT_DOUBLE_EQ(n.y, -1.0);
     EXPECT_DOUBLE_EQ(n.z, 0.0);
-    m.faceSlots.storage[0] = m.faceSlots.storage[0]->next;
+    m.faceCorners[0] = 1;
     const Vec3 rotated = FaceNormal(m, 0);
     EXPECT_NEAR(rotated.y, -1.0, 1e-15);
     DestroyTriMap(m);
@@ -91,7 +91,7 @@ TEST(LiftExport, RestoredFacesTakeTheirOuterNeighboursLabels) {
     Brevane_LiftSegmentationFromLod(pm.get(), labels.data());
     EXPECT_EQ(labels, std::vector<int32_t>({7, 7, 7, 9, 9, 9}));
     EXPECT_EQ(pm->collapsesApplied, 0);
-    EXPECT_EQ(pm->triMap->faceList.count, 6);
+    EXPECT_EQ(pm->triMap->liveFaceCount, 6);
 }
 
 TEST(LiftExport, FullDetailAndUniformLabels) {

@@ -1,6 +1,7 @@
 // The simplification loop, driven step by step over small meshes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -13,13 +14,13 @@
 
 namespace {
 
-std::set<int32_t> NeighboursAndSelf(const TriMap& m, HalfEdge** v) {
-    std::set<int32_t> ring = {VertexIndexOf(m, v)};
-    const HalfEdge* start = *v;
-    const HalfEdge* s = start;
+std::set<int32_t> NeighboursAndSelf(const TriMap& m, int32_t v) {
+    std::set<int32_t> ring = {v};
+    const int32_t start = m.vertexSlots[v];
+    int32_t s = start;
     do {
-        ring.insert(VertexIndexOf(m, s->twin->vertex));
-        s = s->next->twin;
+        ring.insert(HeadOf(m, Twin(m, s)));
+        s = NextInFan(m, s);
     } while (s != start);
     return ring;
 }
@@ -27,51 +28,57 @@ std::set<int32_t> NeighboursAndSelf(const TriMap& m, HalfEdge** v) {
 double KeyOf(const SimplifyState& state, int32_t x) { return state.heap.keys[state.heap.indexOf[x]]; }
 
 // Runs the loop one step at a time and checks, after every step, what the
-// step must leave behind: a sound TriMap, current seam state, face records
-// equal to fresh ones, and V and its neighbours keyed by their fresh cost.
+// step must leave behind: a sound TriMap, current seam state, attribute
+// blocks equal to fresh ones, and V and its neighbours keyed by their fresh
+// cost.
 void DriveAndCheck(TestMesh mesh, int32_t minimumCollapses) {
     PmFixture f(std::move(mesh));
     StartSimplify(f.pm, f.state);
     const TriMap& m = *f.map;
-    const size_t recordDoubles = static_cast<size_t>(f.state.faceQuadrics.recordDoubles);
+    const size_t recordDoubles = static_cast<size_t>(f.state.faceGradients.recordDoubles);
     std::vector<double> records;
     int32_t steps = 0;
     for (;;) {
-        const int32_t liveBefore = m.vertexList.count;
+        const int32_t liveBefore = m.liveVertexCount;
         if (f.state.heap.size > 0) {
             int32_t u = f.state.heap.elements[0];
-            HalfEdge* h = f.state.bestCollapse.storage[u];
+            const int32_t h = f.state.bestCollapse.storage[u];
             // The top's stored collapse is still admissible when it is taken.
-            if (h != nullptr) {
+            if (h >= 0) {
                 ASSERT_TRUE(CanCollapse(f.state, h)) << "step " << steps;
             }
         }
-        HalfEdge* taken = f.state.heap.size > 0 ? f.state.bestCollapse.storage[f.state.heap.elements[0]] : nullptr;
+        const int32_t taken = f.state.heap.size > 0 ? f.state.bestCollapse.storage[f.state.heap.elements[0]] : -1;
         if (!CollapseStep(f.pm, f.state)) {
-            ASSERT_EQ(taken, nullptr);
+            ASSERT_EQ(taken, -1);
             break;
         }
         ++steps;
         ASSERT_EQ(f.pm.collapses.count, steps);
         ASSERT_EQ(f.pm.collapses.storage[steps - 1].edge, taken);
-        ASSERT_EQ(m.vertexList.count, liveBefore - 1);
+        ASSERT_EQ(m.liveVertexCount, liveBefore - 1);
         ASSERT_EQ(CheckTriMap(m, f.wedges), nullptr) << "step " << steps;
         ExpectSeamStateCurrent(f.state);
 
-        records.assign(f.state.faceQuadrics.storage, f.state.faceQuadrics.storage + recordDoubles * m.faceSlots.count);
-        for (int32_t face = m.faceList.head; face != -1; face = m.faceList.links.storage[face].next) {
-            FaceQuadric(f.state, face);
-            ASSERT_EQ(std::memcmp(&records[recordDoubles * face], f.state.faceQuadrics.storage + recordDoubles * face,
-                                  recordDoubles * sizeof(double)),
-                      0)
-                << "stale record of face " << face << " after step " << steps;
+        if (recordDoubles > 0) {
+            records.assign(f.state.faceGradients.storage,
+                           f.state.faceGradients.storage + recordDoubles * m.faceCount);
+            for (int32_t face = 0; face < m.faceCount; ++face) {
+                if (!IsLiveFace(m, face)) continue;
+                FaceGradients(f.state, face);
+                ASSERT_EQ(std::memcmp(&records[recordDoubles * face],
+                                      f.state.faceGradients.storage + recordDoubles * face,
+                                      recordDoubles * sizeof(double)),
+                          0)
+                    << "stale attribute blocks of face " << face << " after step " << steps;
+            }
         }
 
-        HalfEdge** v = taken->vertex;
+        const int32_t v = HeadOf(m, taken);
         for (int32_t x : NeighboursAndSelf(m, v)) {
-            HalfEdge* stored = f.state.bestCollapse.storage[x];
+            const int32_t stored = f.state.bestCollapse.storage[x];
             double key = KeyOf(f.state, x);
-            ASSERT_EQ(VertexCost(f.state, &m.vertexSlots.storage[x]), key) << "vertex " << x;
+            ASSERT_EQ(VertexCost(f.state, x), key) << "vertex " << x;
             ASSERT_EQ(f.state.bestCollapse.storage[x], stored) << "vertex " << x;
         }
         if (::testing::Test::HasFatalFailure()) return;
@@ -79,7 +86,7 @@ void DriveAndCheck(TestMesh mesh, int32_t minimumCollapses) {
     EXPECT_GE(steps, minimumCollapses);
     // Every vertex left has the mark when the run stops on a null collapse.
     for (uint32_t i = 0; i < f.state.heap.size; ++i)
-        if (f.state.bestCollapse.storage[f.state.heap.elements[i]] == nullptr) {
+        if (f.state.bestCollapse.storage[f.state.heap.elements[i]] < 0) {
             EXPECT_EQ(f.state.heap.keys[i], 1e32);
         }
 }
@@ -104,11 +111,11 @@ TEST(Simplify, CountsAfterTheRunAndAfterUndoingIt) {
     seams.tags = true;
     PmFixture f(MakeTorus(16, 10, seams));
     const TriMap& m = *f.map;
-    const int32_t vertices = m.vertexList.count, faces = m.faceList.count, halfEdges = m.halfEdgeList.count;
+    const int32_t vertices = m.liveVertexCount, faces = m.liveFaceCount, halfEdges = m.liveHalfEdgeCount;
     Simplify(f.pm);
     ASSERT_GT(f.pm.collapses.count, 0);
     EXPECT_EQ(f.pm.collapsesApplied, f.pm.collapses.count);
-    EXPECT_EQ(m.vertexList.count, vertices - f.pm.collapses.count);
+    EXPECT_EQ(m.liveVertexCount, vertices - f.pm.collapses.count);
     EXPECT_EQ(CheckTriMap(m, f.wedges), nullptr);
     // What only the simplification reads is in a SimplifyState, which
     // Simplify frees at the end (the sanitizer build reports a leak
@@ -117,15 +124,15 @@ TEST(Simplify, CountsAfterTheRunAndAfterUndoingIt) {
     ReleaseSimplifyState(f.state);
     EXPECT_EQ(f.state.heap.keys, nullptr);
     EXPECT_EQ(f.state.bestCollapse.storage, nullptr);
-    EXPECT_EQ(f.state.faceQuadrics.storage, nullptr);
+    EXPECT_EQ(f.state.faceGradients.storage, nullptr);
     EXPECT_EQ(f.state.seamFlags.storage, nullptr);
     EXPECT_EQ(f.state.scratch.storage, nullptr);
     EXPECT_EQ(f.pm.collapses.capacity, f.pm.collapses.count);
     for (int32_t i = f.pm.collapses.count - 1; i >= 0; --i)
         UndoCollapse(*f.map, *f.wedges, f.pm.collapses.storage[i], f.pm.savedWedges);
-    EXPECT_EQ(m.vertexList.count, vertices);
-    EXPECT_EQ(m.faceList.count, faces);
-    EXPECT_EQ(m.halfEdgeList.count, halfEdges);
+    EXPECT_EQ(m.liveVertexCount, vertices);
+    EXPECT_EQ(m.liveFaceCount, faces);
+    EXPECT_EQ(m.liveHalfEdgeCount, halfEdges);
     EXPECT_EQ(CheckTriMap(m, f.wedges), nullptr);
 }
 
@@ -136,7 +143,7 @@ TEST(Simplify, NothingToCollapse) {
     const TestMesh meshes[] = {TestMesh(), triangle, TetrahedronMesh()};
     for (const TestMesh& mesh : meshes) {
         PmFixture f(mesh);
-        if (f.map->vertexList.count > 0) {
+        if (f.map->liveVertexCount > 0) {
             StartSimplify(f.pm, f.state);
             for (uint32_t i = 0; i < f.state.heap.size; ++i) EXPECT_EQ(f.state.heap.keys[i], 1e32);
         }
@@ -144,27 +151,43 @@ TEST(Simplify, NothingToCollapse) {
         Simplify(g.pm);
         EXPECT_EQ(g.pm.collapses.count, 0);
         EXPECT_EQ(g.pm.collapsesApplied, 0);
-        EXPECT_EQ(g.map->vertexList.count, static_cast<int32_t>(mesh.positions.size()));
+        EXPECT_EQ(g.map->liveVertexCount, static_cast<int32_t>(mesh.positions.size()));
     }
 }
 
 // The loop as first written, on its own copy of the mesh: every fan walked
 // until it closes (no stored valences), seams asked of the wedges directly,
 // the gathered records summed in fan order, the candidates taken in the
-// opposite turn, the neighbours re-costed before the kept vertex. It shares
-// with the library only the face and seam records, the admissibility check,
-// the collapse itself and the heap operations.
+// opposite turn, the neighbours re-costed before the kept vertex, and a whole
+// record kept for every face, refreshed round the kept vertex after each
+// collapse and copied into the gather. It shares with the library only the
+// computation of face and seam records, the admissibility check, the collapse
+// itself and the heap operations.
 struct LiteralLoop {
     PmFixture f;
-    explicit LiteralLoop(TestMesh mesh) : f(std::move(mesh)) {}
+    size_t r;                   // doubles per record: plane terms, then the attribute blocks
+    std::vector<double> faces;  // a record per face
+    std::vector<double> areas;  // per face
+    explicit LiteralLoop(TestMesh mesh)
+        : f(std::move(mesh)),
+          r(10 + static_cast<size_t>(f.state.faceGradients.recordDoubles)),
+          faces(r * f.map->faceCount),
+          areas(f.map->faceCount) {}
+
+    void Refresh(int32_t face) {
+        areas[face] = FacePlane(*f.map, face, &faces[r * face]);
+        if (r == 10) return;
+        FaceGradients(f.state, face);
+        const double* blocks = f.state.faceGradients.storage + (r - 10) * face;
+        std::copy(blocks, blocks + (r - 10), &faces[r * face + 10]);
+    }
 
     double Cost(int32_t u) {
         SimplifyState& state = f.state;
         const TriMap& m = *f.map;
-        const size_t r = static_cast<size_t>(state.faceQuadrics.recordDoubles);
-        HalfEdge* const start = m.vertexSlots.storage[u];
+        const int32_t start = m.vertexSlots[u];
         std::vector<double> records, weights;
-        const HalfEdge* s = start;
+        int32_t s = start;
         do {
             const size_t at = records.size();
             records.resize(at + r, 0.0);
@@ -172,21 +195,21 @@ struct LiteralLoop {
             if (IsSeamEdge(*f.wedges, s)) {
                 SeamQuadric(m, s, &records[at], &weight);
             } else {
-                const int32_t face = FaceIndexOf(m, s->face);
-                std::memcpy(&records[at], state.faceQuadrics.storage + r * face, r * sizeof(double));
-                weight = state.faceAreas.storage[face];
+                const int32_t face = FaceOf(m, s);
+                std::memcpy(&records[at], &faces[r * face], r * sizeof(double));
+                weight = areas[face];
             }
             weights.push_back(weight);
-            s = s->next->twin;
+            s = NextInFan(m, s);
         } while (s != start);
 
         double best = 1e32;
-        state.bestCollapse.storage[u] = nullptr;
-        HalfEdge* c = start->twin;
+        state.bestCollapse.storage[u] = -1;
+        int32_t c = Twin(m, start);
         do {
             if (CanCollapse(state, c)) {
                 const int32_t channels = IsSeamEdge(*f.wedges, c) ? 0 : state.channels.channelCount;
-                const int32_t wedge = f.wedges->wedgeOf[HalfEdgeIndex(m, c)];
+                const int32_t wedge = f.wedges->wedgeOf[c];
                 double cost = 0;
                 for (size_t i = 0; i < weights.size(); ++i)
                     cost = weights[i] * QuadricError(&records[r * i], HeadPosition(m, c), channels, state.channels, wedge) +
@@ -196,42 +219,41 @@ struct LiteralLoop {
                     state.bestCollapse.storage[u] = c;
                 }
             }
-            c = c->prev->twin;
-        } while (c != start->twin);
+            c = Twin(m, Prev(m, c));
+        } while (c != Twin(m, start));
         return best;
     }
 
     void Start() {
         SimplifyState& state = f.state;
         InitSeamState(state);
-        InitFaceQuadrics(state);
+        for (int32_t face = 0; face < f.map->faceCount; ++face) Refresh(face);
         state.heap.size = 0;
         for (int32_t i = 0; i < state.heap.capacity; ++i) state.heap.indexOf[i] = -1;
         state.bestCollapse.count = state.bestCollapse.capacity;
-        for (int32_t x = f.map->vertexList.head; x != -1; x = f.map->vertexList.links.storage[x].next)
-            Push(state.heap, x, Cost(x));
+        for (int32_t x = 0; x < f.map->vertexCount; ++x) Push(state.heap, x, Cost(x));
     }
 
     bool Step() {
         SimplifyState& state = f.state;
         const TriMap& m = *f.map;
-        if (state.heap.size == 0 || state.bestCollapse.storage[state.heap.elements[0]] == nullptr) return false;
-        HalfEdge* h = state.bestCollapse.storage[state.heap.elements[0]];
-        HalfEdge** v = h->vertex;
+        if (state.heap.size == 0 || state.bestCollapse.storage[state.heap.elements[0]] < 0) return false;
+        const int32_t h = state.bestCollapse.storage[state.heap.elements[0]];
+        const int32_t v = HeadOf(m, h);
         CollapseEdge(f.pm, state, h);
         Pop(state.heap);
-        const HalfEdge* s = *v;
+        int32_t s = m.vertexSlots[v];
         do {
-            if (s->face) FaceQuadric(state, FaceIndexOf(m, s->face));
-            s = s->next->twin;
-        } while (s != *v);
-        HalfEdge* c = (*v)->twin;
+            if (HasFace(m, s)) Refresh(FaceOf(m, s));
+            s = NextInFan(m, s);
+        } while (s != m.vertexSlots[v]);
+        int32_t c = Twin(m, m.vertexSlots[v]);
         do {
-            const int32_t n = VertexIndexOf(m, c->vertex);
+            const int32_t n = HeadOf(m, c);
             Update(state.heap, n, Cost(n));
-            c = c->prev->twin;
-        } while (c != (*v)->twin);
-        Update(state.heap, VertexIndexOf(m, v), Cost(VertexIndexOf(m, v)));
+            c = Twin(m, Prev(m, c));
+        } while (c != Twin(m, m.vertexSlots[v]));
+        Update(state.heap, v, Cost(v));
         return true;
     }
 };
@@ -245,10 +267,7 @@ void ExpectSameQueue(const SimplifyState& a, const SimplifyState& b, int32_t ste
         ASSERT_EQ(x, b.heap.elements[i]) << "heap position " << i << " at step " << step;
         ASSERT_EQ(std::memcmp(&a.heap.keys[i], &b.heap.keys[i], sizeof(double)), 0)
             << "key of vertex " << x << " at step " << step << ": " << a.heap.keys[i] << " vs " << b.heap.keys[i];
-        const HalfEdge* ha = a.bestCollapse.storage[x];
-        const HalfEdge* hb = b.bestCollapse.storage[x];
-        ASSERT_EQ(ha ? HalfEdgeIndex(*a.triMap, ha) : -1, hb ? HalfEdgeIndex(*b.triMap, hb) : -1)
-            << "collapse of vertex " << x << " at step " << step;
+        ASSERT_EQ(a.bestCollapse.storage[x], b.bestCollapse.storage[x]) << "collapse of vertex " << x << " at step " << step;
     }
 }
 
@@ -283,14 +302,14 @@ TEST(Simplify, MatchesTheLiteralLoopBitForBit) {
     }
 }
 
-TEST(Simplify, HeapStartsInLiveListOrderAndTiesKeepIt) {
+TEST(Simplify, HeapStartsInIndexOrderAndTiesKeepIt) {
     // On a flat grid many vertices cost exactly 0; among them the one pushed
-    // first (live-list order) is at the top, as equal keys never pass.
+    // first (the lowest index) is at the top, as equal keys never pass.
     TestMesh grid = GridMesh(3);
     PmFixture f(grid);
     StartSimplify(f.pm, f.state);
     int32_t first = -1;
-    for (int32_t x = f.map->vertexList.head; x != -1; x = f.map->vertexList.links.storage[x].next)
+    for (int32_t x = 0; x < f.map->vertexCount; ++x)
         if (f.state.heap.keys[f.state.heap.indexOf[x]] == 0.0) {
             first = x;
             break;

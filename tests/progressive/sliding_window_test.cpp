@@ -23,7 +23,7 @@ struct Fixture {
 
     Fixture(const std::vector<Vec3>& positions, const std::vector<uint32_t>& triangles) {
         const uint32_t t = static_cast<uint32_t>(triangles.size() / 3);
-        InitTriMap(map, static_cast<uint32_t>(positions.size()), t);
+        InitTriMap(map);
         EXPECT_TRUE(BuildTriMap(map, static_cast<uint32_t>(positions.size()), positions.data(), t, triangles.data()));
         MeshData mesh = {};
         mesh.vertexCount = static_cast<uint32_t>(positions.size());
@@ -39,9 +39,7 @@ struct Fixture {
 };
 
 bool FaceHasVertex(const TriMap& m, int32_t face, int32_t v) {
-    const HalfEdge* h = m.faceSlots.storage[face];
-    return VertexIndexOf(m, h->vertex) == v || VertexIndexOf(m, h->next->vertex) == v ||
-           VertexIndexOf(m, h->prev->vertex) == v;
+    return HeadOf(m, 3 * face) == v || HeadOf(m, 3 * face + 1) == v || HeadOf(m, 3 * face + 2) == v;
 }
 
 struct Patch {
@@ -56,18 +54,18 @@ Patch BruteForcePatch(TriMap& m, WedgeTable& wedges, const CollapseRecord* recor
                       const Array<int32_t>& pool) {
     Patch p;
     for (uint32_t i = 0; i < length; ++i) {
-        const int32_t u = VertexIndexOf(m, records[i].edge->twin->vertex);
-        const int32_t v = VertexIndexOf(m, records[i].edge->vertex);
-        for (int32_t f = m.faceList.head; f != -1; f = m.faceList.links.storage[f].next) {
-            if (!FaceHasVertex(m, f, u)) continue;
+        const int32_t u = HeadOf(m, Twin(m, records[i].edge));
+        const int32_t v = HeadOf(m, records[i].edge);
+        for (int32_t f = 0; f < m.faceCount; ++f) {
+            if (!IsLiveFace(m, f) || !FaceHasVertex(m, f, u)) continue;
             p.touched.insert(static_cast<uint32_t>(f));
             if (!FaceHasVertex(m, f, v)) p.reshaped.insert(static_cast<uint32_t>(f));
         }
         ApplyCollapse(m, wedges, records[i]);
     }
-    p.vertices = m.vertexList.count;
-    p.faces = m.faceList.count;
-    p.halfEdges = m.halfEdgeList.count;
+    p.vertices = m.liveVertexCount;
+    p.faces = m.liveFaceCount;
+    p.halfEdges = m.liveHalfEdgeCount;
     for (uint32_t i = length; i > 0; --i) UndoCollapse(m, wedges, records[i - 1], pool);
     return p;
 }
@@ -86,9 +84,9 @@ void ExpectWindowMatches(TriMap& m, WedgeTable& wedges, const CollapseRecord* re
     SlidingWindowSimplePatchGenerate(m, wedges, records, length, touched, reshaped);
     EXPECT_EQ(Items(touched), std::vector<uint32_t>(expected.touched.begin(), expected.touched.end()));
     EXPECT_EQ(Items(reshaped), std::vector<uint32_t>(expected.reshaped.begin(), expected.reshaped.end()));
-    EXPECT_EQ(m.vertexList.count, expected.vertices);
-    EXPECT_EQ(m.faceList.count, expected.faces);
-    EXPECT_EQ(m.halfEdgeList.count, expected.halfEdges);
+    EXPECT_EQ(m.liveVertexCount, expected.vertices);
+    EXPECT_EQ(m.liveFaceCount, expected.faces);
+    EXPECT_EQ(m.liveHalfEdgeCount, expected.halfEdges);
     FreeArray(reshaped);
     FreeArray(touched);
 }
@@ -119,8 +117,8 @@ TEST(SlidingWindow, DiamondWindows) {
         Fixture f(kDiamond, kDiamondTriangles);
         std::vector<CollapseRecord> records;
         for (auto [u, v] : c.collapses) {
-            HalfEdge* e = FindHalfEdge(f.map, u, v);
-            ASSERT_NE(e, nullptr);
+            const int32_t e = FindHalfEdge(f.map, u, v);
+            ASSERT_GE(e, 0);
             records.push_back(MakeCollapseRecord(*f.index, e, f.pool));
             ApplyCollapse(f.map, *f.index, records.back());
         }
@@ -138,8 +136,8 @@ TEST(SlidingWindow, DiamondWindows) {
 // touched, and nothing counts as reshaped.
 TEST(SlidingWindow, VertexWithTwoOutgoingHalfEdgesReshapesNothing) {
     Fixture f({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0, 1, 2, 0, 2, 3});
-    HalfEdge* e = FindHalfEdge(f.map, 1, 2);
-    ASSERT_NE(e, nullptr);
+    const int32_t e = FindHalfEdge(f.map, 1, 2);
+    ASSERT_GE(e, 0);
     CollapseRecord r = MakeCollapseRecord(*f.index, e, f.pool);
     Array<uint32_t> touched, reshaped;
     InitArray(touched, 1);
@@ -147,7 +145,7 @@ TEST(SlidingWindow, VertexWithTwoOutgoingHalfEdgesReshapesNothing) {
     SlidingWindowSimplePatchGenerate(f.map, *f.index, &r, 1, touched, reshaped);
     EXPECT_EQ(Items(touched), std::vector<uint32_t>({0}));
     EXPECT_EQ(Items(reshaped), std::vector<uint32_t>());
-    EXPECT_EQ(f.map.faceList.count, 1);
+    EXPECT_EQ(f.map.liveFaceCount, 1);
     FreeArray(reshaped);
     FreeArray(touched);
 }

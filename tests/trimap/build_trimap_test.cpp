@@ -26,47 +26,44 @@ TEST(BuildTriMap, NumberingAndBoundaryLoops) {
     BuiltTriMap t(square);
     ASSERT_TRUE(t.built);
     const TriMap& m = t.m;
-    ASSERT_EQ(m.halfEdges.count, 10);
+    ASSERT_EQ(m.halfEdgeCount, 10);
     for (int32_t f = 0; f < 2; ++f) {
-        EXPECT_EQ(m.faceSlots[f], &m.halfEdges[3 * f]);
-        for (int32_t k = 0; k < 3; ++k) {
-            const HalfEdge& h = m.halfEdges[3 * f + k];
-            EXPECT_EQ(VertexIndexOf(m, h.vertex), static_cast<int32_t>(square.indices[3 * f + k]));
-            EXPECT_EQ(h.next, &m.halfEdges[3 * f + (k + 1) % 3]);
-        }
+        EXPECT_EQ(FaceSlot(m, f), 3 * f);
+        for (int32_t k = 0; k < 3; ++k)
+            EXPECT_EQ(HeadOf(m, 3 * f + k), static_cast<int32_t>(square.indices[3 * f + k]));
     }
     // The diagonal: 2 -> 0 is half-edge 0 (face 0, corner 0), 0 -> 2 is 4.
-    HalfEdge* diagonal = FindHalfEdge(m, 2, 0);
-    ASSERT_NE(diagonal, nullptr);
-    EXPECT_EQ(HalfEdgeIndex(m, diagonal), 0);
-    EXPECT_EQ(HalfEdgeIndex(m, diagonal->twin), 4);
+    const int32_t diagonal = FindHalfEdge(m, 2, 0);
+    EXPECT_EQ(diagonal, 0);
+    EXPECT_EQ(Twin(m, diagonal), 4);
     // Boundary half-edges come from 6 on, in the order of the interior
     // half-edges they are twinned with.
     std::vector<int32_t> twinned;
     for (int32_t i = 6; i < 10; ++i) {
-        EXPECT_EQ(m.halfEdges[i].face, nullptr);
-        twinned.push_back(HalfEdgeIndex(m, m.halfEdges[i].twin));
+        EXPECT_FALSE(HasFace(m, i));
+        twinned.push_back(Twin(m, i));
     }
     EXPECT_EQ(twinned, (std::vector<int32_t>{1, 2, 3, 5}));
     // One boundary loop of four, running against the faces.
-    const HalfEdge* b = &m.halfEdges[6];
+    int32_t b = 6;
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(b->face, nullptr);
-        EXPECT_EQ(b->next->twin->vertex, b->vertex);
-        b = b->next;
+        EXPECT_FALSE(HasFace(m, b));
+        EXPECT_EQ(HeadOf(m, Twin(m, Next(m, b))), HeadOf(m, b));
+        b = Next(m, b);
     }
-    EXPECT_EQ(b, &m.halfEdges[6]);
+    EXPECT_EQ(b, 6);
     // Slots hold the half-edge of the highest triangle using the vertex.
-    EXPECT_EQ(m.vertexSlots[0], &m.halfEdges[3]);
-    EXPECT_EQ(m.vertexSlots[1], &m.halfEdges[1]);
-    EXPECT_EQ(m.vertexSlots[2], &m.halfEdges[4]);
-    EXPECT_EQ(m.vertexSlots[3], &m.halfEdges[5]);
+    EXPECT_EQ(m.vertexSlots[0], 3);
+    EXPECT_EQ(m.vertexSlots[1], 1);
+    EXPECT_EQ(m.vertexSlots[2], 4);
+    EXPECT_EQ(m.vertexSlots[3], 5);
     EXPECT_EQ(CheckTriMap(m, nullptr), nullptr);
 
     TestMesh tetra = Fixture({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0, 1, 2, 0, 3, 1, 1, 3, 2, 2, 3, 0});
     BuiltTriMap closed(tetra);
     ASSERT_TRUE(closed.built);
-    EXPECT_EQ(closed.m.halfEdgeList.count, 12);
+    EXPECT_EQ(closed.m.halfEdgeCount, 12);
+    EXPECT_EQ(closed.m.liveHalfEdgeCount, 12);
     EXPECT_EQ(CheckTriMap(closed.m, nullptr), nullptr);
 }
 
@@ -88,31 +85,32 @@ TEST(BuildTriMap, RejectsInputOutsideTheContract) {
         {"index out of range", {0, 1, 5}, 5},
         {"huge index", {0, 1, 0xffffffffu}, 3},
     };
+    // A TriMap that held a mesh before, so that a refusal must also drop that.
+    TestMesh square = Fixture({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0, 1, 2, 0, 2, 3});
     for (const Case& c : cases) {
-        TriMap m;
-        InitTriMap(m, 1, 1);
+        BuiltTriMap t(square);
+        TriMap& m = t.m;
         EXPECT_FALSE(BuildTriMap(m, c.vertexCount, p.data(), static_cast<uint32_t>(c.indices.size() / 3),
                                  c.indices.data()))
             << c.what;
-        EXPECT_EQ(m.vertexSlots.count + m.halfEdges.count + m.faceSlots.count + m.positions.count, 0) << c.what;
-        EXPECT_EQ(m.vertexList.count + m.halfEdgeList.count + m.faceList.count, 0) << c.what;
-        EXPECT_EQ(m.halfEdgeList.head, -1) << c.what;
+        EXPECT_EQ(m.vertexCount + m.halfEdgeCount + m.faceCount, 0) << c.what;
+        EXPECT_EQ(m.liveVertexCount + m.liveHalfEdgeCount + m.liveFaceCount, 0) << c.what;
+        EXPECT_EQ(m.halfEdges, nullptr) << c.what;
         EXPECT_EQ(CheckTriMap(m, nullptr), nullptr) << c.what;
         const uint32_t valid[3] = {0, 1, 2};
         EXPECT_TRUE(BuildTriMap(m, 3, p.data(), 1, valid)) << c.what;
-        EXPECT_EQ(m.halfEdgeList.count, 6) << c.what;
+        EXPECT_EQ(m.liveHalfEdgeCount, 6) << c.what;
         EXPECT_EQ(CheckTriMap(m, nullptr), nullptr) << c.what;
-        DestroyTriMap(m);
     }
     // Counts beyond what the arrays can index are refused before any index is read.
     TriMap huge;
-    InitTriMap(huge, 3, 1);
+    InitTriMap(huge);
     const uint32_t one[3] = {0, 1, 2};
     EXPECT_FALSE(BuildTriMap(huge, 3, p.data(), 0x7fffffffu / 6 + 1, one));
-    EXPECT_EQ(huge.halfEdges.count + huge.faceSlots.count + huge.vertexSlots.count, 0);
+    EXPECT_EQ(huge.halfEdgeCount + huge.faceCount + huge.vertexCount, 0);
     DestroyTriMap(huge);
     TriMap empty;
-    InitTriMap(empty, 0, 0);
+    InitTriMap(empty);
     EXPECT_TRUE(BuildTriMap(empty, 0, nullptr, 0, nullptr));
     EXPECT_EQ(CheckTriMap(empty, nullptr), nullptr);
     DestroyTriMap(empty);
@@ -124,7 +122,7 @@ TEST(BuildTriMap, VertexSharedByTwoFans) {
     TestMesh bowtie = Fixture({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {-1, 0, 0}, {-1, -1, 0}}, {0, 1, 2, 0, 3, 4});
     BuiltTriMap t(bowtie);
     ASSERT_TRUE(t.built);
-    EXPECT_EQ(t.m.halfEdgeList.count, 12);
+    EXPECT_EQ(t.m.liveHalfEdgeCount, 12);
     EXPECT_EQ(CheckTriMap(t.m, nullptr), nullptr);
 }
 
@@ -159,7 +157,6 @@ TEST(BuildTriMap, SameAsLiteralBuildOnShuffledMeshes) {
             BuiltTriMap fast(f);
             ASSERT_TRUE(fast.built);
             TriMap literal;
-            InitTriMap(literal, f.VertexCount(), f.TriangleCount());
             LiteralBuildTriMap(literal, f.VertexCount(), f.positions.data(), f.TriangleCount(), f.indices.data());
             EXPECT_TRUE(SameTriMap(Snapshot(fast.m), Snapshot(literal)));
             EXPECT_EQ(CheckTriMap(fast.m, nullptr), nullptr);

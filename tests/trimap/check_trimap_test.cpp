@@ -13,39 +13,42 @@ struct Corruption {
 
 TEST(CheckTriMap, FindsEachKindOfCorruption) {
     const Corruption cases[] = {
-        {"twin not mutual", [](TriMap& m, WedgeTable&) { m.halfEdges[0].twin = &m.halfEdges[2]; }},
-        {"twin of itself", [](TriMap& m, WedgeTable&) { m.halfEdges[0].twin = &m.halfEdges[0]; }},
-        {"next/prev not inverse", [](TriMap& m, WedgeTable&) { m.halfEdges[0].prev = &m.halfEdges[1]; }},
-        {"reference outside the array", [](TriMap& m, WedgeTable&) { m.halfEdges[0].next = nullptr; }},
-        // Half-edge 0 is checked first and reaches this twin through its next.
-        {"twin outside the array on a later half-edge", [](TriMap& m, WedgeTable&) { m.halfEdges[1].twin = nullptr; }},
-        {"face not a three-cycle",
-         [](TriMap& m, WedgeTable&) {
-             // A four-cycle through both faces of the diagonal, prev kept inverse.
-             HalfEdge* a = &m.halfEdges[2];
-             HalfEdge* b = &m.halfEdges[3];
-             a->next = b;
-             b->prev = a;
-         }},
+        {"twin not mutual", [](TriMap& m, WedgeTable&) { m.halfEdges[0].twin = 2; }},
+        {"twin of itself", [](TriMap& m, WedgeTable&) { m.halfEdges[0].twin = 0; }},
+        {"boundary links not inverse",
+         [](TriMap& m, WedgeTable&) { m.boundaryLinks[0].prev = m.boundaryLinks[1].prev; }},
+        {"twin outside the array", [](TriMap& m, WedgeTable&) { m.halfEdges[0].twin = m.halfEdgeCount; }},
+        {"negative twin on a later half-edge", [](TriMap& m, WedgeTable&) { m.halfEdges[1].twin = -1; }},
+        {"face slot names no corner", [](TriMap& m, WedgeTable&) { m.faceCorners[0] = 3; }},
         {"dead half-edge referenced",
-         [](TriMap& m, WedgeTable&) { Unlink(m.halfEdgeList, 1); }},
-        {"vertex slot elsewhere", [](TriMap& m, WedgeTable&) { m.vertexSlots[0] = &m.halfEdges[1]; }},
-        {"face slot of another face", [](TriMap& m, WedgeTable&) { m.faceSlots[0] = &m.halfEdges[3]; }},
+         [](TriMap& m, WedgeTable&) {
+             // Face 0 taken out, counts kept true, its neighbours left twinned to it.
+             int32_t dead = 3;
+             for (int32_t k = 0; k < 3; ++k) dead += HasFace(m, Twin(m, k)) ? 0 : 1;
+             ClearBit(m.liveFaces, 0);
+             m.liveFaceCount -= 1;
+             m.liveHalfEdgeCount -= dead;
+         }},
+        {"vertex slot elsewhere", [](TriMap& m, WedgeTable&) { m.vertexSlots[0] = 1; }},
         {"boundary loop open",
          [](TriMap& m, WedgeTable&) {
-             // Turn the border into a loop that skips one boundary half-edge
-             // but still keeps next/prev consistent for the others.
-             HalfEdge* b = &m.halfEdges[m.halfEdges.count - 1];
-             b->next = b;
+             const int32_t last = m.halfEdgeCount - 1 - 3 * m.faceCount;
+             m.boundaryLinks[last].next = m.halfEdgeCount - 1;
+             m.boundaryLinks[last].prev = m.halfEdgeCount - 1;
          }},
-        {"list count wrong", [](TriMap& m, WedgeTable&) { m.faceList.count = 1; }},
-        {"list tail wrong", [](TriMap& m, WedgeTable&) { m.vertexList.tail = 0; }},
+        {"boundary bit missing",
+         [](TriMap& m, WedgeTable&) { ClearBit(m.boundaryVertices, HeadOf(m, m.halfEdgeCount - 1)); }},
+        {"live face count wrong", [](TriMap& m, WedgeTable&) { m.liveFaceCount = 1; }},
+        {"live vertex taken out alone", [](TriMap& m, WedgeTable&) {
+             ClearBit(m.liveVertices, 0);
+             m.liveVertexCount -= 1;
+         }},
         {"wedge at another position", [](TriMap& m, WedgeTable& wedges) { wedges.wedgeOf[0] = wedges.wedgeOf[1]; (void)m; }},
         {"wedge out of range", [](TriMap&, WedgeTable& wedges) { wedges.wedgeOf[2] = static_cast<int32_t>(wedges.wedgeCount); }},
         {"stale boundary wedge",
          [](TriMap& m, WedgeTable& wedges) {
-             int32_t b = m.halfEdges.count - 1;
-             wedges.wedgeOf[b] = wedges.wedgeOf[HalfEdgeIndex(m, m.halfEdges[b].twin)];
+             int32_t b = m.halfEdgeCount - 1;
+             wedges.wedgeOf[b] = wedges.wedgeOf[Twin(m, b)];
          }},
     };
     for (const Corruption& c : cases) {

@@ -28,8 +28,8 @@ TEST(CleanedMeshes, BuildSoundlyAndUndoLongRuns) {
         const LiveState start = Live(s, false);
         std::mt19937 rng(seed++);
         for (int k = 0; k < 300; ++k) {
-            HalfEdge* h = PickCollapse(s.m(), rng);
-            if (!h) break;
+            const int32_t h = PickCollapse(s.m(), rng);
+            if (h < 0) break;
             s.Collapse(h);
         }
         ASSERT_EQ(s.records.size(), 300u) << name;

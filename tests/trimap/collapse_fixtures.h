@@ -54,23 +54,25 @@ inline TestMesh FeatureGrid(uint32_t n) {
 }
 
 // The neighbours of a vertex, from its fan walk.
-inline std::vector<int32_t> Neighbours(const TriMap& m, HalfEdge* const* slot) {
+inline std::vector<int32_t> Neighbours(const TriMap& m, int32_t v) {
     std::vector<int32_t> out;
-    const HalfEdge* s = *slot;
+    const int32_t start = m.vertexSlots[v];
+    int32_t s = start;
     do {
-        out.push_back(VertexIndexOf(m, s->twin->vertex));
-        s = s->next->twin;
-    } while (s != *slot);
+        out.push_back(HeadOf(m, Twin(m, s)));
+        s = NextInFan(m, s);
+    } while (s != start);
     std::sort(out.begin(), out.end());
     return out;
 }
 
-inline bool IsBoundaryVertex(HalfEdge* const* slot) {
-    const HalfEdge* s = *slot;
+inline bool IsBoundaryVertex(const TriMap& m, int32_t v) {
+    const int32_t start = m.vertexSlots[v];
+    int32_t s = start;
     do {
-        if (!s->face) return true;
-        s = s->next->twin;
-    } while (s != *slot);
+        if (!HasFace(m, s)) return true;
+        s = NextInFan(m, s);
+    } while (s != start);
     return false;
 }
 
@@ -79,18 +81,19 @@ inline bool IsBoundaryVertex(HalfEdge* const* slot) {
 // are not joined across the interior, no face whose other two edges are on
 // the boundary is collapsed away, and closed meshes stay well above a
 // tetrahedron.
-inline bool KeepsManifold(const TriMap& m, HalfEdge* h) {
-    HalfEdge* g = h->twin;
-    if (m.faceList.count <= 12) return false;
-    std::vector<int32_t> nu = Neighbours(m, g->vertex), nv = Neighbours(m, h->vertex), common;
+inline bool KeepsManifold(const TriMap& m, int32_t h) {
+    const int32_t g = Twin(m, h);
+    if (m.liveFaceCount <= 12) return false;
+    std::vector<int32_t> nu = Neighbours(m, HeadOf(m, g)), nv = Neighbours(m, HeadOf(m, h)), common;
     std::set_intersection(nu.begin(), nu.end(), nv.begin(), nv.end(), std::back_inserter(common));
-    int32_t w = h->face ? VertexIndexOf(m, h->next->vertex) : -1;
-    int32_t x = g->face ? VertexIndexOf(m, g->next->vertex) : -1;
+    int32_t w = HasFace(m, h) ? HeadOf(m, Next(m, h)) : -1;
+    int32_t x = HasFace(m, g) ? HeadOf(m, Next(m, g)) : -1;
     for (int32_t n : common)
         if (n != w && n != x) return false;
-    if (h->face && g->face && IsBoundaryVertex(g->vertex) && IsBoundaryVertex(h->vertex)) return false;
-    if (h->face && !h->next->twin->face && !h->prev->twin->face) return false;
-    if (g->face && !g->next->twin->face && !g->prev->twin->face) return false;
+    if (HasFace(m, h) && HasFace(m, g) && IsBoundaryVertex(m, HeadOf(m, g)) && IsBoundaryVertex(m, HeadOf(m, h)))
+        return false;
+    if (HasFace(m, h) && !HasFace(m, NextInFan(m, h)) && !HasFace(m, Twin(m, Prev(m, h)))) return false;
+    if (HasFace(m, g) && !HasFace(m, NextInFan(m, g)) && !HasFace(m, Twin(m, Prev(m, g)))) return false;
     return true;
 }
 
@@ -112,10 +115,10 @@ struct Session {
         FreeArray(pool);
     }
     TriMap& m() { return t.m; }
-    HalfEdge* Edge(int32_t a, int32_t b) { return FindHalfEdge(t.m, a, b); }
-    int32_t W(const HalfEdge* h) const { return wedges->wedgeOf[HalfEdgeIndex(t.m, h)]; }
-    std::vector<int32_t> Wedges() const { return std::vector<int32_t>(wedges->wedgeOf, wedges->wedgeOf + t.m.halfEdges.count); }
-    const CollapseRecord& Collapse(HalfEdge* h) {
+    int32_t Edge(int32_t a, int32_t b) { return FindHalfEdge(t.m, a, b); }
+    int32_t W(int32_t h) const { return wedges->wedgeOf[h]; }
+    std::vector<int32_t> Wedges() const { return std::vector<int32_t>(wedges->wedgeOf, wedges->wedgeOf + t.m.halfEdgeCount); }
+    const CollapseRecord& Collapse(int32_t h) {
         records.push_back(MakeCollapseRecord(*wedges, h, pool));
         ApplyCollapse(t.m, *wedges, records.back());
         return records.back();
@@ -124,7 +127,7 @@ struct Session {
     const char* Check() const { return CheckTriMap(t.m, wedges); }
 };
 
-// The state a run of collapses must give back: everything but list order and slots.
+// The state a run of collapses must give back: everything but slots.
 struct LiveState {
     std::set<int32_t> vertices, halfEdges, faces;
     std::vector<TriMapSnapshot::Edge> edges;  // of live half-edges, by index
@@ -151,12 +154,11 @@ inline LiveState Live(Session& s, bool withFaceSlots) {
     return st;
 }
 
-// Picks an admissible half-edge at random among the live ones, or null.
-inline HalfEdge* PickCollapse(TriMap& m, std::mt19937& rng) {
-    std::vector<int32_t> live = ListOrder(m.halfEdgeList);
+// Picks an admissible half-edge at random among the live ones, or -1.
+inline int32_t PickCollapse(TriMap& m, std::mt19937& rng) {
+    std::vector<int32_t> live = LiveHalfEdges(m);
     std::shuffle(live.begin(), live.end(), rng);
     for (int32_t i : live)
-        if (KeepsManifold(m, &m.halfEdges[i])) return &m.halfEdges[i];
-    return nullptr;
+        if (KeepsManifold(m, i)) return i;
+    return -1;
 }
-

@@ -30,52 +30,52 @@ TestMesh Hexagon() {
 }
 
 bool TouchesVertex(const TriMap& m, int32_t v) {
-    for (int32_t i = m.halfEdgeList.head; i != -1; i = m.halfEdgeList.links[i].next)
-        if (VertexIndexOf(m, m.halfEdges[i].vertex) == v) return true;
+    for (int32_t h : LiveHalfEdges(m))
+        if (HeadOf(m, h) == v) return true;
     return false;
 }
 
-int32_t BoundaryLoopLength(const HalfEdge* start) {
+int32_t BoundaryLoopLength(const TriMap& m, int32_t start) {
     int32_t n = 0;
-    const HalfEdge* b = start;
+    int32_t b = start;
     do {
         ++n;
-        b = b->next;
+        b = Next(m, b);
     } while (b != start && n < 1000);
     return n;
 }
 
 TEST(CollapseRecord, SelfCheck) { EXPECT_EQ(Brevane_TestCollapseEdgeBasic(), 1); }
 
-TEST(CollapseRecord, InteriorCollapseMovesTheFanAndUndoRelinksAtTheTails) {
+TEST(CollapseRecord, InteriorCollapseMovesTheFanAndUndoPutsEverythingBack) {
     Session s(M8());
-    HalfEdge* h = s.Edge(5, 2);
-    ASSERT_NE(h, nullptr);
-    HalfEdge* g = h->twin;
-    std::vector<HalfEdge*> fan;  // the half-edges ending at 5 but g
-    for (HalfEdge* e = g->next->twin; e != g; e = e->next->twin) fan.push_back(e);
-    const TriMapSnapshot before = Snapshot(s.m());
+    const TriMap& m = s.m();
+    const int32_t h = s.Edge(5, 2);
+    ASSERT_GE(h, 0);
+    const int32_t g = Twin(m, h);
+    std::vector<int32_t> fan;  // the half-edges ending at 5 but g
+    for (int32_t e = NextInFan(m, g); e != g; e = NextInFan(m, e)) fan.push_back(e);
+    const TriMapSnapshot before = Snapshot(m);
     const CollapseRecord r = s.Collapse(h);
     EXPECT_EQ(s.Check(), nullptr);
-    EXPECT_FALSE(TouchesVertex(s.m(), 5));
-    for (int32_t v = 0; v < 8; ++v) EXPECT_EQ(FindHalfEdge(s.m(), 5, v), nullptr);
-    for (HalfEdge* e : fan) EXPECT_EQ(e->vertex, h->vertex);
+    EXPECT_FALSE(TouchesVertex(m, 5));
+    EXPECT_FALSE(IsLiveVertex(m, 5));
+    EXPECT_FALSE(IsLiveFace(m, FaceOf(m, h)));
+    EXPECT_FALSE(IsLiveFace(m, FaceOf(m, g)));
+    EXPECT_EQ(m.liveHalfEdgeCount, static_cast<int32_t>(before.liveHalfEdges.size()) - 6);
+    for (int32_t v = 0; v < 8; ++v) EXPECT_EQ(FindHalfEdge(m, 5, v), -1);
+    for (int32_t e : fan) EXPECT_EQ(HeadOf(m, e), HeadOf(m, h));
 
     s.Undo(r);
     EXPECT_EQ(s.Check(), nullptr);
-    for (HalfEdge* e : fan) EXPECT_EQ(VertexIndexOf(s.m(), e->vertex), 5);
-    const TriMapSnapshot after = Snapshot(s.m());
+    for (int32_t e : fan) EXPECT_EQ(HeadOf(m, e), 5);
+    const TriMapSnapshot after = Snapshot(m);
     EXPECT_EQ(after.edges, before.edges);
-    const std::vector<int32_t> tailEdges(after.liveHalfEdges.end() - 6, after.liveHalfEdges.end());
-    const std::vector<int32_t> expected = {HalfEdgeIndex(s.m(), h),       HalfEdgeIndex(s.m(), g),
-                                           HalfEdgeIndex(s.m(), h->next), HalfEdgeIndex(s.m(), h->prev),
-                                           HalfEdgeIndex(s.m(), g->next), HalfEdgeIndex(s.m(), g->prev)};
-    EXPECT_EQ(tailEdges, expected);
-    EXPECT_EQ(after.liveFaces[after.liveFaces.size() - 2], FaceIndexOf(s.m(), h->face));
-    EXPECT_EQ(after.liveFaces.back(), FaceIndexOf(s.m(), g->face));
-    EXPECT_EQ(after.liveVertices.back(), 5);
-    EXPECT_EQ(s.m().vertexSlots[2], h);
-    EXPECT_EQ(s.m().vertexSlots[5], g);
+    EXPECT_EQ(after.liveHalfEdges, before.liveHalfEdges);
+    EXPECT_EQ(after.liveFaces, before.liveFaces);
+    EXPECT_EQ(after.liveVertices, before.liveVertices);
+    EXPECT_EQ(m.vertexSlots[2], h);
+    EXPECT_EQ(m.vertexSlots[5], g);
 }
 
 // Slots decide where later fan walks start. After an apply, W and X hold the
@@ -96,55 +96,60 @@ TEST(CollapseRecord, SlotsAfterApplyAndUndo) {
     };
     for (const Case& c : cases) {
         Session s(c.mesh());
-        HalfEdge* h = s.Edge(c.a, c.b);
-        ASSERT_NE(h, nullptr) << c.what;
-        HalfEdge* g = h->twin;
-        HalfEdge* const slotV = *h->vertex;
-        HalfEdge* const outerW = h->face ? h->prev->twin : nullptr;
-        HalfEdge* const outerX = g->face ? g->prev->twin : nullptr;
+        const TriMap& m = s.m();
+        const int32_t h = s.Edge(c.a, c.b);
+        ASSERT_GE(h, 0) << c.what;
+        const int32_t g = Twin(m, h);
+        const int32_t v = HeadOf(m, h), u = HeadOf(m, g);
+        const int32_t w = HasFace(m, h) ? HeadOf(m, Next(m, h)) : -1;
+        const int32_t x = HasFace(m, g) ? HeadOf(m, Next(m, g)) : -1;
+        const int32_t slotV = m.vertexSlots[v];
+        const int32_t outerW = HasFace(m, h) ? Twin(m, Prev(m, h)) : -1;
+        const int32_t outerX = HasFace(m, g) ? Twin(m, Prev(m, g)) : -1;
         const CollapseRecord r = s.Collapse(h);
         ASSERT_EQ(s.Check(), nullptr) << c.what;
-        HalfEdge* const expectedV = c.v == kKept ? slotV : c.v == kEdgeOuter ? r.edgeOuter : r.twinOuter;
-        ASSERT_NE(expectedV, nullptr) << c.what;
-        EXPECT_EQ(*h->vertex, expectedV) << c.what;
-        if (outerW) {
-            EXPECT_EQ(*h->next->vertex, outerW) << c.what;
+        const int32_t expectedV = c.v == kKept ? slotV : c.v == kEdgeOuter ? r.edgeOuter : r.twinOuter;
+        ASSERT_GE(expectedV, 0) << c.what;
+        EXPECT_EQ(m.vertexSlots[v], expectedV) << c.what;
+        if (outerW >= 0) {
+            EXPECT_EQ(m.vertexSlots[w], outerW) << c.what;
         }
-        if (outerX) {
-            EXPECT_EQ(*g->next->vertex, outerX) << c.what;
+        if (outerX >= 0) {
+            EXPECT_EQ(m.vertexSlots[x], outerX) << c.what;
         }
         s.Undo(r);
-        EXPECT_EQ(*h->vertex, h) << c.what;
-        EXPECT_EQ(*g->vertex, g) << c.what;
-        if (outerW) {
-            EXPECT_EQ(*h->next->vertex, outerW) << c.what;
+        EXPECT_EQ(m.vertexSlots[v], h) << c.what;
+        EXPECT_EQ(m.vertexSlots[u], g) << c.what;
+        if (outerW >= 0) {
+            EXPECT_EQ(m.vertexSlots[w], outerW) << c.what;
         }
-        if (outerX) {
-            EXPECT_EQ(*g->next->vertex, outerX) << c.what;
+        if (outerX >= 0) {
+            EXPECT_EQ(m.vertexSlots[x], outerX) << c.what;
         }
     }
 }
 
 TEST(CollapseRecord, BoundaryEdgeLeavesAndRejoinsTheBoundaryLoop) {
     Session s(M8());
-    HalfEdge* h = s.Edge(3, 0);  // on the border, with its face inside
-    ASSERT_NE(h, nullptr);
-    HalfEdge* g = h->twin;
-    ASSERT_NE(h->face, nullptr);
-    ASSERT_EQ(g->face, nullptr);
-    HalfEdge* after = g->next;
-    EXPECT_EQ(BoundaryLoopLength(g), 6);
+    const TriMap& m = s.m();
+    const int32_t h = s.Edge(3, 0);  // on the border, with its face inside
+    ASSERT_GE(h, 0);
+    const int32_t g = Twin(m, h);
+    ASSERT_TRUE(HasFace(m, h));
+    ASSERT_FALSE(HasFace(m, g));
+    const int32_t after = Next(m, g);
+    EXPECT_EQ(BoundaryLoopLength(m, g), 6);
     const CollapseRecord r = s.Collapse(h);
-    EXPECT_NE(r.edgeOuter, nullptr);
-    EXPECT_EQ(r.twinOuter, nullptr);
+    EXPECT_GE(r.edgeOuter, 0);
+    EXPECT_EQ(r.twinOuter, -1);
     EXPECT_EQ(s.Check(), nullptr);
-    EXPECT_EQ(BoundaryLoopLength(after), 5);
-    EXPECT_EQ(g->prev->next, after);
+    EXPECT_EQ(BoundaryLoopLength(m, after), 5);
+    EXPECT_EQ(Next(m, Prev(m, g)), after);
     s.Undo(r);
     EXPECT_EQ(s.Check(), nullptr);
-    EXPECT_EQ(BoundaryLoopLength(g), 6);
-    EXPECT_EQ(g->prev->next, g);
-    EXPECT_EQ(g->next, after);
+    EXPECT_EQ(BoundaryLoopLength(m, g), 6);
+    EXPECT_EQ(Next(m, Prev(m, g)), g);
+    EXPECT_EQ(Next(m, g), after);
 }
 
 TEST(CollapseRecord, SeamEdges) {
@@ -178,10 +183,10 @@ TEST(CollapseRecord, SeamEdges) {
         TestMesh f = square();
         c.change(f);
         Session s(f);
-        EXPECT_EQ(IsSeamEdge(*s.wedges, &s.m().halfEdges[0]), c.seam) << c.what;
-        EXPECT_EQ(IsSeamEdge(*s.wedges, &s.m().halfEdges[4]), c.seam) << c.what;
-        EXPECT_TRUE(IsSeamEdge(*s.wedges, &s.m().halfEdges[1])) << c.what;
-        EXPECT_TRUE(IsSeamEdge(*s.wedges, s.m().halfEdges[1].twin)) << c.what;
+        EXPECT_EQ(IsSeamEdge(*s.wedges, 0), c.seam) << c.what;
+        EXPECT_EQ(IsSeamEdge(*s.wedges, 4), c.seam) << c.what;
+        EXPECT_TRUE(IsSeamEdge(*s.wedges, 1)) << c.what;
+        EXPECT_TRUE(IsSeamEdge(*s.wedges, Twin(s.m(), 1))) << c.what;
     }
 }
 
@@ -198,14 +203,15 @@ TEST(CollapseRecord, SeamStartSplitsTheFanBetweenTheTwoWedges) {
         }
     }
     Session s(f);
-    HalfEdge* h = s.Edge(0, 1);
-    ASSERT_NE(h, nullptr);
-    HalfEdge* g = h->twin;
+    const TriMap& m = s.m();
+    const int32_t h = s.Edge(0, 1);
+    ASSERT_GE(h, 0);
+    const int32_t g = Twin(m, h);
     ASSERT_TRUE(IsSeamEdge(*s.wedges, h));
-    std::vector<HalfEdge*> walk;  // 6 -> 0, 5 -> 0, 4 -> 0, 3 -> 0, then h.prev (2 -> 0)
-    for (HalfEdge* e = g->next->twin; e != h->prev; e = e->next->twin) walk.push_back(e);
+    std::vector<int32_t> walk;  // 6 -> 0, 5 -> 0, 4 -> 0, 3 -> 0, then h.prev (2 -> 0)
+    for (int32_t e = NextInFan(m, g); e != Prev(m, h); e = NextInFan(m, e)) walk.push_back(e);
     ASSERT_EQ(walk.size(), 4u);
-    const int32_t first = s.W(g->prev), second = s.W(h);
+    const int32_t first = s.W(Prev(m, g)), second = s.W(h);
     ASSERT_NE(first, second);
     const std::vector<int32_t> before = s.Wedges();
     const CollapseRecord r = s.Collapse(h);
@@ -235,11 +241,11 @@ TEST(CollapseRecord, UndoBringsBackCornersThatAreNoSeam) {
     std::set<int32_t> centre;
     for (int32_t i = 0; i < 18; i += 3) centre.insert(s.wedges->wedgeOf[i]);
     ASSERT_EQ(centre.size(), 3u);  // warm, cold, and the corner of face 4 facing away
-    HalfEdge* h = s.Edge(0, 2);
+    const int32_t h = s.Edge(0, 2);
     ASSERT_FALSE(IsSeamEdge(*s.wedges, h));
     const std::vector<int32_t> before = s.Wedges();
     const CollapseRecord r = s.Collapse(h);
-    EXPECT_EQ(r.seamStart, nullptr);
+    EXPECT_EQ(r.seamStart, -1);
     EXPECT_EQ(s.Check(), nullptr);
     s.Undo(r);
     EXPECT_EQ(s.Wedges(), before);
@@ -251,22 +257,45 @@ TEST(CollapseRecord, UndoBringsBackCornersThatAreNoSeam) {
 // the interior half-edge across it, a corner at its own head.
 TEST(CollapseRecord, BoundaryHalfEdgesTakeTheWedgeAcrossThem) {
     Session s(FeatureGrid(6));
+    const TriMap& m = s.m();
     int tried = 0;
-    for (int32_t i = 0; i < s.m().halfEdges.count && tried < 12; ++i) {
-        HalfEdge* h = &s.m().halfEdges[i];
-        if (h->face || !KeepsManifold(s.m(), h)) continue;
+    for (int32_t h = 0; h < m.halfEdgeCount && tried < 12; ++h) {
+        if (HasFace(m, h) || !KeepsManifold(m, h)) continue;
         ++tried;
-        HalfEdge* entering = h->prev;
+        const int32_t i = h;
+        const int32_t entering = Prev(m, h);
         const std::vector<int32_t> before = s.Wedges();
         const CollapseRecord r = s.Collapse(h);
         ASSERT_EQ(s.Check(), nullptr) << i;
-        EXPECT_EQ(entering->vertex, h->vertex);
-        EXPECT_EQ(s.W(entering), s.W(entering->twin->prev));
+        EXPECT_EQ(HeadOf(m, entering), HeadOf(m, h));
+        EXPECT_EQ(s.W(entering), s.W(Prev(m, Twin(m, entering))));
         s.Undo(r);
         ASSERT_EQ(s.Check(), nullptr) << i;
         EXPECT_EQ(s.Wedges(), before) << i;
     }
     EXPECT_EQ(tried, 12);
+}
+
+// The boundary bit marks every vertex that has had a boundary half-edge:
+// the build sets it on the border, a collapse hands it from U to V with U's
+// fan, and an undo leaves it, so that no state reached later lacks it.
+TEST(CollapseRecord, BoundaryBitFollowsTheFanToTheKeptVertex) {
+    Session s(MakeGrid(4));
+    const TriMap& m = s.m();
+    for (int32_t v = 0; v < m.vertexCount; ++v) {
+        const int32_t x = v % 5, y = v / 5;
+        EXPECT_EQ(MayHaveBoundary(m, v), x == 0 || y == 0 || x == 4 || y == 4) << v;
+    }
+    const int32_t h = s.Edge(GridVertex(4, 2, 0), GridVertex(4, 2, 1));  // from the border inwards
+    ASSERT_GE(h, 0);
+    ASSERT_TRUE(KeepsManifold(m, h));
+    const CollapseRecord r = s.Collapse(h);
+    EXPECT_TRUE(MayHaveBoundary(m, GridVertex(4, 2, 1)));
+    EXPECT_FALSE(MayHaveBoundary(m, GridVertex(4, 2, 2)));
+    EXPECT_EQ(s.Check(), nullptr);
+    s.Undo(r);
+    EXPECT_TRUE(MayHaveBoundary(m, GridVertex(4, 2, 1)));
+    EXPECT_EQ(s.Check(), nullptr);
 }
 
 std::vector<std::pair<const char*, TestMesh>> PropertyMeshes() {
@@ -285,10 +314,10 @@ TEST(CollapseRuns, UndoingARunRestoresEverythingAndRedoingRepeatsIt) {
         ASSERT_TRUE(s.t.built) << what;
         std::mt19937 rng(seed++);
         const LiveState start = Live(s, false);
-        const int32_t steps = s.m().vertexList.count * 2 / 3;
+        const int32_t steps = s.m().liveVertexCount * 2 / 3;
         for (int32_t k = 0; k < steps; ++k) {
-            HalfEdge* h = PickCollapse(s.m(), rng);
-            if (!h) break;
+            const int32_t h = PickCollapse(s.m(), rng);
+            if (h < 0) break;
             s.Collapse(h);
             ASSERT_EQ(s.Check(), nullptr) << what << " after collapse " << k;
         }
@@ -310,9 +339,10 @@ TEST(CollapseRuns, UndoingARunRestoresEverythingAndRedoingRepeatsIt) {
 std::vector<std::array<int32_t, 4>> LevelTriangles(Session& s) {
     std::vector<std::array<int32_t, 4>> out;
     TriMap& m = s.m();
-    for (int32_t f = m.faceList.head; f != -1; f = m.faceList.links[f].next) {
-        const HalfEdge* h = m.faceSlots[f];
-        std::array<int32_t, 3> w = {s.W(h), s.W(h->next), s.W(h->prev)};
+    for (int32_t f = 0; f < m.faceCount; ++f) {
+        if (!IsLiveFace(m, f)) continue;
+        const int32_t h = FaceSlot(m, f);
+        std::array<int32_t, 3> w = {s.W(h), s.W(Next(m, h)), s.W(Prev(m, h))};
         std::rotate(w.begin(), std::min_element(w.begin(), w.end()), w.end());
         out.push_back({f, w[0], w[1], w[2]});
     }
@@ -327,7 +357,7 @@ TEST(CollapseRuns, EveryLevelIsTheSameWhicheverWayItIsReached) {
         std::mt19937 rng(seed++);
         std::vector<std::vector<std::array<int32_t, 4>>> levels = {LevelTriangles(s)};
         std::vector<LiveState> states = {Live(s, false)};
-        while (HalfEdge* h = PickCollapse(s.m(), rng)) {
+        for (int32_t h = PickCollapse(s.m(), rng); h >= 0; h = PickCollapse(s.m(), rng)) {
             s.Collapse(h);
             levels.push_back(LevelTriangles(s));
             states.push_back(Live(s, false));

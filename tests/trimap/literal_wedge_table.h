@@ -75,17 +75,17 @@ inline LiteralWedges LiteralMergeWedges(const MeshData& mesh, const TriMap& m, c
         out.normals.push_back(nm ? Vec3{nm[0], nm[1], nm[2]} : Vec3{0, 0, 0});
         return n;
     };
-    out.wedgeOf.assign(m.halfEdges.count, -1);
-    for (int32_t t = 0; t < m.faceSlots.count; ++t) {
+    out.wedgeOf.assign(m.halfEdgeCount, -1);
+    for (int32_t t = 0; t < m.faceCount; ++t) {
         uint32_t s = sources ? sources[t] : static_cast<uint32_t>(t);
-        HalfEdge* h = m.faceSlots[t];
+        int32_t h = FaceSlot(m, t);
         for (int k = 0; k < 3; ++k) {
-            int32_t v = VertexIndexOf(m, h->vertex);
-            out.wedgeOf[HalfEdgeIndex(m, h)] = findOrInsert(m.positions[v], v, static_cast<int32_t>(3 * s) + k);
-            h = h->next;
+            int32_t v = HeadOf(m, h);
+            out.wedgeOf[h] = findOrInsert(m.positions[v], v, static_cast<int32_t>(3 * s) + k);
+            h = Next(m, h);
         }
     }
-    for (int32_t i = 0; i < m.halfEdges.count; ++i)
-        if (out.wedgeOf[i] == -1) out.wedgeOf[i] = out.wedgeOf[HalfEdgeIndex(m, m.halfEdges[i].twin->prev)];
+    for (int32_t i = 0; i < m.halfEdgeCount; ++i)
+        if (out.wedgeOf[i] == -1) out.wedgeOf[i] = out.wedgeOf[Prev(m, Twin(m, i))];
     return out;
 }

@@ -1,5 +1,5 @@
 // Shared helpers of the TriMap tests: a TriMap built from a TestMesh, and
-// index snapshots of a TriMap's whole state for comparisons.
+// snapshots of a TriMap's whole state for comparisons.
 #pragma once
 
 #include <cstdint>
@@ -15,26 +15,25 @@
 struct BuiltTriMap {
     TriMap m;
     bool built;
-    BuiltTriMap(const TestMesh& f, uint32_t vertexCapacity, uint32_t triangleCapacity) {
-        InitTriMap(m, vertexCapacity, triangleCapacity);
+    explicit BuiltTriMap(const TestMesh& f) {
+        InitTriMap(m);
         built = BuildTriMap(m, f.VertexCount(), f.positions.data(), f.TriangleCount(), f.indices.data());
     }
-    explicit BuiltTriMap(const TestMesh& f) : BuiltTriMap(f, f.VertexCount(), f.TriangleCount()) {}
     ~BuiltTriMap() { DestroyTriMap(m); }
     BuiltTriMap(const BuiltTriMap&) = delete;
     BuiltTriMap& operator=(const BuiltTriMap&) = delete;
 };
 
-inline int32_t IndexOrNone(const TriMap& m, const HalfEdge* h) { return h ? HalfEdgeIndex(m, h) : -1; }
-
-inline std::vector<int32_t> ListOrder(const LiveList& list) {
-    std::vector<int32_t> order;
-    for (int32_t i = list.head; i != -1; i = list.links[i].next) order.push_back(i);
-    return order;
+inline std::vector<int32_t> LiveHalfEdges(const TriMap& m) {
+    std::vector<int32_t> live;
+    for (int32_t h = 0; h < m.halfEdgeCount; ++h)
+        if (IsLiveHalfEdge(m, h)) live.push_back(h);
+    return live;
 }
 
-// Every reference of a TriMap as indices, so two TriMaps (or one TriMap at two
-// moments) can be compared whatever their storage addresses.
+// Every reference of a TriMap as indices (next, prev and face of interior
+// half-edges as their index implies them), so two TriMaps, or one TriMap at
+// two moments, can be compared whole.
 struct TriMapSnapshot {
     struct Edge {
         int32_t twin, next, prev, face, vertex;
@@ -45,22 +44,25 @@ struct TriMapSnapshot {
     std::vector<Edge> edges;
     std::vector<int32_t> vertexSlots, faceSlots;
     std::vector<Vec3> positions;
-    std::vector<int32_t> liveVertices, liveHalfEdges, liveFaces;  // in list order
+    std::vector<int32_t> liveVertices, liveHalfEdges, liveFaces;  // ascending
+    std::vector<int32_t> boundaryVertices;                         // with the bit, ascending
 };
 
 inline TriMapSnapshot Snapshot(const TriMap& m) {
     TriMapSnapshot s;
-    for (int32_t i = 0; i < m.halfEdges.count; ++i) {
-        const HalfEdge& h = m.halfEdges[i];
-        s.edges.push_back({IndexOrNone(m, h.twin), IndexOrNone(m, h.next), IndexOrNone(m, h.prev),
-                           h.face ? FaceIndexOf(m, h.face) : -1, h.vertex ? VertexIndexOf(m, h.vertex) : -1});
+    for (int32_t h = 0; h < m.halfEdgeCount; ++h)
+        s.edges.push_back({Twin(m, h), Next(m, h), Prev(m, h), FaceOf(m, h), HeadOf(m, h)});
+    for (int32_t v = 0; v < m.vertexCount; ++v) {
+        s.vertexSlots.push_back(m.vertexSlots[v]);
+        if (IsLiveVertex(m, v)) s.liveVertices.push_back(v);
+        if (MayHaveBoundary(m, v)) s.boundaryVertices.push_back(v);
     }
-    for (int32_t i = 0; i < m.vertexSlots.count; ++i) s.vertexSlots.push_back(IndexOrNone(m, m.vertexSlots[i]));
-    for (int32_t i = 0; i < m.faceSlots.count; ++i) s.faceSlots.push_back(IndexOrNone(m, m.faceSlots[i]));
-    s.positions.assign(m.positions.storage, m.positions.storage + m.positions.count);
-    s.liveVertices = ListOrder(m.vertexList);
-    s.liveHalfEdges = ListOrder(m.halfEdgeList);
-    s.liveFaces = ListOrder(m.faceList);
+    for (int32_t f = 0; f < m.faceCount; ++f) {
+        s.faceSlots.push_back(FaceSlot(m, f));
+        if (IsLiveFace(m, f)) s.liveFaces.push_back(f);
+    }
+    s.positions.assign(m.positions, m.positions + m.vertexCount);
+    s.liveHalfEdges = LiveHalfEdges(m);
     return s;
 }
 
@@ -71,5 +73,5 @@ inline bool SamePositions(const std::vector<Vec3>& a, const std::vector<Vec3>& b
 inline bool SameTriMap(const TriMapSnapshot& a, const TriMapSnapshot& b) {
     return a.edges == b.edges && a.vertexSlots == b.vertexSlots && a.faceSlots == b.faceSlots &&
            SamePositions(a.positions, b.positions) && a.liveVertices == b.liveVertices &&
-           a.liveHalfEdges == b.liveHalfEdges && a.liveFaces == b.liveFaces;
+           a.liveHalfEdges == b.liveHalfEdges && a.liveFaces == b.liveFaces && a.boundaryVertices == b.boundaryVertices;
 }

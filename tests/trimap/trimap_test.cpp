@@ -1,4 +1,5 @@
-// TriMap records: live lists, queries, and growth that keeps every reference.
+// TriMap records: the links an interior half-edge's index implies, boundary
+// loop links, liveness, and the queries.
 #include <gtest/gtest.h>
 
 #include "trimap/check_trimap.h"
@@ -6,46 +7,45 @@
 
 namespace {
 
-LiveList MakeList(int32_t n) {
-    LiveList list;
-    InitArray(list.links, n);
-    list.links.count = n;
-    list.head = list.tail = -1;
-    list.count = 0;
-    list.target = nullptr;
-    return list;
+TEST(TriMapLinks, InteriorLinksFollowTheIndexAndBoundaryLinksTheTable) {
+    TestMesh grid = MakeGrid(2);
+    BuiltTriMap t(grid);
+    ASSERT_TRUE(t.built);
+    const TriMap& m = t.m;
+    for (int32_t f = 0; f < m.faceCount; ++f) {
+        for (int32_t k = 0; k < 3; ++k) {
+            const int32_t h = 3 * f + k;
+            EXPECT_EQ(Next(m, h), 3 * f + (k + 1) % 3);
+            EXPECT_EQ(Prev(m, h), 3 * f + (k + 2) % 3);
+            EXPECT_EQ(FaceOf(m, h), f);
+            EXPECT_EQ(HeadOf(m, h), static_cast<int32_t>(grid.indices[h]));
+        }
+    }
+    // Eight border edges, one loop of boundary half-edges linked both ways.
+    ASSERT_EQ(m.halfEdgeCount, 3 * m.faceCount + 8);
+    for (int32_t b = 3 * m.faceCount; b < m.halfEdgeCount; ++b) {
+        EXPECT_EQ(FaceOf(m, b), -1);
+        EXPECT_EQ(Prev(m, Next(m, b)), b);
+        EXPECT_EQ(HeadOf(m, Twin(m, Next(m, b))), HeadOf(m, b));
+    }
+    int32_t steps = 0;
+    for (int32_t b = Next(m, 3 * m.faceCount); b != 3 * m.faceCount && steps < 20; b = Next(m, b)) ++steps;
+    EXPECT_EQ(steps, 7);
 }
 
-TEST(LiveList, LinkAndUnlinkKeepBothDirectionsConsistent) {
-    LiveList list = MakeList(4);
-    LinkTail(list, 2);
-    EXPECT_EQ(list.head, 2);
-    EXPECT_EQ(list.tail, 2);
-    EXPECT_EQ(list.count, 1);
-    EXPECT_EQ(list.links[2].next, -1);
-    EXPECT_EQ(list.links[2].prev, -1);
-    for (int32_t i : {0, 1, 3}) LinkTail(list, i);
-    EXPECT_EQ(ListOrder(list), (std::vector<int32_t>{2, 0, 1, 3}));
-
-    Unlink(list, 2);  // the head
-    EXPECT_EQ(list.head, 0);
-    EXPECT_EQ(list.links[0].prev, -1);
-    Unlink(list, 3);  // the tail
-    EXPECT_EQ(list.tail, 1);
-    EXPECT_EQ(list.links[1].next, -1);
-    EXPECT_EQ(list.links[3].next, -1);
-    EXPECT_EQ(list.links[3].prev, -1);
-    LinkTail(list, 2);  // relinking goes to the tail, whatever the former place
-    EXPECT_EQ(ListOrder(list), (std::vector<int32_t>{0, 1, 2}));
-    Unlink(list, 1);  // the middle
-    EXPECT_EQ(ListOrder(list), (std::vector<int32_t>{0, 2}));
-    EXPECT_EQ(list.links[2].prev, 0);
-    Unlink(list, 0);
-    Unlink(list, 2);
-    EXPECT_EQ(list.head, -1);
-    EXPECT_EQ(list.tail, -1);
-    EXPECT_EQ(list.count, 0);
-    FreeArray(list.links);
+TEST(TriMapLinks, ABoundaryHalfEdgeLivesWithTheFaceAcrossIt) {
+    TestMesh grid = MakeGrid(1);
+    BuiltTriMap t(grid);
+    ASSERT_TRUE(t.built);
+    TriMap& m = t.m;
+    const int32_t b = 3 * m.faceCount;
+    const int32_t across = FaceOf(m, Twin(m, b));
+    EXPECT_TRUE(IsLiveHalfEdge(m, b));
+    ClearBit(m.liveFaces, across);
+    EXPECT_FALSE(IsLiveHalfEdge(m, b));
+    EXPECT_FALSE(IsLiveHalfEdge(m, Twin(m, b)));
+    EXPECT_TRUE(IsLiveHalfEdge(m, 3 * (1 - across)));
+    SetBit(m.liveFaces, across);
 }
 
 TEST(TriMapQueries, FindHalfEdgeAndBoundaryFaces) {
@@ -55,16 +55,15 @@ TEST(TriMapQueries, FindHalfEdgeAndBoundaryFaces) {
     octa.indices = {0, 2, 4, 2, 1, 4, 1, 3, 4, 3, 0, 4, 2, 0, 5, 1, 2, 5, 3, 1, 5, 0, 3, 5};
     BuiltTriMap closed(octa);
     ASSERT_TRUE(closed.built);
-    for (int32_t f = 0; f < 8; ++f) EXPECT_FALSE(IsBoundaryFace(closed.m, &closed.m.faceSlots[f]));
+    for (int32_t f = 0; f < 8; ++f) EXPECT_FALSE(IsBoundaryFace(closed.m, f));
 
-    HalfEdge* h = FindHalfEdge(closed.m, 0, 2);
-    ASSERT_NE(h, nullptr);
-    EXPECT_EQ(HalfEdgeIndex(closed.m, h), 1);  // triangle 0 runs 0 -> 2 with its half-edge 3t + 1
-    EXPECT_EQ(FindHalfEdge(closed.m, 2, 0), h->twin);
-    EXPECT_EQ(FindHalfEdge(closed.m, 0, 1), nullptr);  // opposite vertices share no edge
-    Unlink(closed.m.halfEdgeList, HalfEdgeIndex(closed.m, h));
-    EXPECT_EQ(FindHalfEdge(closed.m, 0, 2), nullptr);  // never an unlinked half-edge
-    LinkTail(closed.m.halfEdgeList, HalfEdgeIndex(closed.m, h));
+    const int32_t h = FindHalfEdge(closed.m, 0, 2);
+    EXPECT_EQ(h, 1);  // triangle 0 runs 0 -> 2 with its half-edge 3t + 1
+    EXPECT_EQ(FindHalfEdge(closed.m, 2, 0), Twin(closed.m, h));
+    EXPECT_EQ(FindHalfEdge(closed.m, 0, 1), -1);  // opposite vertices share no edge
+    ClearBit(closed.m.liveFaces, 0);
+    EXPECT_EQ(FindHalfEdge(closed.m, 0, 2), -1);  // never a half-edge taken out
+    SetBit(closed.m.liveFaces, 0);
 
     TestMesh grid = MakeGrid(3);
     BuiltTriMap open(grid);
@@ -73,113 +72,23 @@ TEST(TriMapQueries, FindHalfEdgeAndBoundaryFaces) {
     // j = 2, triangle (a, d, c) when i = 2 or j = 0.
     for (int32_t q = 0; q < 9; ++q) {
         int32_t i = q / 3, j = q % 3;
-        EXPECT_EQ(IsBoundaryFace(open.m, &open.m.faceSlots[2 * q]), i == 0 || j == 2) << q;
-        EXPECT_EQ(IsBoundaryFace(open.m, &open.m.faceSlots[2 * q + 1]), i == 2 || j == 0) << q;
+        EXPECT_EQ(IsBoundaryFace(open.m, 2 * q), i == 0 || j == 2) << q;
+        EXPECT_EQ(IsBoundaryFace(open.m, 2 * q + 1), i == 2 || j == 0) << q;
     }
-    EXPECT_FALSE(IsBoundaryFace(open.m, &open.m.faceSlots[8]));
-    EXPECT_FALSE(IsBoundaryFace(open.m, &open.m.faceSlots[9]));
+    EXPECT_FALSE(IsBoundaryFace(open.m, 8));
+    EXPECT_FALSE(IsBoundaryFace(open.m, 9));
 }
 
-// Built into capacities of one element, every array grows many times over;
-// the result must name exactly the same elements as a build that never grows.
-TEST(TriMapGrowth, EveryReferenceSurvivesGrowth) {
-    for (uint32_t capacity : {0u, 1u, 3u}) {
-        for (const TestMesh& f : {MakeGrid(6), MakeTorus(5, 7)}) {
-            BuiltTriMap reference(f);
-            BuiltTriMap grown(f, capacity, capacity);
-            ASSERT_TRUE(reference.built);
-            ASSERT_TRUE(grown.built);
-            EXPECT_GT(grown.m.halfEdges.capacity, static_cast<int32_t>(6 * capacity));
-            EXPECT_TRUE(SameTriMap(Snapshot(reference.m), Snapshot(grown.m)));
-            EXPECT_EQ(CheckTriMap(grown.m, nullptr), nullptr);
-        }
-    }
-}
-
-// Trimming moves every array but the references inside the TriMap must name
-// the same elements, those of unlinked records included (an undo needs them).
-TEST(TriMapTrim, EveryReferenceSurvivesTrimming) {
-    std::vector<std::pair<const char*, TestMesh>> meshes = {{"grid", MakeGrid(6)},
-                                                               {"torus", MakeTorus(5, 7)}};
-    for (auto& [what, f] : meshes) {
-        BuiltTriMap reference(f);
-        BuiltTriMap trimmed(f);
-        // Take out one face and its half-edges, so that unlinked records hold references too.
-        for (BuiltTriMap* t : {&reference, &trimmed}) {
-            Unlink(t->m.faceList, 3);
-            for (int32_t k = 9; k < 12; ++k) Unlink(t->m.halfEdgeList, k);
-        }
-        TrimTriMap(trimmed.m);
-        const TriMap& m = trimmed.m;
-        EXPECT_EQ(m.positions.capacity, m.positions.count) << what;
-        EXPECT_EQ(m.vertexSlots.capacity, m.vertexSlots.count) << what;
-        EXPECT_EQ(m.halfEdges.capacity, m.halfEdges.count) << what;
-        EXPECT_EQ(m.faceSlots.capacity, m.faceSlots.count) << what;
-        EXPECT_EQ(m.vertexList.links.capacity, m.vertexList.links.count) << what;
-        EXPECT_EQ(m.halfEdgeList.links.capacity, m.halfEdgeList.links.count) << what;
-        EXPECT_EQ(m.faceList.links.capacity, m.faceList.links.count) << what;
-        EXPECT_LT(m.halfEdges.capacity, reference.m.halfEdges.capacity) << what;
-        EXPECT_TRUE(SameTriMap(Snapshot(reference.m), Snapshot(trimmed.m))) << what;
-        for (int32_t k = 9; k < 12; ++k) LinkTail(trimmed.m.halfEdgeList, k);
-        LinkTail(trimmed.m.faceList, 3);
-        EXPECT_EQ(CheckTriMap(trimmed.m, nullptr), nullptr) << what;
-        // A trimmed TriMap still grows.
-        AddHalfEdge(trimmed.m, &trimmed.m.vertexSlots[0], nullptr);
-        AddVertex(trimmed.m, {0, 0, 0});
-        AddFace(trimmed.m);
-        EXPECT_GT(m.halfEdges.capacity, m.halfEdges.count) << what;
-        EXPECT_EQ(m.faceList.links.count, m.faceSlots.count) << what;
-    }
-    // An empty TriMap trims to nothing and can be filled afterwards.
-    TriMap empty;
-    InitTriMap(empty, 4, 2);
-    TrimTriMap(empty);
-    EXPECT_EQ(empty.halfEdges.capacity, 0);
-    TestMesh square = MakeGrid(1);
-    EXPECT_TRUE(BuildTriMap(empty, square.VertexCount(), square.positions.data(), square.TriangleCount(),
-                            square.indices.data()));
-    EXPECT_EQ(CheckTriMap(empty, nullptr), nullptr);
-    DestroyTriMap(empty);
-}
-
-// Adding elements one by one to a TriMap with full arrays: each growth step
-// rebases the references already made.
-TEST(TriMapGrowth, AddOperationsRebaseOnEachGrowth) {
-    TriMap m;
-    InitTriMap(m, 1, 0);
-    HalfEdge** a = AddVertex(m, {0, 0, 0});
-    HalfEdge** b = AddVertex(m, {1, 0, 0});  // vertexSlots grows
-    HalfEdge* ab = AddHalfEdge(m, b, nullptr);
-    *b = ab;
-    HalfEdge** f = AddFace(m);
-    HalfEdge* ba = AddHalfEdge(m, &m.vertexSlots[0], f);  // halfEdges grows: ab moves
-    ab = &m.halfEdges[0];
-    ab->twin = ba;
-    ba->twin = ab;
-    m.vertexSlots[0] = ba;
-    *f = ba;
-    (void)a;
-    for (int i = 0; i < 5; ++i) AddVertex(m, {2.0 + i, 0, 0});  // vertexSlots grows again
-    for (int i = 0; i < 3; ++i) AddFace(m);                    // faceSlots grows
-    for (int i = 0; i < 9; ++i) AddHalfEdge(m, &m.vertexSlots[2], nullptr);
-    const HalfEdge& e0 = m.halfEdges[0];
-    const HalfEdge& e1 = m.halfEdges[1];
-    EXPECT_EQ(e0.twin, &e1);
-    EXPECT_EQ(e1.twin, &e0);
-    EXPECT_EQ(e0.vertex, &m.vertexSlots[1]);
-    EXPECT_EQ(e1.vertex, &m.vertexSlots[0]);
-    EXPECT_EQ(e0.face, nullptr);
-    EXPECT_EQ(e1.face, &m.faceSlots[0]);
-    EXPECT_EQ(m.vertexSlots[0], &e1);
-    EXPECT_EQ(m.vertexSlots[1], &e0);
-    EXPECT_EQ(m.faceSlots[0], &e1);
-    EXPECT_EQ(m.halfEdges[10].vertex, &m.vertexSlots[2]);
-    EXPECT_EQ(m.positions[6].x, 6.0);
-    EXPECT_EQ(m.vertexList.count, 7);
-    EXPECT_EQ(m.halfEdgeList.count, 11);
-    EXPECT_EQ(m.faceList.count, 4);
-    EXPECT_EQ(ListOrder(m.faceList), (std::vector<int32_t>{0, 1, 2, 3}));
-    DestroyTriMap(m);
+TEST(TriMapQueries, DestroyLeavesAnEmptyTriMapThatBuildsAgain) {
+    TestMesh grid = MakeGrid(2);
+    BuiltTriMap t(grid);
+    ASSERT_TRUE(t.built);
+    DestroyTriMap(t.m);
+    EXPECT_EQ(t.m.vertexCount + t.m.faceCount + t.m.halfEdgeCount, 0);
+    EXPECT_EQ(t.m.halfEdges, nullptr);
+    EXPECT_EQ(CheckTriMap(t.m, nullptr), nullptr);
+    EXPECT_TRUE(BuildTriMap(t.m, grid.VertexCount(), grid.positions.data(), grid.TriangleCount(), grid.indices.data()));
+    EXPECT_EQ(CheckTriMap(t.m, nullptr), nullptr);
 }
 
 }  // namespace

@@ -107,10 +107,10 @@ TEST(WedgeTable, CornersMergeByPositionAcrossVertices) {
     EXPECT_EQ(w.Of(0), w.Of(3));
     EXPECT_EQ(w.wedges->wedgeVertex[w.Of(3)], 0);
     // Every boundary half-edge has the wedge of twin.prev, never -1.
-    for (int32_t i = 6; i < w.trimap.m.halfEdges.count; ++i) {
-        const HalfEdge& b = w.trimap.m.halfEdges[i];
-        ASSERT_EQ(b.face, nullptr);
-        EXPECT_EQ(w.Of(i), w.Of(HalfEdgeIndex(w.trimap.m, b.twin->prev)));
+    const TriMap& m = w.trimap.m;
+    for (int32_t i = 6; i < m.halfEdgeCount; ++i) {
+        ASSERT_FALSE(HasFace(m, i));
+        EXPECT_EQ(w.Of(i), w.Of(Prev(m, Twin(m, i))));
     }
     EXPECT_EQ(CheckTriMap(w.trimap.m, w.wedges), nullptr);
 
