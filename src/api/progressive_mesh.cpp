@@ -1,37 +1,13 @@
 // The progressive-mesh exports: creation, destruction, levels of detail and
 // the segmentation lift. A call whose blocks cannot all be had hands out
-// none of them: the level exports then write a triangle count of 0 and null
-// arrays.
+// none of them: creation then returns null, and the level exports write a
+// triangle count of 0 and null arrays.
 #include "api/host_records_copy.h"
 #include "foundation/allocation.h"
 #include "progressive/create_progressive_mesh.h"
 #include "progressive/lod_extraction.h"
 #include "progressive/progressive_mesh.h"
 #include "progressive/segmentation_lift.h"
-
-namespace {
-
-// Whether every block of a level is there: indices and sources, and tags
-// when the object has them.
-bool LevelComplete(const ProgressiveMesh& pm, const LevelTriangles& level) {
-    return level.indices && level.sourceFaces && (level.triangleTags || !pm.wedges->faceTags);
-}
-
-void FreeLevel(LevelTriangles& level) {
-    FreeBlock(level.indices);
-    FreeBlock(level.triangleTags);
-    FreeBlock(level.sourceFaces);
-}
-
-// Whether every block of the full-detail geometry is there: positions,
-// indices, and the tags and each attribute the wedge table has.
-bool GeometryComplete(const ProgressiveMesh& pm, const HostMeshDesc& g) {
-    const WedgeTable& w = *pm.wedges;
-    return g.positions && g.indices && (g.triangleTags || !w.faceTags) && (g.normals || !w.wedgeNormals) && (g.uv || !w.wedgeUv) &&
-           (g.uv2 || !w.wedgeUv2) && (g.colors || !w.wedgeColors);
-}
-
-}  // namespace
 
 extern "C" BREVANE_API ProgressiveMesh* BREVANE_CALL Brevane_CreateProgressiveMesh(const MeshDesc* desc) {
     const HostMeshDesc mesh = FromMeshDesc(*desc);
@@ -45,30 +21,16 @@ extern "C" BREVANE_API void BREVANE_CALL Brevane_DestroyProgressiveMesh(Progress
 }
 
 extern "C" BREVANE_API void BREVANE_CALL Brevane_PMGenerateGeometry(ProgressiveMesh* mesh, MeshDesc* out) {
-    HostMeshDesc geometry = {};
+    HostMeshDesc geometry;
     GenerateGeometry(*mesh, geometry);
-    if (!GeometryComplete(*mesh, geometry)) {
-        FreeBlock(geometry.positions);
-        FreeBlock(geometry.indices);
-        FreeBlock(geometry.triangleTags);
-        FreeBlock(geometry.normals);
-        FreeBlock(geometry.uv);
-        FreeBlock(geometry.uv2);
-        FreeBlock(geometry.colors);
-        geometry = HostMeshDesc{};
-    }
     CopyToMeshDesc(geometry, *out);
 }
 
 extern "C" BREVANE_API void BREVANE_CALL Brevane_PMUpdateTrianglesWithSourceInfo(ProgressiveMesh* mesh,
                                                                                  uint32_t target, MeshDesc* out,
                                                                                  uint32_t** source) {
-    LevelTriangles level = {};
+    LevelTriangles level;
     UpdateTriangles(*mesh, target, level);
-    if (!LevelComplete(*mesh, level)) {
-        FreeLevel(level);
-        level = LevelTriangles{};
-    }
     out->triangleCount = level.triangleCount;
     out->indices = level.indices;
     out->triangleTags = level.triangleTags;
@@ -77,12 +39,8 @@ extern "C" BREVANE_API void BREVANE_CALL Brevane_PMUpdateTrianglesWithSourceInfo
 
 extern "C" BREVANE_API void BREVANE_CALL Brevane_PMUpdateTriangles(ProgressiveMesh* mesh, uint32_t target,
                                                                    MeshDesc* out) {
-    LevelTriangles level = {};
+    LevelTriangles level;
     UpdateTriangles(*mesh, target, level);
-    if (!LevelComplete(*mesh, level)) {
-        FreeLevel(level);
-        level = LevelTriangles{};
-    }
     out->triangleCount = level.triangleCount;
     out->indices = level.indices;
     out->triangleTags = level.triangleTags;

@@ -3,9 +3,9 @@
 
 #include <emmintrin.h>
 
-#include <cstdlib>
 #include <cstring>
 
+#include "foundation/allocation.h"
 #include "foundation/matrix4.h"
 #include "foundation/scalar_math.h"
 #include "progressive/edge_collapse.h"
@@ -236,7 +236,11 @@ double VertexCost(SimplifyState& state, int32_t u) {
     const size_t gathered = channelCount > 0 ? static_cast<size_t>(r + 1) * n : 22 * static_cast<size_t>(n);
     const size_t need = sizeof(double) * (gathered + n + 1) + sizeof(int32_t) * n;
     if (state.scratch.size < need) {
-        state.scratch.storage = static_cast<unsigned char*>(std::realloc(state.scratch.storage, need));
+        // Without room there is no cost: the run stops (outOfMemory).
+        if (!ResizeArray(&state.scratch.storage, need)) {
+            state.outOfMemory = true;
+            return kNoCollapseCost;
+        }
         state.scratch.size = need;
     }
     double* records = reinterpret_cast<double*>(state.scratch.storage);

@@ -33,5 +33,6 @@ double PlaneError(const double* record, Vec3 p);
 double QuadricError(const double* record, Vec3 p, int32_t channelsUsed, const AttributeChannels& channels,
                     int32_t wedge);
 // Sets bestCollapse of U to its cheapest admissible collapse and returns its
-// cost; kNoCollapseCost and -1 when there is none.
+// cost; kNoCollapseCost and -1 when there is none, and also, with
+// state.outOfMemory set, when its working memory cannot grow.
 double VertexCost(SimplifyState& state, int32_t u);

@@ -1,7 +1,6 @@
 // The creation pipeline behind Brevane_CreateProgressiveMesh.
 #include "progressive/create_progressive_mesh.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "cleanup/cleanup_mesh.h"
@@ -12,29 +11,40 @@
 ProgressiveMesh* BuildProgressiveMesh(MeshData& mesh) {
     SourceMap map;
     std::memset(&map, 0, sizeof map);
-    CleanupMesh(mesh, map);
+    if (!CleanupMesh(mesh, map)) {
+        ReleaseMeshData(mesh);
+        return nullptr;
+    }
 
     TriMap* t = NewRecord<TriMap>();
-    InitTriMap(*t);
     // The cleaned mesh meets the build's contract; were it refused, the
-    // TriMap stays empty and the object simply has no collapses.
-    BuildTriMap(*t, mesh.vertexCount, mesh.positions, mesh.triangleCount, mesh.indices);
-    WedgeTable* wedges = BuildWedgeTable(mesh, *t, map.sources);
+    // TriMap stays empty and the object simply has no collapses. Only a
+    // block that cannot be had fails the creation.
+    const bool built = t != nullptr && BuildTriMap(*t, mesh.vertexCount, mesh.positions, mesh.triangleCount,
+                                                   mesh.indices) != TriMapBuild::kNoMemory;
+    WedgeTable* wedges = built ? BuildWedgeTable(mesh, *t, map.sources) : nullptr;
     // The TriMap and the wedges hold all that is read from here on.
-    std::free(map.sources); // map.removed points into it
+    FreeBlock(map.sources); // map.removed points into it
     ReleaseMeshData(mesh);
 
-    ProgressiveMesh* pm = NewRecord<ProgressiveMesh>();
-    InitProgressiveMesh(*pm, t, wedges);
-    Simplify(*pm);
+    ProgressiveMesh* pm = wedges ? NewRecord<ProgressiveMesh>() : nullptr;
+    if (!pm) {
+        DestroyWedgeTable(wedges);
+        if (t) DestroyTriMap(*t);
+        DeleteRecord(t);
+        return nullptr;
+    }
+    if (!InitProgressiveMesh(*pm, t, wedges) || !Simplify(*pm)) {
+        DestroyProgressiveMesh(pm);
+        return nullptr;
+    }
     return pm;
 }
 
 ProgressiveMesh* CreateProgressiveMesh(const HostMeshDesc& desc) {
     MeshData local;
     std::memset(&local, 0, sizeof local);
-    MeshDescToMeshData(local, desc);
-    ProgressiveMesh* pm = BuildProgressiveMesh(local);
+    ProgressiveMesh* pm = MeshDescToMeshData(local, desc) ? BuildProgressiveMesh(local) : nullptr;
     ReleaseMeshData(local);
     return pm;
 }

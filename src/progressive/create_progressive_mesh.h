@@ -8,6 +8,7 @@
 
 // Cleans mesh in place and returns a new object at its coarsest level; the
 // mesh's arrays are released (and nulled) as soon as the wedges are built.
+// Null when a block cannot be had, with everything taken on the way freed.
 ProgressiveMesh* BuildProgressiveMesh(MeshData& mesh);
 // BuildProgressiveMesh over a working copy of the host's mesh, which is only
 // read (Brevane_CreateProgressiveMesh).

@@ -178,7 +178,7 @@ void PrepareChecks(SimplifyState& state, int32_t u) {
         __builtin_prefetch(&m.halfEdges[m.vertexSlots[from]]);
         if (ring.count == ring.capacity) {
             // Without room the ring is left unfinished and the checks walk instead.
-            const uint32_t capacity = ring.capacity > 0 ? 2 * ring.capacity : 16;
+            const uint32_t capacity = ring.capacity > 0 ? 2 * ring.capacity : kRingStart;
             if (!ResizeArray(&ring.halfEdges, capacity) || !ResizeArray(&ring.tails, capacity) ||
                 !ResizeArray(&ring.sideNormals, capacity) || !ResizeArray(&ring.directions, capacity) ||
                 !ResizeArray(&ring.movedNormals, capacity))
@@ -258,16 +258,16 @@ bool CanCollapse(SimplifyState& state, int32_t h) {
     return CanCollapsePrepared(state, h);
 }
 
-CollapseRecord CollapseEdge(ProgressiveMesh& pm, SimplifyState& state, int32_t h) {
+bool CollapseEdge(ProgressiveMesh& pm, SimplifyState& state, int32_t h, CollapseRecord& record) {
     const TriMap& m = *pm.triMap;
     const int32_t g = Twin(m, h);
     const int32_t v = HeadOf(m, h);
     const int32_t w = HasFace(m, h) ? HeadOf(m, Next(m, h)) : -1;
     const int32_t x = HasFace(m, g) ? HeadOf(m, Next(m, g)) : -1;
-    CollapseRecord record = MakeCollapseRecord(*pm.wedges, h, pm.savedWedges);
+    if (!MakeCollapseRecord(*pm.wedges, h, pm.savedWedges, record)) return false;
     ApplyCollapse(*pm.triMap, *pm.wedges, record);
     RefreshSeamState(state, v, w, x);
-    return record;
+    return true;
 }
 
 void InitSeamState(SimplifyState& state) {

@@ -29,8 +29,9 @@ bool CanCollapsePrepared(SimplifyState& state, int32_t h);
 // True for every half-edge of a tetrahedron standing alone.
 bool IsTetrahedronEdge(const TriMap& m, int32_t h);
 // Records an admissible collapse (its saved wedges into pm.savedWedges),
-// applies it, then refreshes the seam state around the kept vertex.
-CollapseRecord CollapseEdge(ProgressiveMesh& pm, SimplifyState& state, int32_t h);
+// applies it, then refreshes the seam state around the kept vertex. False,
+// with nothing changed, when the saved-wedge pool cannot grow.
+bool CollapseEdge(ProgressiveMesh& pm, SimplifyState& state, int32_t h, CollapseRecord& record);
 // Seam flags, seam counts and valences of the whole mesh.
 void InitSeamState(SimplifyState& state);
 // The same after a collapse into V whose removed faces had the third

@@ -2,10 +2,10 @@
 // mesh and the triangle list of any level.
 #include "progressive/lod_extraction.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "foundation/assertions.h"
+#include "foundation/scope_allocator.h"
 
 void ApplyNextCollapse(ProgressiveMesh& pm) {
     BREVANE_ASSERT(pm.collapsesApplied >= 0 && pm.collapsesApplied < pm.collapses.count);
@@ -38,58 +38,84 @@ void SortedLiveFaces(const TriMap& m, uint32_t* faces) {
             faces[n++] = static_cast<uint32_t>(64 * w) + static_cast<uint32_t>(LowestBit(bits));
 }
 
-void UpdateTriangles(ProgressiveMesh& pm, uint32_t target, LevelTriangles& level) {
+bool UpdateTriangles(ProgressiveMesh& pm, uint32_t target, LevelTriangles& level) {
     MoveToTarget(pm, target);
+    std::memset(&level, 0, sizeof level);
     const TriMap& m = *pm.triMap;
     const WedgeTable& wedges = *pm.wedges;
     const uint32_t f = static_cast<uint32_t>(m.liveFaceCount);
-    level.triangleCount = f;
-    level.indices = static_cast<uint32_t*>(std::malloc(12 * static_cast<size_t>(f)));
-    level.triangleTags = wedges.faceTags ? static_cast<int32_t*>(std::malloc(4 * static_cast<size_t>(f))) : nullptr;
-    uint32_t* faces = static_cast<uint32_t*>(std::malloc(4 * static_cast<size_t>(f)));
-    level.sourceFaces = faces;
+    ScopeAllocator scope;
+    uint32_t* indices = ScopeArray<uint32_t>(scope, 3 * static_cast<size_t>(f));
+    int32_t* tags = wedges.faceTags ? ScopeArray<int32_t>(scope, f) : nullptr;
+    uint32_t* faces = ScopeArray<uint32_t>(scope, f);
+    if (!indices || !faces || (wedges.faceTags && !tags)) return false;
     SortedLiveFaces(m, faces);
     for (uint32_t j = 0; j < f; ++j) {
         const int32_t h = FaceSlot(m, static_cast<int32_t>(faces[j]));
-        level.indices[3 * j] = static_cast<uint32_t>(wedges.wedgeOf[h]);
-        level.indices[3 * j + 1] = static_cast<uint32_t>(wedges.wedgeOf[Next(m, h)]);
-        level.indices[3 * j + 2] = static_cast<uint32_t>(wedges.wedgeOf[Prev(m, h)]);
+        indices[3 * j] = static_cast<uint32_t>(wedges.wedgeOf[h]);
+        indices[3 * j + 1] = static_cast<uint32_t>(wedges.wedgeOf[Next(m, h)]);
+        indices[3 * j + 2] = static_cast<uint32_t>(wedges.wedgeOf[Prev(m, h)]);
     }
-    if (wedges.faceTags)
-        for (uint32_t j = 0; j < f; ++j) level.triangleTags[j] = wedges.faceTags[faces[j]];
+    if (tags)
+        for (uint32_t j = 0; j < f; ++j) tags[j] = wedges.faceTags[faces[j]];
+    KeepBlock(scope, indices);
+    KeepBlock(scope, tags);
+    KeepBlock(scope, faces);
+    level = LevelTriangles{f, indices, tags, faces};
+    return true;
 }
 
-// Each double rounded to the nearest float.
-static float* CopyToFloats(const double* values, size_t count) {
-    if (!values) return nullptr;
-    float* out = static_cast<float*>(std::malloc(sizeof(float) * count));
-    for (size_t i = 0; i < count; ++i) out[i] = static_cast<float>(values[i]);
-    return out;
+namespace {
+
+// Each double rounded to the nearest float, into a block of the scope; null
+// values give a null block. False when the block cannot be had.
+bool CopyToFloats(ScopeAllocator& scope, const double* values, size_t count, float** out) {
+    *out = nullptr;
+    if (!values) return true;
+    float* floats = ScopeArray<float>(scope, count);
+    if (!floats) return false;
+    for (size_t i = 0; i < count; ++i) floats[i] = static_cast<float>(values[i]);
+    *out = floats;
+    return true;
 }
 
-void GenerateGeometry(ProgressiveMesh& pm, HostMeshDesc& out) {
+}  // namespace
+
+bool GenerateGeometry(ProgressiveMesh& pm, HostMeshDesc& out) {
     while (pm.collapsesApplied > 0) UndoLastCollapse(pm);
+    std::memset(&out, 0, sizeof out);
     const TriMap& m = *pm.triMap;
     const WedgeTable& wedges = *pm.wedges;
     const uint32_t f = static_cast<uint32_t>(m.liveFaceCount);
     const uint32_t w = wedges.wedgeCount;
-    out.vertexCount = w;
-    out.positions = static_cast<float*>(std::malloc(12 * static_cast<size_t>(w)));
+    ScopeAllocator scope;
+    HostMeshDesc g;
+    std::memset(&g, 0, sizeof g);
+    g.positions = ScopeArray<float>(scope, 3 * static_cast<size_t>(w));
+    if (!g.positions || !CopyToFloats(scope, wedges.wedgeNormals, 3 * static_cast<size_t>(w), &g.normals) ||
+        !CopyToFloats(scope, wedges.wedgeUv, 2 * static_cast<size_t>(w), &g.uv) ||
+        !CopyToFloats(scope, wedges.wedgeUv2, 2 * static_cast<size_t>(w), &g.uv2) ||
+        !CopyToFloats(scope, wedges.wedgeColors, 4 * static_cast<size_t>(w), &g.colors))
+        return false;
     for (uint32_t i = 0; i < w; ++i) {
         const Vec3& p = m.positions[wedges.wedgeVertex[i]];
-        out.positions[3 * i] = static_cast<float>(p.x);
-        out.positions[3 * i + 1] = static_cast<float>(p.y);
-        out.positions[3 * i + 2] = static_cast<float>(p.z);
+        g.positions[3 * i] = static_cast<float>(p.x);
+        g.positions[3 * i + 1] = static_cast<float>(p.y);
+        g.positions[3 * i + 2] = static_cast<float>(p.z);
     }
-    out.normals = CopyToFloats(wedges.wedgeNormals, 3 * static_cast<size_t>(w));
-    out.uv = CopyToFloats(wedges.wedgeUv, 2 * static_cast<size_t>(w));
-    out.uv2 = CopyToFloats(wedges.wedgeUv2, 2 * static_cast<size_t>(w));
-    out.colors = CopyToFloats(wedges.wedgeColors, 4 * static_cast<size_t>(w));
     // At full detail the update moves nothing.
     LevelTriangles level;
-    UpdateTriangles(pm, f, level);
-    out.triangleCount = level.triangleCount;
-    out.indices = level.indices;
-    out.triangleTags = level.triangleTags;
-    std::free(level.sourceFaces);
+    if (!UpdateTriangles(pm, f, level)) return false;
+    FreeBlock(level.sourceFaces);
+    g.vertexCount = w;
+    g.triangleCount = level.triangleCount;
+    g.indices = level.indices;
+    g.triangleTags = level.triangleTags;
+    KeepBlock(scope, g.positions);
+    KeepBlock(scope, g.normals);
+    KeepBlock(scope, g.uv);
+    KeepBlock(scope, g.uv2);
+    KeepBlock(scope, g.colors);
+    out = g;
+    return true;
 }

@@ -21,7 +21,7 @@ void MoveToTarget(ProgressiveMesh& pm, uint32_t target);
 // live face count) in ascending order.
 void SortedLiveFaces(const TriMap& m, uint32_t* faces);
 
-// The triangles of one level, in new blocks (malloc).
+// The triangles of one level, in new blocks of the library's heap.
 struct LevelTriangles {
     uint32_t triangleCount;
     uint32_t* indices;      // 3 wedge indices per triangle, in ascending full-detail face order
@@ -32,10 +32,14 @@ struct LevelTriangles {
 // MoveToTarget, then the triangles of the level reached
 // (Brevane_PMUpdateTriangles[WithSourceInfo]). The first corner of a triangle
 // is the one of the half-edge in its face's slot, so a face may come out
-// rotated after an undo, never reflected.
-void UpdateTriangles(ProgressiveMesh& pm, uint32_t target, LevelTriangles& level);
+// rotated after an undo, never reflected. False when a block cannot be had:
+// level is then {0, null, null, null}, nothing kept, and the object stays at
+// the level reached, valid for any later call.
+bool UpdateTriangles(ProgressiveMesh& pm, uint32_t target, LevelTriangles& level);
 // Moves to full detail and fills out with new blocks: one vertex per wedge
 // (positions and the per-vertex attributes the wedge table has, others null)
 // and the full-detail triangles with their tags (Brevane_PMGenerateGeometry).
-// Nothing out held before is read or freed.
-void GenerateGeometry(ProgressiveMesh& pm, HostMeshDesc& out);
+// Nothing out held before is read or freed. False when a block cannot be
+// had: every field of out is then 0 or null, nothing kept, and the object
+// stays at full detail.
+bool GenerateGeometry(ProgressiveMesh& pm, HostMeshDesc& out);

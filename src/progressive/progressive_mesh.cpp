@@ -3,17 +3,18 @@
 
 #include "foundation/allocation.h"
 
-void InitProgressiveMesh(ProgressiveMesh& pm, TriMap* t, WedgeTable* wedges) {
+bool InitProgressiveMesh(ProgressiveMesh& pm, TriMap* t, WedgeTable* wedges) {
     const int32_t vertices = t->vertexCount;
     pm.triMap = t;
     pm.wedges = wedges;
+    pm.collapsesApplied = 0;
     // Each collapse removes one vertex, so there are fewer records than
     // vertices.
-    InitArray(pm.collapses, vertices);
-    pm.collapsesApplied = 0;
+    const bool collapses = InitArray(pm.collapses, vertices);
     // A collapse saves about one wedge per face around its removed vertex;
     // start with one entry per vertex and let the pool double from there.
-    InitArray(pm.savedWedges, vertices);
+    const bool pool = InitArray(pm.savedWedges, vertices);
+    return collapses && pool;
 }
 
 void ReleaseProgressiveMesh(ProgressiveMesh& pm) {

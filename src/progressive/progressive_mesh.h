@@ -21,8 +21,9 @@ struct ProgressiveMesh {
 
 // Binds the TriMap and its wedge table (DestroyProgressiveMesh frees them with
 // the object; ReleaseProgressiveMesh does not) and allocates the collapse
-// list at its final size, one record per vertex, count 0.
-void InitProgressiveMesh(ProgressiveMesh& pm, TriMap* t, WedgeTable* wedges);
+// list at its final size, one record per vertex, count 0. False when the heap
+// refuses; the bound object is still safe to destroy.
+bool InitProgressiveMesh(ProgressiveMesh& pm, TriMap* t, WedgeTable* wedges);
 // Frees the storages the object owns directly (not the TriMap, the wedge
 // table or the record itself).
 void ReleaseProgressiveMesh(ProgressiveMesh& pm);

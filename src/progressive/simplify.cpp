@@ -4,10 +4,11 @@
 #include "progressive/collapse_cost.h"
 #include "progressive/edge_collapse.h"
 
-void StartSimplify(ProgressiveMesh& pm, SimplifyState& state) {
+bool StartSimplify(ProgressiveMesh& pm, SimplifyState& state) {
     InitSeamState(state);
     InitFaceGradients(state);
     StartCosts(pm, state);
+    return !state.outOfMemory;
 }
 
 void StartCosts(ProgressiveMesh& pm, SimplifyState& state) {
@@ -19,13 +20,14 @@ void StartCosts(ProgressiveMesh& pm, SimplifyState& state) {
     pm.collapses.count = 0;
 }
 
-void Simplify(ProgressiveMesh& pm) {
+bool Simplify(ProgressiveMesh& pm) {
     SimplifyState state;
-    InitSimplifyState(state, *pm.triMap, *pm.wedges);
-    StartSimplify(pm, state);
-    while (CollapseStep(pm, state)) {
+    bool ok = InitSimplifyState(state, *pm.triMap, *pm.wedges) && StartSimplify(pm, state);
+    while (ok && CollapseStep(pm, state)) {
     }
+    ok = ok && !state.outOfMemory;
     FinishSimplify(pm, state);
+    return ok;
 }
 
 void FinishSimplify(ProgressiveMesh& pm, SimplifyState& state) {
@@ -37,14 +39,18 @@ void FinishSimplify(ProgressiveMesh& pm, SimplifyState& state) {
 }
 
 bool CollapseStep(ProgressiveMesh& pm, SimplifyState& state) {
-    if (state.heap.size == 0) return false;
+    if (state.heap.size == 0 || state.outOfMemory) return false;
     int32_t u = state.heap.elements[0];
     int32_t h = state.bestCollapse.storage[u];
     if (h < 0) return false;
     // The stored collapse was admissible and cheapest when U was last costed;
     // every change around U since has re-costed it, so it is not checked again.
     const int32_t v = HeadOf(*state.triMap, h);
-    CollapseRecord record = CollapseEdge(pm, state, h);
+    CollapseRecord record;
+    if (!CollapseEdge(pm, state, h, record)) {
+        state.outOfMemory = true;
+        return false;
+    }
     pm.collapses.storage[pm.collapses.count] = record;
     pm.collapses.count += 1;
     Pop(state.heap);

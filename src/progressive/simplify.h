@@ -8,12 +8,13 @@
 // The whole run over a freshly set-up object, with a SimplifyState of its own
 // for the length of the loop. Leaves the TriMap at its coarsest level with
 // collapsesApplied = collapses.count, and trims the collapse list and the
-// saved-wedge pool to their counts.
-void Simplify(ProgressiveMesh& pm);
+// saved-wedge pool to their counts. False when a block the run needs cannot
+// be had: the object is then only fit for DestroyProgressiveMesh.
+bool Simplify(ProgressiveMesh& pm);
 // Everything before the loop, on a state set up over pm (InitSimplifyState):
 // seam state, the faces' attribute blocks, then StartCosts; no collapse
-// recorded yet.
-void StartSimplify(ProgressiveMesh& pm, SimplifyState& state);
+// recorded yet. False when a cost found no working memory (outOfMemory).
+bool StartSimplify(ProgressiveMesh& pm, SimplifyState& state);
 // The last step of StartSimplify: every vertex costed and pushed in index
 // order.
 void StartCosts(ProgressiveMesh& pm, SimplifyState& state);
@@ -21,8 +22,9 @@ void StartCosts(ProgressiveMesh& pm, SimplifyState& state);
 // state is released, and the collapse list and saved-wedge pool give back
 // their unused room.
 void FinishSimplify(ProgressiveMesh& pm, SimplifyState& state);
-// One collapse, recorded into pm.collapses; false when the heap is empty or
-// its top has no admissible collapse.
+// One collapse, recorded into pm.collapses; false when the heap is empty,
+// its top has no admissible collapse, or the run is out of memory
+// (state.outOfMemory, set here when the saved wedges cannot grow).
 bool CollapseStep(ProgressiveMesh& pm, SimplifyState& state);
 // After a collapse into V: the attribute blocks of V's faces, then the keys
 // of V's neighbours, then V's own key.

@@ -1,47 +1,53 @@
 #include "progressive/simplify_state.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "foundation/allocation.h"
 
-void InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges) {
+bool InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges) {
     const int32_t halfEdges = m.halfEdgeCount;
     const int32_t vertices = m.vertexCount;
     const int32_t faces = m.faceCount;
-    const size_t n = static_cast<size_t>(vertices);
 
+    std::memset(&state, 0, sizeof state);
     state.triMap = &m;
     state.wedges = &wedges;
     FillAttributeChannels(state.channels, wedges);
 
-    InitArray(state.seamFlags, halfEdges);
-    InitArray(state.seamCounts, vertices);
-    InitArray(state.valences, vertices);
+    bool ok = InitArray(state.seamFlags, halfEdges);
+    ok = InitArray(state.seamCounts, vertices) && ok;
+    ok = InitArray(state.valences, vertices) && ok;
 
     state.faceGradients.recordDoubles = 4 * state.channels.channelCount;
     state.faceGradients.capacity = state.channels.channelCount > 0 ? faces : 0;
     state.faceGradients.count = state.faceGradients.capacity;
+    size_t gradientDoubles = 0;
+    const bool gradientsFit = BytesFor(static_cast<size_t>(state.faceGradients.recordDoubles),
+                                       static_cast<size_t>(faces), &gradientDoubles);
     state.faceGradients.storage =
-        state.channels.channelCount > 0
-            ? AllocArray<double>(static_cast<size_t>(state.faceGradients.recordDoubles) * static_cast<size_t>(faces))
-            : nullptr;
+        state.channels.channelCount > 0 && gradientsFit ? AllocArray<double>(gradientDoubles) : nullptr;
+    ok = (state.faceGradients.storage || state.channels.channelCount == 0) && ok;
     state.scratch.storage = nullptr;
     state.scratch.size = 0;
-    InitArray(state.bestCollapse, vertices);
+    ok = InitArray(state.bestCollapse, vertices) && ok;
 
-    state.heap.keys = static_cast<double*>(std::malloc(sizeof(double) * (n > 0 ? n : 1)));
-    state.heap.elements = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * (n > 0 ? n : 1)));
-    state.heap.indexOf = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * (n > 0 ? n : 1)));
-    state.heap.capacity = vertices;
-    state.heap.size = 0;
+    ok = InitPriorityQueue(state.heap, vertices) && ok;
 
-    InitArray(state.linkStamps, vertices);
-    for (int32_t i = 0; i < vertices; ++i) state.linkStamps.storage[i] = 0;
-    state.linkStamps.count = vertices;
+    ok = InitArray(state.linkStamps, vertices) && ok;
+    for (int32_t i = 0; i < state.linkStamps.capacity; ++i) state.linkStamps.storage[i] = 0;
+    state.linkStamps.count = state.linkStamps.capacity;
     state.linkStamp = 0;
-    std::memset(&state.ring, 0, sizeof state.ring);
-    state.ring.vertex = -1;
+    // Room for a fan of 16 from the start, so that only larger fans grow it.
+    FanRing& ring = state.ring;
+    ring.vertex = -1;
+    ring.halfEdges = AllocArray<int32_t>(kRingStart);
+    ring.tails = AllocArray<Vec3>(kRingStart);
+    ring.sideNormals = AllocArray<Vec3>(kRingStart);
+    ring.directions = AllocArray<Vec3>(kRingStart);
+    ring.movedNormals = AllocArray<Vec3>(kRingStart);
+    ok = ring.halfEdges && ring.tails && ring.sideNormals && ring.directions && ring.movedNormals && ok;
+    ring.capacity = ok ? kRingStart : 0;
+    return ok;
 }
 
 void ReleaseSimplifyState(SimplifyState& state) {
@@ -53,16 +59,9 @@ void ReleaseSimplifyState(SimplifyState& state) {
     std::memset(&state.ring, 0, sizeof state.ring);
     state.ring.vertex = -1;
     FreeArray(state.linkStamps);
-    std::free(state.heap.indexOf);
-    std::free(state.heap.elements);
-    std::free(state.heap.keys);
-    state.heap.indexOf = nullptr;
-    state.heap.elements = nullptr;
-    state.heap.keys = nullptr;
-    state.heap.capacity = 0;
-    state.heap.size = 0;
+    FreePriorityQueue(state.heap);
     FreeArray(state.bestCollapse);
-    std::free(state.scratch.storage);
+    FreeBlock(state.scratch.storage);
     state.scratch.storage = nullptr;
     state.scratch.size = 0;
     FreeBlock(state.faceGradients.storage);

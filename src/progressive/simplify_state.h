@@ -28,7 +28,9 @@ struct ScratchBuffer {
 };
 
 // U's fan as the admissibility checks of one cost read it, gathered once by
-// PrepareChecks in fan-walk order from U's slot; the arrays only grow.
+// PrepareChecks in fan-walk order from U's slot; the arrays start with room
+// for kRingStart half-edges and only grow.
+constexpr uint32_t kRingStart = 16;
 struct FanRing {
     int32_t vertex;      // U; -1 before the first gather
     uint32_t count;
@@ -63,11 +65,15 @@ struct SimplifyState {
     Array<uint32_t> linkStamps;
     uint32_t linkStamp;
     FanRing ring;
+    // Set when a block the run cannot do without was refused (the scratch
+    // of a cost, a saved-wedge slot): the run stops and fails.
+    bool outOfMemory;
 };
 
 // Binds the TriMap and its wedge table and allocates every array at its final
 // size from the TriMap's counts (count 0; nothing is filled in). Only the
-// scratch and the ring, which start empty, grow later.
-void InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges);
+// scratch, which starts empty, and the ring grow later. False when the heap
+// refuses a block; the state is then still safe to release.
+bool InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges);
 // Frees every array of the state and nulls its storage.
 void ReleaseSimplifyState(SimplifyState& state);

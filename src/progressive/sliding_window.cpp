@@ -1,7 +1,7 @@
 // Sliding-window patch generation.
 #include "progressive/sliding_window.h"
 
-#include <cstdlib>
+#include "foundation/allocation.h"
 
 namespace {
 
@@ -9,19 +9,27 @@ void FlagFace(const TriMap& m, int32_t s, unsigned char* flags) {
     if (HasFace(m, s)) flags[FaceOf(m, s)] = 1;
 }
 
-void CollectFlagged(const unsigned char* flags, uint32_t n, Array<uint32_t>& out) {
+bool CollectFlagged(const unsigned char* flags, uint32_t n, Array<uint32_t>& out) {
     Clear(out);
     for (uint32_t i = 0; i < n; ++i)
-        if (flags[i]) Append(out, i);
+        if (flags[i] && !Append(out, i)) return false;
+    return true;
 }
 
 }  // namespace
 
-void SlidingWindowSimplePatchGenerate(TriMap& m, WedgeTable& wedges, const CollapseRecord* window,
+bool SlidingWindowSimplePatchGenerate(TriMap& m, WedgeTable& wedges, const CollapseRecord* window,
                                       uint32_t length, Array<uint32_t>& touched, Array<uint32_t>& reshaped) {
     const uint32_t n = static_cast<uint32_t>(m.faceCount);
-    unsigned char* touchedFlags = static_cast<unsigned char*>(std::calloc(n > 0 ? n : 1, 1));
-    unsigned char* reshapedFlags = static_cast<unsigned char*>(std::calloc(n > 0 ? n : 1, 1));
+    Clear(touched);
+    Clear(reshaped);
+    unsigned char* touchedFlags = AllocZeroedArray<unsigned char>(n);
+    unsigned char* reshapedFlags = AllocZeroedArray<unsigned char>(n);
+    if (!touchedFlags || !reshapedFlags) {
+        FreeBlock(reshapedFlags);
+        FreeBlock(touchedFlags);
+        return false;
+    }
     for (uint32_t i = 0; i < length; ++i) {
         const CollapseRecord& r = window[i];
         const int32_t h = r.edge;
@@ -40,8 +48,12 @@ void SlidingWindowSimplePatchGenerate(TriMap& m, WedgeTable& wedges, const Colla
         for (s = Twin(m, Prev(m, h)); s != last; s = Twin(m, Prev(m, s))) FlagFace(m, s, reshapedFlags);
         ApplyCollapse(m, wedges, r);
     }
-    CollectFlagged(touchedFlags, n, touched);
-    CollectFlagged(reshapedFlags, n, reshaped);
-    std::free(reshapedFlags);
-    std::free(touchedFlags);
+    const bool collected = CollectFlagged(touchedFlags, n, touched) && CollectFlagged(reshapedFlags, n, reshaped);
+    if (!collected) {
+        Clear(touched);
+        Clear(reshaped);
+    }
+    FreeBlock(reshapedFlags);
+    FreeBlock(touchedFlags);
+    return collected;
 }

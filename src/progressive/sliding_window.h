@@ -17,5 +17,7 @@
 // those given a new corner); reshaped receives those among them that a
 // collapse keeps. Both arrays are cleared first and grow as needed; the
 // caller owns and frees them. The TriMap is left after the last collapse.
-void SlidingWindowSimplePatchGenerate(TriMap& m, WedgeTable& wedges, const CollapseRecord* window,
+// False when a block cannot be had: both arrays are then empty, and the
+// TriMap is either untouched (no room for the flags) or after the collapses.
+bool SlidingWindowSimplePatchGenerate(TriMap& m, WedgeTable& wedges, const CollapseRecord* window,
                                       uint32_t length, Array<uint32_t>& touched, Array<uint32_t>& reshaped);

@@ -15,7 +15,7 @@ bool TestTriMapBasic() {
         const uint32_t tri[3] = {0, 1, 2};
         TriMap m;
         InitTriMap(m);
-        bool ok = BuildTriMap(m, 3, p, 1, tri) && CheckCounts(m, 3, 6, 1);
+        bool ok = BuildTriMap(m, 3, p, 1, tri) == TriMapBuild::kBuilt && CheckCounts(m, 3, 6, 1);
         if (ok) {
             const int32_t h = FaceSlot(m, 0);
             ok = HasFace(m, h) && HasFace(m, Next(m, h)) && HasFace(m, Prev(m, h)) && IsBoundaryFace(m, 0);
@@ -28,7 +28,7 @@ bool TestTriMapBasic() {
         const uint32_t tris[6] = {0, 1, 2, 0, 2, 3};
         TriMap m;
         InitTriMap(m);
-        bool ok = BuildTriMap(m, 4, p, 2, tris) && CheckCounts(m, 4, 10, 2);
+        bool ok = BuildTriMap(m, 4, p, 2, tris) == TriMapBuild::kBuilt && CheckCounts(m, 4, 10, 2);
         DestroyTriMap(m);
         if (!ok) return false;
     }

@@ -19,7 +19,7 @@ struct CollapseCase {
 bool RunCollapseCase(const CollapseCase& c) {
     TriMap m;
     InitTriMap(m);
-    bool ok = BuildTriMap(m, c.vertexCount, c.positions, c.triangleCount, c.indices) &&
+    bool ok = BuildTriMap(m, c.vertexCount, c.positions, c.triangleCount, c.indices) == TriMapBuild::kBuilt &&
               m.liveHalfEdgeCount == c.halfEdges;
     if (!ok) {
         DestroyTriMap(m);
@@ -33,12 +33,15 @@ bool RunCollapseCase(const CollapseCase& c) {
     ok = h >= 0;
     if (ok) {
         Array<int32_t> pool;
-        InitArray(pool, 16);
-        CollapseRecord r = MakeCollapseRecord(*wedges, h, pool);
-        ApplyCollapse(m, *wedges, r);
-        ok = m.liveVertexCount == c.vertices && m.liveFaceCount == c.faces && m.liveHalfEdgeCount == c.halfEdgesAfter;
-        UndoCollapse(m, *wedges, r, pool);
-        ok = ok && m.liveVertexCount == vertices && m.liveFaceCount == faces && m.liveHalfEdgeCount == halfEdges;
+        CollapseRecord r;
+        ok = InitArray(pool, 16) && MakeCollapseRecord(*wedges, h, pool, r);
+        if (ok) {
+            ApplyCollapse(m, *wedges, r);
+            ok = m.liveVertexCount == c.vertices && m.liveFaceCount == c.faces &&
+                 m.liveHalfEdgeCount == c.halfEdgesAfter;
+            UndoCollapse(m, *wedges, r, pool);
+            ok = ok && m.liveVertexCount == vertices && m.liveFaceCount == faces && m.liveHalfEdgeCount == halfEdges;
+        }
         FreeArray(pool);
     }
     DestroyWedgeTable(wedges);

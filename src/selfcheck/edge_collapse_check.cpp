@@ -29,10 +29,10 @@ bool BothDirectionsRefused(const RefusalCase& c) {
     if (ok) {
         // The seam state stays unfilled: both refusals come before it is read.
         SimplifyState state;
-        InitSimplifyState(state, m, *wedges);
+        ok = InitSimplifyState(state, m, *wedges);
         const int32_t ab = FindHalfEdge(m, c.a, c.b);
         const int32_t ba = FindHalfEdge(m, c.b, c.a);
-        ok = ab >= 0 && ba >= 0 && !CanCollapse(state, ab) && !CanCollapse(state, ba);
+        ok = ok && ab >= 0 && ba >= 0 && !CanCollapse(state, ab) && !CanCollapse(state, ba);
         DestroyWedgeTable(wedges);
         ReleaseSimplifyState(state);
     }

@@ -14,14 +14,15 @@ struct PatchFixture {
     Array<int32_t> savedWedges;
 };
 
-void LoadPatchFixture(PatchFixture& f) {
+// False when a block cannot be had; the fixture is still safe to release.
+bool LoadPatchFixture(PatchFixture& f) {
     InitTriMap(f.map);
-    BuildTriMap(f.map, 6, kPatchPositions, 6, kPatchTriangles);
+    const bool built = BuildTriMap(f.map, 6, kPatchPositions, 6, kPatchTriangles) == TriMapBuild::kBuilt;
     MeshData mesh = {};
     mesh.vertexCount = 6;
     mesh.triangleCount = 6;
-    f.wedges = BuildWedgeTable(mesh, f.map, nullptr);
-    InitArray(f.savedWedges, 1);
+    f.wedges = built ? BuildWedgeTable(mesh, f.map, nullptr) : nullptr;
+    return InitArray(f.savedWedges, 1) && f.wedges;
 }
 
 void ReleasePatchFixture(PatchFixture& f) {
@@ -40,23 +41,22 @@ bool Holds(const Array<uint32_t>& a, const uint32_t* expected, int32_t count) {
 // Collapses 4 into 5 alone, then 4 into 5 followed by 5 into 0.
 bool RunPatchChecks(PatchFixture& f, Array<uint32_t>& touched, Array<uint32_t>& reshaped) {
     const int32_t e = FindHalfEdge(f.map, 4, 5);
-    if (e < 0 || !f.wedges) return false;
-    CollapseRecord r = MakeCollapseRecord(*f.wedges, e, f.savedWedges);
-    SlidingWindowSimplePatchGenerate(f.map, *f.wedges, &r, 1, touched, reshaped);
+    CollapseRecord r;
+    if (e < 0 || !MakeCollapseRecord(*f.wedges, e, f.savedWedges, r) ||
+        !SlidingWindowSimplePatchGenerate(f.map, *f.wedges, &r, 1, touched, reshaped))
+        return false;
     const uint32_t touchedOne[4] = {1, 2, 4, 5};
     const uint32_t reshapedBoth[2] = {2, 5};
     if (!Holds(touched, touchedOne, 4) || !Holds(reshaped, reshapedBoth, 2)) return false;
 
     ReleasePatchFixture(f);
-    LoadPatchFixture(f);
+    if (!LoadPatchFixture(f)) return false;
     CollapseRecord window[2];
     const int32_t e1 = FindHalfEdge(f.map, 4, 5);
-    if (e1 < 0 || !f.wedges) return false;
-    window[0] = MakeCollapseRecord(*f.wedges, e1, f.savedWedges);
+    if (e1 < 0 || !MakeCollapseRecord(*f.wedges, e1, f.savedWedges, window[0])) return false;
     ApplyCollapse(f.map, *f.wedges, window[0]);
     const int32_t e2 = FindHalfEdge(f.map, 5, 0);
-    if (e2 < 0) return false;
-    window[1] = MakeCollapseRecord(*f.wedges, e2, f.savedWedges);
+    if (e2 < 0 || !MakeCollapseRecord(*f.wedges, e2, f.savedWedges, window[1])) return false;
     ApplyCollapse(f.map, *f.wedges, window[1]);
     if (f.map.liveVertexCount != 4 || f.map.liveFaceCount != 2) return false;
     UndoCollapse(f.map, *f.wedges, window[1], f.savedWedges);
@@ -64,9 +64,9 @@ bool RunPatchChecks(PatchFixture& f, Array<uint32_t>& touched, Array<uint32_t>& 
 
     FreeArray(touched);
     FreeArray(reshaped);
-    InitArray(touched, 1);
-    InitArray(reshaped, 1);
-    SlidingWindowSimplePatchGenerate(f.map, *f.wedges, window, 2, touched, reshaped);
+    if (!InitArray(touched, 1) || !InitArray(reshaped, 1) ||
+        !SlidingWindowSimplePatchGenerate(f.map, *f.wedges, window, 2, touched, reshaped))
+        return false;
     const uint32_t touchedAll[6] = {0, 1, 2, 3, 4, 5};
     return Holds(touched, touchedAll, 6) && Holds(reshaped, reshapedBoth, 2);
 }
@@ -75,11 +75,11 @@ bool RunPatchChecks(PatchFixture& f, Array<uint32_t>& touched, Array<uint32_t>& 
 
 bool TestSlidingWindowSimplePatchGenerate() {
     PatchFixture f;
-    LoadPatchFixture(f);
     Array<uint32_t> touched, reshaped;
-    InitArray(touched, 1);
-    InitArray(reshaped, 1);
-    bool ok = RunPatchChecks(f, touched, reshaped);
+    const bool loaded = LoadPatchFixture(f);
+    const bool touchedMade = InitArray(touched, 1);
+    const bool reshapedMade = InitArray(reshaped, 1);
+    const bool ok = loaded && touchedMade && reshapedMade && RunPatchChecks(f, touched, reshaped);
     FreeArray(reshaped);
     FreeArray(touched);
     ReleasePatchFixture(f);

@@ -23,7 +23,7 @@ int32_t LargestWedgeOfSquare(double* uv) {
     InitTriMap(m);
     int32_t largest = -1;
     WedgeTable* wedges = nullptr;
-    if (BuildTriMap(m, 4, positions, 2, indices) && m.halfEdgeCount > 0 &&
+    if (BuildTriMap(m, 4, positions, 2, indices) == TriMapBuild::kBuilt && m.halfEdgeCount > 0 &&
         (wedges = BuildWedgeTable(mesh, m, nullptr)) != nullptr) {
         uint32_t top = 0;
         for (int32_t i = 0; i < m.halfEdgeCount; ++i)

@@ -111,7 +111,8 @@ bool AllocateTriMap(TriMap& m, int32_t vertices, int32_t boundary) {
     const int32_t faces = m.faceCount;
     m.vertexCount = vertices;
     m.halfEdgeCount = 3 * faces + boundary;
-    if (!ResizeArray(&m.halfEdges, static_cast<size_t>(m.halfEdgeCount))) return false;
+    // A closed mesh has no boundary half-edges to make room for.
+    if (boundary > 0 && !ResizeArray(&m.halfEdges, static_cast<size_t>(m.halfEdgeCount))) return false;
     m.positions = AllocArray<Vec3>(static_cast<size_t>(vertices));
     m.vertexSlots = AllocArray<int32_t>(static_cast<size_t>(vertices));
     m.boundaryLinks = AllocArray<BoundaryLink>(static_cast<size_t>(boundary));
@@ -164,28 +165,34 @@ void CloseBoundaryLoops(TriMap& m) {
 
 // Input outside the contract (an index out of range, a triangle repeating a
 // vertex, a directed edge used twice, which also covers every edge with three
-// or more uses, or a vertex no triangle uses) is rejected: the TriMap is left
-// empty and false returned. Every accepted input gives twins that pair each
-// directed edge with its reverse, so every fan walk and boundary loop closes.
-bool BuildTriMap(TriMap& m, uint32_t vertexCount, const Vec3* positions, uint32_t triangleCount,
-                 const uint32_t* indices) {
+// or more uses, or a vertex no triangle uses) is refused with the TriMap left
+// empty. Every accepted input gives twins that pair each directed edge with
+// its reverse, so every fan walk and boundary loop closes. The edge map is
+// needed to find a repeated edge or an unused vertex, so without memory for
+// it such input reports the allocation failure, not the refusal.
+TriMapBuild BuildTriMap(TriMap& m, uint32_t vertexCount, const Vec3* positions, uint32_t triangleCount,
+                        const uint32_t* indices) {
     DestroyTriMap(m);
     // Counts whose half-edges would not fit an int32 are beyond any mesh
     // this library can hold.
     if (vertexCount > 0x7fffffffu || triangleCount > 0x7fffffffu / 6 ||
         !ValidCorners(vertexCount, triangleCount, indices))
-        return false;
+        return TriMapBuild::kRefused;
     EdgeMap map;
-    if (!InitEdgeMap(map, vertexCount, triangleCount, indices)) return false;
-    bool built = InsertEveryEdge(map, triangleCount, indices) && EveryVertexUsed(map, vertexCount);
-    const int32_t boundary = built ? PairInteriorHalfEdges(m, map, static_cast<int32_t>(triangleCount), indices) : -1;
-    built = boundary >= 0 && AllocateTriMap(m, static_cast<int32_t>(vertexCount), boundary);
-    if (built) {
+    if (!InitEdgeMap(map, vertexCount, triangleCount, indices)) return TriMapBuild::kNoMemory;
+    TriMapBuild result = TriMapBuild::kRefused;
+    if (InsertEveryEdge(map, triangleCount, indices) && EveryVertexUsed(map, vertexCount)) {
+        const int32_t boundary = PairInteriorHalfEdges(m, map, static_cast<int32_t>(triangleCount), indices);
+        result = boundary >= 0 && AllocateTriMap(m, static_cast<int32_t>(vertexCount), boundary)
+                     ? TriMapBuild::kBuilt
+                     : TriMapBuild::kNoMemory;
+    }
+    if (result == TriMapBuild::kBuilt) {
         if (vertexCount > 0) std::memcpy(m.positions, positions, sizeof(Vec3) * vertexCount);
         LinkHalfEdges(m);
         CloseBoundaryLoops(m);
     }
     FreeEdgeMap(map);
-    if (!built) DestroyTriMap(m);
-    return built;
+    if (result != TriMapBuild::kBuilt) DestroyTriMap(m);
+    return result;
 }

@@ -129,10 +129,9 @@ bool IsSeamEdge(const WedgeTable& wedges, int32_t h) {
     return false;
 }
 
-CollapseRecord MakeCollapseRecord(const WedgeTable& wedges, int32_t h, Array<int32_t>& savedWedges) {
+bool MakeCollapseRecord(const WedgeTable& wedges, int32_t h, Array<int32_t>& savedWedges, CollapseRecord& r) {
     const TriMap& m = *wedges.triMap;
     const int32_t g = Twin(m, h);
-    CollapseRecord r;
     r.edge = h;
     r.edgeOuter = HasFace(m, h) ? NextInFan(m, h) : -1;
     r.twinOuter = HasFace(m, g) ? NextInFan(m, g) : -1;
@@ -148,10 +147,14 @@ CollapseRecord MakeCollapseRecord(const WedgeTable& wedges, int32_t h, Array<int
     // The wedges the apply overwrites: interior half-edges of U's fan before h.prev.
     r.savedWedgeFirst = static_cast<uint32_t>(savedWedges.count);
     const int32_t last = Prev(m, h);
-    for (int32_t s = NextInFan(m, g); s != last; s = NextInFan(m, s))
-        if (HasFace(m, s)) Append(savedWedges, wedges.wedgeOf[s]);
+    for (int32_t s = NextInFan(m, g); s != last; s = NextInFan(m, s)) {
+        if (HasFace(m, s) && !Append(savedWedges, wedges.wedgeOf[s])) {
+            savedWedges.count = static_cast<int32_t>(r.savedWedgeFirst);
+            return false;
+        }
+    }
     r.savedWedgeCount = static_cast<uint32_t>(savedWedges.count) - r.savedWedgeFirst;
-    return r;
+    return true;
 }
 
 void ApplyCollapse(TriMap& m, WedgeTable& wedges, const CollapseRecord& r) {

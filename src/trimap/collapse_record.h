@@ -22,8 +22,9 @@ struct CollapseRecord {
 bool IsSeamEdge(const WedgeTable& wedges, int32_t h);
 // Makes the record for the current state and appends to savedWedges (which
 // grows by doubling) the wedges of the interior half-edges of U's fan that the
-// apply overwrites, in fan-walk order from h.twin.next.twin.
-CollapseRecord MakeCollapseRecord(const WedgeTable& wedges, int32_t h, Array<int32_t>& savedWedges);
+// apply overwrites, in fan-walk order from h.twin.next.twin. False, with
+// savedWedges holding what it held before, when the pool cannot grow.
+bool MakeCollapseRecord(const WedgeTable& wedges, int32_t h, Array<int32_t>& savedWedges, CollapseRecord& record);
 // Moves U's fan to V (wedges from V's corners of the two faces, split at
 // seamStart; a seamStart equal to h.twin gives the whole fan the first), takes
 // out U and the faces on the edge, and ends by giving every live boundary

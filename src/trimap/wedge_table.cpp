@@ -73,7 +73,10 @@ int64_t FindVerticesAlone(WedgeHash& hash, uint32_t vertices) {
     }
     SetFirstBits(hash.alone, vertices);
     CellTable cells;
-    InitCellTable(cells, vertices);
+    if (!InitCellTable(cells, vertices)) {
+        FreeBlock(chain);
+        return -1;
+    }
     int64_t crowded = 0;
     for (uint32_t v = 0; v < vertices; ++v) {
         const Vec3 p = hash.positions[v];
@@ -88,6 +91,10 @@ int64_t FindVerticesAlone(WedgeHash& hash, uint32_t vertices) {
                     ClearBit(hash.alone, static_cast<int32_t>(v));
                 }
         chain[v] = PushEntry(cells, CellOf(p), static_cast<int32_t>(v));
+        if (chain[v] == kCellTableFull) {
+            crowded = -1;
+            break;
+        }
     }
     FreeCellTable(cells);
     FreeBlock(chain);
@@ -102,7 +109,7 @@ bool InitWedgeHash(WedgeHash& hash, const TriMap& trimap, const MeshData& mesh) 
     hash.vertexChain = AllocArray<int32_t>(vertices);
     if (crowded < 0 || !hash.vertexChain) return false;
     for (uint32_t v = 0; v < vertices; ++v) hash.vertexChain[v] = -1;
-    InitCellTable(hash.cells, static_cast<uint32_t>(crowded));
+    if (!InitCellTable(hash.cells, static_cast<uint32_t>(crowded))) return false;
     hash.capacity = vertices + vertices / 8 + 16;
     hash.entries = AllocArray<WedgeEntry>(hash.capacity);
     hash.normals = mesh.normals ? AllocArray<Vec3>(hash.capacity) : nullptr;
@@ -175,6 +182,7 @@ int32_t FindOrInsert(WedgeHash& hash, int32_t vertex, int32_t corner) {
         hash.vertexChain[vertex] = n;
     } else {
         entry.next = PushEntry(hash.cells, CellOf(p), n);
+        if (entry.next == kCellTableFull) return -1;
     }
     entry.vertex = vertex;
     entry.corner = corner;

@@ -6,12 +6,6 @@
 // behind (counted by the hook; LeakSanitizer checks the same in the sanitizer
 // build), and leave its inputs fit for use: the same call, with memory
 // available, then gives the reference.
-//
-// Not yet on: creation, the level exports and the self-checks of the
-// half-edge mesh and the simplification allocate inside src/trimap and
-// src/progressive, which do not check their blocks yet. Their sweeps are
-// written and DISABLED_ until those sites report failure; removing the
-// DISABLED_ prefixes is the test of that work.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -54,14 +48,18 @@ struct NamedMesh {
 
 // Small meshes that take every path of the cleanup: a 12 x 12 roof with hard
 // normals and colour borders, a torus soup to weld, a pinched torus whose
-// weld makes degenerate faces and a vertex to split, and a bow-tie.
+// weld makes degenerate faces and a vertex to split, a bow-tie, and two cones
+// on one apex, whose split copies have 20 edges each: more than the gathered
+// fan of the collapse cost holds at first, so that it grows (or, refused,
+// falls back to walking the fan).
 std::vector<NamedMesh> SweepMeshes() {
     TestMesh torus = MakeTorus(8, 6, {true, true, true, true, true});
     AddUv2(torus);
     return {{"roof 12x12", WithEverything(MakeRoof(12))},
             {"torus soup", torus},
             {"pinched torus soup", WithEverything(MakePinchedTorus(8, 6, true))},
-            {"bow-tie", WithEverything(MakeBowtie(3))}};
+            {"bow-tie", WithEverything(MakeBowtie(3))},
+            {"double cone", WithEverything(MakeDoubleCone(20, 3))}};
 }
 
 // ---- Running a call under the hook ----------------------------------------
@@ -291,8 +289,7 @@ TEST(AllocationFailure, SelfChecksOfTheContainersAndTheCleanup) {
     }
 }
 
-// DISABLED_ until the half-edge mesh and the simplification check their blocks.
-TEST(AllocationFailure, DISABLED_SelfChecksOfTheHalfEdgeMeshAndSimplification) {
+TEST(AllocationFailure, SelfChecksOfTheHalfEdgeMeshAndSimplification) {
     SweepSelfChecks({{"TriMapBasic", Brevane_TestTriMapBasic},
                      {"TriMapVertexIndex", Brevane_TestTriMapVertexIndex},
                      {"CollapseEdgeBasic", Brevane_TestCollapseEdgeBasic},
@@ -353,7 +350,7 @@ ObjectResult ResultOf(ProgressiveMesh* pm) {
     return r;
 }
 
-TEST(AllocationFailure, DISABLED_CreationAtEveryRequestAndBudget) {
+TEST(AllocationFailure, CreationAtEveryRequestAndBudget) {
     for (NamedMesh& named : SweepMeshes()) {
         SCOPED_TRACE(named.name);
         const MeshDesc desc = named.mesh.Desc();
@@ -391,7 +388,7 @@ TEST(AllocationFailure, DISABLED_CreationAtEveryRequestAndBudget) {
 // One level export: fills the descriptor fields it writes and *source.
 using LevelCall = std::function<void(ProgressiveMesh*, MeshDesc&, uint32_t**)>;
 
-TEST(AllocationFailure, DISABLED_LevelExportsAtEveryRequest) {
+TEST(AllocationFailure, LevelExportsAtEveryRequest) {
     const std::vector<std::pair<const char*, LevelCall>> calls = {
         {"PMGenerateGeometry", [](ProgressiveMesh* pm, MeshDesc& out, uint32_t**) { Brevane_PMGenerateGeometry(pm, &out); }},
         {"PMUpdateTriangles",
@@ -441,7 +438,7 @@ TEST(AllocationFailure, DISABLED_LevelExportsAtEveryRequest) {
                 const auto failed = outcome(pm, k, &run);
                 if (failed.first != expected.first) {
                     EXPECT_TRUE(run.counts.refusedGrowth) << "request " << k;
-                    EXPECT_EQ(failed.first, (std::vector<uint32_t>{0, 0})) << "request " << k;
+                    EXPECT_EQ(failed.first, (std::vector<uint32_t>{0, 0, 0})) << "request " << k;
                     EXPECT_TRUE(failed.second) << "request " << k;
                     EXPECT_EQ(run.counts.liveBlocks, run.liveBefore) << "request " << k;
                 }

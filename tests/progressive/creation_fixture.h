@@ -30,7 +30,7 @@ struct PmFixture {
         const uint32_t t = mesh.TriangleCount();
         map = new TriMap;
         InitTriMap(*map);
-        EXPECT_TRUE(BuildTriMap(*map, v, mesh.positions.data(), t, mesh.indices.data()));
+        EXPECT_EQ(BuildTriMap(*map, v, mesh.positions.data(), t, mesh.indices.data()), TriMapBuild::kBuilt);
         MeshData data = mesh.Data();
         data.normals = data.uv2 = data.colors = nullptr;
         wedges = BuildWedgeTable(data, *map, nullptr);

@@ -347,7 +347,8 @@ TEST(CollapseEdge, SeamStateCurrentAfterEachAdmittedKind) {
         InitSeamState(f.state);
         const int32_t h = f.Edge(c.a, c.b);
         ASSERT_TRUE(CanCollapse(f.state, h));
-        CollapseEdge(f.pm, f.state, h);
+        CollapseRecord r;
+        ASSERT_TRUE(CollapseEdge(f.pm, f.state, h, r));
         EXPECT_EQ(CheckTriMap(*f.map, f.wedges), nullptr);
         ExpectSeamStateCurrent(f.state);
     }
@@ -359,7 +360,8 @@ TEST(CollapseEdge, RecordsAppliesAndSavesWedges) {
     const int32_t liveVertices = f.map->liveVertexCount;
     const int32_t liveFaces = f.map->liveFaceCount;
     const int32_t h = f.Edge(0, 1);
-    CollapseRecord r = CollapseEdge(f.pm, f.state, h);
+    CollapseRecord r;
+    ASSERT_TRUE(CollapseEdge(f.pm, f.state, h, r));
     EXPECT_EQ(r.edge, h);
     EXPECT_EQ(f.map->liveVertexCount, liveVertices - 1);
     EXPECT_EQ(f.map->liveFaceCount, liveFaces - 2);

@@ -120,7 +120,9 @@ inline ProgressiveMeshPtr HandBuilt(const std::vector<Vec3>& positions, const st
             ADD_FAILURE() << "no edge from " << u << " to " << keep;
             continue;
         }
-        Append(pm->collapses, MakeCollapseRecord(*pm->wedges, e, pm->savedWedges));
+        CollapseRecord r;
+        EXPECT_TRUE(MakeCollapseRecord(*pm->wedges, e, pm->savedWedges, r));
+        Append(pm->collapses, r);
         ApplyNextCollapse(*pm);
     }
     return ProgressiveMeshPtr(pm);

@@ -40,7 +40,7 @@ int32_t Pick(const PickCase& c) {
     TriMap m;
     const uint32_t v = static_cast<uint32_t>(p.size()), t = static_cast<uint32_t>(tris.size() / 3);
     InitTriMap(m);
-    EXPECT_TRUE(BuildTriMap(m, v, p.data(), t, tris.data()));
+    EXPECT_EQ(BuildTriMap(m, v, p.data(), t, tris.data()), TriMapBuild::kBuilt);
     const int32_t label = PickLabel(m, labels.data(), 0);
     DestroyTriMap(m);
     return label;
@@ -70,7 +70,7 @@ TEST(PickLabel, FaceNormalIsUnitAndIndependentOfTheSlot) {
     const std::vector<uint32_t> tris = {0, 1, 2};
     TriMap m;
     InitTriMap(m);
-    ASSERT_TRUE(BuildTriMap(m, 3, p.data(), 1, tris.data()));
+    ASSERT_EQ(BuildTriMap(m, 3, p.data(), 1, tris.data()), TriMapBuild::kBuilt);
     const Vec3 n = FaceNormal(m, 0);
     EXPECT_DOUBLE_EQ(n.x, 0.0);
     EXPECT_DOUBLE_EQ(n.y, -1.0);

@@ -240,7 +240,8 @@ struct LiteralLoop {
         if (state.heap.size == 0 || state.bestCollapse.storage[state.heap.elements[0]] < 0) return false;
         const int32_t h = state.bestCollapse.storage[state.heap.elements[0]];
         const int32_t v = HeadOf(m, h);
-        CollapseEdge(f.pm, state, h);
+        CollapseRecord r;
+        EXPECT_TRUE(CollapseEdge(f.pm, state, h, r));
         Pop(state.heap);
         int32_t s = m.vertexSlots[v];
         do {

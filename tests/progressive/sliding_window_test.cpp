@@ -24,7 +24,8 @@ struct Fixture {
     Fixture(const std::vector<Vec3>& positions, const std::vector<uint32_t>& triangles) {
         const uint32_t t = static_cast<uint32_t>(triangles.size() / 3);
         InitTriMap(map);
-        EXPECT_TRUE(BuildTriMap(map, static_cast<uint32_t>(positions.size()), positions.data(), t, triangles.data()));
+        EXPECT_EQ(BuildTriMap(map, static_cast<uint32_t>(positions.size()), positions.data(), t, triangles.data()),
+                  TriMapBuild::kBuilt);
         MeshData mesh = {};
         mesh.vertexCount = static_cast<uint32_t>(positions.size());
         mesh.triangleCount = t;
@@ -119,7 +120,8 @@ TEST(SlidingWindow, DiamondWindows) {
         for (auto [u, v] : c.collapses) {
             const int32_t e = FindHalfEdge(f.map, u, v);
             ASSERT_GE(e, 0);
-            records.push_back(MakeCollapseRecord(*f.index, e, f.pool));
+            records.emplace_back();
+            ASSERT_TRUE(MakeCollapseRecord(*f.index, e, f.pool, records.back()));
             ApplyCollapse(f.map, *f.index, records.back());
         }
         for (size_t i = records.size(); i > 0; --i) UndoCollapse(f.map, *f.index, records[i - 1], f.pool);
@@ -138,7 +140,8 @@ TEST(SlidingWindow, VertexWithTwoOutgoingHalfEdgesReshapesNothing) {
     Fixture f({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0, 1, 2, 0, 2, 3});
     const int32_t e = FindHalfEdge(f.map, 1, 2);
     ASSERT_GE(e, 0);
-    CollapseRecord r = MakeCollapseRecord(*f.index, e, f.pool);
+    CollapseRecord r;
+    ASSERT_TRUE(MakeCollapseRecord(*f.index, e, f.pool, r));
     Array<uint32_t> touched, reshaped;
     InitArray(touched, 1);
     InitArray(reshaped, 1);

@@ -90,15 +90,16 @@ TEST(BuildTriMap, RejectsInputOutsideTheContract) {
     for (const Case& c : cases) {
         BuiltTriMap t(square);
         TriMap& m = t.m;
-        EXPECT_FALSE(BuildTriMap(m, c.vertexCount, p.data(), static_cast<uint32_t>(c.indices.size() / 3),
-                                 c.indices.data()))
+        EXPECT_EQ(BuildTriMap(m, c.vertexCount, p.data(), static_cast<uint32_t>(c.indices.size() / 3),
+                              c.indices.data()),
+                  TriMapBuild::kRefused)
             << c.what;
         EXPECT_EQ(m.vertexCount + m.halfEdgeCount + m.faceCount, 0) << c.what;
         EXPECT_EQ(m.liveVertexCount + m.liveHalfEdgeCount + m.liveFaceCount, 0) << c.what;
         EXPECT_EQ(m.halfEdges, nullptr) << c.what;
         EXPECT_EQ(CheckTriMap(m, nullptr), nullptr) << c.what;
         const uint32_t valid[3] = {0, 1, 2};
-        EXPECT_TRUE(BuildTriMap(m, 3, p.data(), 1, valid)) << c.what;
+        EXPECT_EQ(BuildTriMap(m, 3, p.data(), 1, valid), TriMapBuild::kBuilt) << c.what;
         EXPECT_EQ(m.liveHalfEdgeCount, 6) << c.what;
         EXPECT_EQ(CheckTriMap(m, nullptr), nullptr) << c.what;
     }
@@ -106,12 +107,12 @@ TEST(BuildTriMap, RejectsInputOutsideTheContract) {
     TriMap huge;
     InitTriMap(huge);
     const uint32_t one[3] = {0, 1, 2};
-    EXPECT_FALSE(BuildTriMap(huge, 3, p.data(), 0x7fffffffu / 6 + 1, one));
+    EXPECT_EQ(BuildTriMap(huge, 3, p.data(), 0x7fffffffu / 6 + 1, one), TriMapBuild::kRefused);
     EXPECT_EQ(huge.halfEdgeCount + huge.faceCount + huge.vertexCount, 0);
     DestroyTriMap(huge);
     TriMap empty;
     InitTriMap(empty);
-    EXPECT_TRUE(BuildTriMap(empty, 0, nullptr, 0, nullptr));
+    EXPECT_EQ(BuildTriMap(empty, 0, nullptr, 0, nullptr), TriMapBuild::kBuilt);
     EXPECT_EQ(CheckTriMap(empty, nullptr), nullptr);
     DestroyTriMap(empty);
 }

@@ -119,7 +119,8 @@ struct Session {
     int32_t W(int32_t h) const { return wedges->wedgeOf[h]; }
     std::vector<int32_t> Wedges() const { return std::vector<int32_t>(wedges->wedgeOf, wedges->wedgeOf + t.m.halfEdgeCount); }
     const CollapseRecord& Collapse(int32_t h) {
-        records.push_back(MakeCollapseRecord(*wedges, h, pool));
+        records.emplace_back();
+        EXPECT_TRUE(MakeCollapseRecord(*wedges, h, pool, records.back()));
         ApplyCollapse(t.m, *wedges, records.back());
         return records.back();
     }

@@ -17,7 +17,8 @@ struct BuiltTriMap {
     bool built;
     explicit BuiltTriMap(const TestMesh& f) {
         InitTriMap(m);
-        built = BuildTriMap(m, f.VertexCount(), f.positions.data(), f.TriangleCount(), f.indices.data());
+        built = BuildTriMap(m, f.VertexCount(), f.positions.data(), f.TriangleCount(), f.indices.data()) ==
+                TriMapBuild::kBuilt;
     }
     ~BuiltTriMap() { DestroyTriMap(m); }
     BuiltTriMap(const BuiltTriMap&) = delete;

@@ -87,7 +87,7 @@ TEST(TriMapQueries, DestroyLeavesAnEmptyTriMapThatBuildsAgain) {
     EXPECT_EQ(t.m.vertexCount + t.m.faceCount + t.m.halfEdgeCount, 0);
     EXPECT_EQ(t.m.halfEdges, nullptr);
     EXPECT_EQ(CheckTriMap(t.m, nullptr), nullptr);
-    EXPECT_TRUE(BuildTriMap(t.m, grid.VertexCount(), grid.positions.data(), grid.TriangleCount(), grid.indices.data()));
+    EXPECT_EQ(BuildTriMap(t.m, grid.VertexCount(), grid.positions.data(), grid.TriangleCount(), grid.indices.data()), TriMapBuild::kBuilt);
     EXPECT_EQ(CheckTriMap(t.m, nullptr), nullptr);
 }
 
