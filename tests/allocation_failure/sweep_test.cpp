@@ -16,6 +16,8 @@
 #include "brevane.h"
 #include "support/allocation_hook.h"
 #include "support/meshes.h"
+#include "trimap/build_trimap.h"
+#include "trimap/collapse_record.h"
 
 namespace {
 
@@ -402,6 +404,16 @@ TEST(AllocationFailure, LevelExportsAtEveryRequest) {
         ASSERT_NE(fresh, nullptr);
         const ObjectResult reference = ResultOf(fresh);
         Brevane_DestroyProgressiveMesh(fresh);
+        {
+            // The lift asks the heap nothing, so no refusal can touch it.
+            ProgressiveMesh* pm = Brevane_CreateProgressiveMesh(&desc);
+            std::vector<int32_t> labels(reference.counts[1], 0);
+            const HookRun lift = UnderHook(0, 0, [&] {
+                Brevane_LiftSegmentationFromLod(pm, labels.empty() ? nullptr : labels.data());
+            });
+            EXPECT_EQ(lift.counts.requests, 0u) << named.name;
+            Brevane_DestroyProgressiveMesh(pm);
+        }
         for (const auto& call : calls) {
             SCOPED_TRACE(named.name + ", " + call.first);
             // Everything the call hands back on pm with request k refused,
@@ -450,6 +462,56 @@ TEST(AllocationFailure, LevelExportsAtEveryRequest) {
             }
         }
     }
+}
+
+// ---- The saved-wedge pool --------------------------------------------------
+
+// A collapse saves the wedges of U's fan that only an undo across a seam
+// reads again, so a wedge dropped when the pool cannot grow would show in no
+// export at once. The record is refused instead, the pool as it was.
+TEST(AllocationFailure, CollapseRecordRefusedWhenThePoolCannotGrow) {
+    // Six faces round vertex 0, each with a uv of its own at the centre: six
+    // wedges there, four of them saved by the collapse of 0 into 1.
+    std::vector<Vec3> positions = {{0, 0, 0}};
+    std::vector<uint32_t> indices;
+    std::vector<double> uv;
+    for (uint32_t k = 0; k < 6; ++k) {
+        positions.push_back({std::cos(k * 1.0471975511965976), std::sin(k * 1.0471975511965976), 0});
+        indices.insert(indices.end(), {0, k + 1, (k + 1) % 6 + 1});
+        uv.insert(uv.end(), {static_cast<double>(k), 0, 1, 1, 1, 1});
+    }
+    MeshData mesh = {};
+    mesh.vertexCount = 7;
+    mesh.positions = positions.data();
+    mesh.triangleCount = 6;
+    mesh.indices = indices.data();
+    mesh.uv = uv.data();
+    TriMap m;
+    InitTriMap(m);
+    ASSERT_EQ(BuildTriMap(m, 7, positions.data(), 6, indices.data()), TriMapBuild::kBuilt);
+    WedgeTable* wedges = BuildWedgeTable(mesh, m, nullptr);
+    ASSERT_NE(wedges, nullptr);
+    const int32_t h = FindHalfEdge(m, 0, 1);
+    ASSERT_GE(h, 0);
+    const std::vector<int32_t> wedgesBefore = Values(wedges->wedgeOf, static_cast<size_t>(m.halfEdgeCount));
+
+    Array<int32_t> pool;
+    ASSERT_TRUE(InitArray(pool, 1));  // room for one of the four
+    CollapseRecord r;
+    bool made = true;
+    const HookRun run = UnderHook(0, kNoBudget, [&] { made = MakeCollapseRecord(*wedges, h, pool, r); });
+    EXPECT_TRUE(run.counts.refusedGrowth);
+    EXPECT_FALSE(made);
+    EXPECT_EQ(pool.count, 0);
+    // With memory the record saves all four, and the undo puts them back.
+    ASSERT_TRUE(MakeCollapseRecord(*wedges, h, pool, r));
+    EXPECT_EQ(r.savedWedgeCount, 4u);
+    ApplyCollapse(m, *wedges, r);
+    UndoCollapse(m, *wedges, r, pool);
+    EXPECT_EQ(Values(wedges->wedgeOf, static_cast<size_t>(m.halfEdgeCount)), wedgesBefore);
+    FreeArray(pool);
+    DestroyWedgeTable(wedges);
+    DestroyTriMap(m);
 }
 
 }  // namespace
