@@ -98,11 +98,15 @@ cleanup_only = {
 }
 
 # Creation also takes null arrays with counts (an empty object) and grids
-# beyond 2048 faces.
+# beyond 2048 faces; after the mesh, a failure mode for creation, the level
+# exports and the lift.
 progressive_only = {
     'null_positions_grid': grid((6 << 5) | ALL, 1, 4, 4),
     'null_indices_torus': grid((7 << 5) | 0x03, 3, 6, 5),
     'grid_above_2048_faces': grid(ALL, 1, 52, 40, 0x21),
+    'torus_refused_request': grid(ALL, 3, 8, 6) + bytes([1]) + u16(61),
+    'cylinder_level_request_refused': grid(ALL, 2, 9, 4) + bytes([1]) + u16(0x3001),
+    'grid_under_budget': grid(ALL, 1, 9, 7) + bytes([200]) + struct.pack('<I', 60000),
 }
 
 

@@ -15,9 +15,13 @@
 // Everything is freed at the end.
 //
 // Like the cleanup target, an input may end with a failure mode for the
-// allocation hook. Creation and the level exports allocate inside
-// src/trimap and src/progressive, whose blocks are not checked yet, so those
-// runs stay off (kFailureRuns) until they are.
+// allocation hook. Creation then runs first under it: null with no block
+// kept, or (when nothing it needed was refused) an object that gives what
+// the object built with memory gives. Every level export runs under it too
+// before its run with memory: the documented failure result (a count of 0,
+// null arrays, the other fields left alone, no block kept) exactly when a
+// request was refused, else its level as ever; and the lift, under it, asks
+// the heap nothing.
 //
 // Real fuzzing (clang, libFuzzer, ASan, UBSan):
 //   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DBREVANE_LIBFUZZER=ON -DBREVANE_TESTS=OFF -DBREVANE_BENCH=OFF -DBREVANE_TOOLS=OFF
@@ -131,7 +135,49 @@ void CheckMarksKept(const MeshDesc& out, const float* mark) {
     FUZZ_CHECK(out.uv == mark && out.uv2 == mark && out.colors == mark);
 }
 
+// The failure mode of the input, or none (kFailureRuns off).
+fuzz::FailureMode gMode;
+
+// Which request of a level export the mode refuses: none of them makes more
+// than kLevelRequests, so the request number is taken modulo that.
+const uint64_t kLevelRequests = 8;
+
+void ArmForLevel() {
+    fuzz::FailureMode level = gMode;
+    if (level.failAt != kNoFailure) level.failAt %= kLevelRequests;
+    fuzz::Arm(level);
+}
+
+// A level export under the failure mode: its own blocks, or (exactly when a
+// request was refused) the failure result with nothing kept; the run then
+// checks the same call with memory.
+void UpdateUnderFailures(Run& run, uint32_t target, bool withSources) {
+    float mark = 0.0f;
+    MeshDesc out = MarkedDesc(&mark);
+    uint32_t* source = reinterpret_cast<uint32_t*>(&mark);
+    const size_t liveBefore = AllocationCounts().liveBlocks;
+    ArmForLevel();
+    if (withSources)
+        Brevane_PMUpdateTrianglesWithSourceInfo(run.pm, target, &out, &source);
+    else
+        Brevane_PMUpdateTriangles(run.pm, target, &out);
+    const AllocationHookCounts counts = fuzz::Disarm();
+    CheckMarksKept(out, &mark);
+    FUZZ_CHECK((out.indices == nullptr) == counts.refusedGrowth);
+    if (out.indices == nullptr) {
+        FUZZ_CHECK(out.triangleCount == 0 && out.triangleTags == nullptr);
+        FUZZ_CHECK(!withSources || source == nullptr);
+        FUZZ_CHECK(AllocationCounts().liveBlocks == liveBefore);
+        return;
+    }
+    if (withSources) CheckLevel(run, target, out, source);
+    Brevane_Deallocate(out.indices);
+    Brevane_Deallocate(out.triangleTags);
+    if (withSources) Brevane_Deallocate(source);
+}
+
 void UpdateWithSources(Run& run, uint32_t target) {
+    if (gMode.Active()) UpdateUnderFailures(run, target, true);
     float mark = 0.0f;
     MeshDesc out = MarkedDesc(&mark);
     uint32_t* source = nullptr;
@@ -145,6 +191,7 @@ void UpdateWithSources(Run& run, uint32_t target) {
 
 // Without sources the level must still agree with the one remembered.
 void UpdateWithoutSources(Run& run, uint32_t target) {
+    if (gMode.Active()) UpdateUnderFailures(run, target, false);
     float mark = 0.0f;
     MeshDesc out = MarkedDesc(&mark);
     Brevane_PMUpdateTriangles(run.pm, target, &out);
@@ -179,7 +226,9 @@ void Lift(Run& run, uint32_t target, uint16_t pattern) {
         live[source[j]] = 1;
     }
     const std::vector<int32_t> given = labels;
+    if (gMode.Active()) ArmForLevel();
     Brevane_LiftSegmentationFromLod(run.pm, labels.empty() ? nullptr : labels.data());
+    if (gMode.Active()) FUZZ_CHECK(fuzz::Disarm().requests == 0);
     for (uint32_t f = 0; f < run.full; ++f) {
         if (live[f])
             FUZZ_CHECK(labels[f] == given[f]);
@@ -208,20 +257,23 @@ std::array<uint32_t, 3> PositionKey(const float* p) {
 
 const uint32_t kRebuildLimit = 256;
 
-// Off until creation reports a refused request as null (src/trimap and
-// src/progressive check their blocks); the level exports join it then.
-constexpr bool kFailureRuns = false;
+// The runs under the input's failure mode; off, an input's mode is ignored.
+constexpr bool kFailureRuns = true;
 
 // Creation with heap requests refused as mode says: null, with no block kept,
-// or an object (freed here) when nothing it needed was refused.
-void CreateUnderFailures(const MeshDesc& desc, const fuzz::FailureMode& mode) {
+// or an object when nothing it needed was refused (or a refused growth of
+// the gathered fan had its way round), which the caller compares with the
+// one built with memory.
+ProgressiveMesh* CreateUnderFailures(const MeshDesc& desc, const fuzz::FailureMode& mode) {
     const size_t liveBefore = AllocationCounts().liveBlocks;
     fuzz::Arm(mode);
     ProgressiveMesh* pm = Brevane_CreateProgressiveMesh(&desc);
     const AllocationHookCounts counts = fuzz::Disarm();
-    FUZZ_CHECK((pm == nullptr) == counts.refusedGrowth);
-    Brevane_DestroyProgressiveMesh(pm);
-    FUZZ_CHECK(AllocationCounts().liveBlocks == liveBefore);
+    if (pm == nullptr) {
+        FUZZ_CHECK(counts.refusedGrowth);
+        FUZZ_CHECK(AllocationCounts().liveBlocks == liveBefore);
+    }
+    return pm;
 }
 
 template <typename T>
@@ -230,8 +282,9 @@ bool SameBlock(const T* a, const T* b, size_t count) {
     return (a == nullptr) == (b == nullptr) && (a == nullptr || std::memcmp(a, b, sizeof(T) * count) == 0);
 }
 
-void CheckRebuildIsIdentical(const MeshDesc& desc, const Run& run, const MeshDesc& geometry) {
-    ProgressiveMesh* again = Brevane_CreateProgressiveMesh(&desc);
+// Another object of the same input gives the same coarsest level and full
+// detail as run's (geometry); it is destroyed here.
+void CheckSameObject(ProgressiveMesh* again, const Run& run, const MeshDesc& geometry) {
     MeshDesc coarse;
     std::memset(&coarse, 0, sizeof coarse);
     uint32_t* source = nullptr;
@@ -254,6 +307,26 @@ void CheckRebuildIsIdentical(const MeshDesc& desc, const Run& run, const MeshDes
     Brevane_Deallocate(coarse.triangleTags);
     Brevane_Deallocate(source);
     Brevane_DestroyProgressiveMesh(again);
+}
+
+// Under the failure mode: full detail, or the documented failure result
+// (every field 0 or null, no block kept) exactly when a request was refused.
+void GenerateUnderFailures(const Run& run) {
+    MeshDesc out;
+    std::memset(&out, 0x5e, sizeof out);
+    const size_t liveBefore = AllocationCounts().liveBlocks;
+    ArmForLevel();
+    Brevane_PMGenerateGeometry(run.pm, &out);
+    const AllocationHookCounts counts = fuzz::Disarm();
+    FUZZ_CHECK((out.positions == nullptr) == counts.refusedGrowth);
+    if (out.positions == nullptr) {
+        FUZZ_CHECK(out.vertexCount == 0 && out.triangleCount == 0 && out.indices == nullptr);
+        FUZZ_CHECK(out.triangleTags == nullptr && out.normals == nullptr && out.uv == nullptr);
+        FUZZ_CHECK(out.uv2 == nullptr && out.colors == nullptr);
+        FUZZ_CHECK(AllocationCounts().liveBlocks == liveBefore);
+        return;
+    }
+    Brevane_DestroyMeshDesc(&out);
 }
 
 }  // namespace
@@ -283,7 +356,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const MeshDesc before = desc;
     const DecodedMesh copy = m;
 
-    if (kFailureRuns && mode.Active()) CreateUnderFailures(desc, mode);
+    gMode = kFailureRuns ? mode : fuzz::FailureMode();
+    ProgressiveMesh* underFailures = gMode.Active() ? CreateUnderFailures(desc, gMode) : nullptr;
 
     Run run;
     run.pm = Brevane_CreateProgressiveMesh(&desc);
@@ -300,6 +374,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Brevane_PMUpdateTrianglesWithSourceInfo(run.pm, 0, &coarse, &coarseSource);
     run.coarsest = coarse.triangleCount;
 
+    if (gMode.Active()) GenerateUnderFailures(run);
     MeshDesc geometry;
     std::memset(&geometry, 0, sizeof geometry);
     Brevane_PMGenerateGeometry(run.pm, &geometry);
@@ -348,7 +423,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     UpdateWithSources(run, run.full);
     // Small meshes are built a second time: the same input must give the
     // same object (no dependence on addresses or on uninitialised memory).
-    if (m.triangleCount <= kRebuildLimit) CheckRebuildIsIdentical(desc, run, geometry);
+    if (m.triangleCount <= kRebuildLimit) CheckSameObject(Brevane_CreateProgressiveMesh(&desc), run, geometry);
+    // An object that creation under refusals still gave is the same object.
+    if (underFailures) CheckSameObject(underFailures, run, geometry);
 
     Brevane_DestroyMeshDesc(&geometry);
     Brevane_DestroyProgressiveMesh(run.pm);
