@@ -24,7 +24,9 @@
 **     is read from the arrays. The working copy holds positions and
 **     attributes in double precision, so a mesh needs several times its own
 **     size in memory, and in a 32-bit process (2 to 4 GiB of address
-**     space) a mesh far smaller than that can still be refused.
+**     space) a mesh far smaller than that can still be refused: the 32-bit
+**     DLL under wine cleans, and builds a progressive mesh of, grids of up
+**     to about 7 million triangles.
 **   - Every block the library writes into a descriptor or hands out comes
 **     from the C heap (malloc). The host frees such blocks with
 **     Brevane_Deallocate, or all arrays of a descriptor at once with

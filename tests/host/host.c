@@ -1,6 +1,6 @@
 /*
 ** brevane_host <library path> <results file> [<mesh folder>]
-** brevane_host <library path> --address-space cleanup|creation|largest-grid
+** brevane_host <library path> --address-space cleanup|creation|largest-grid|largest-creation-grid
 **
 ** Loads the library at run time as a real host does (LoadLibraryA and
 ** GetProcAddress on Windows, dlopen and dlsym on Linux), looks up every export
@@ -210,7 +210,8 @@ int main(int argc, char** argv) {
 
     if (argc != 3 && argc != 4) {
         fprintf(stderr, "usage: brevane_host <library path> <results file> [<mesh folder>]\n"
-                        "       brevane_host <library path> --address-space cleanup|creation|largest-grid\n");
+                        "       brevane_host <library path> --address-space "
+                        "cleanup|creation|largest-grid|largest-creation-grid\n");
         return 2;
     }
     library = OpenLibrary(argv[1]);

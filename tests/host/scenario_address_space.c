@@ -3,6 +3,7 @@
 ** a 32-bit library cannot hold must be refused in the documented way, and
 ** the process must go on as if nothing happened. Run as
 **     brevane_host <library> --address-space cleanup | creation | largest-grid
+**                                           | largest-creation-grid
 ** and only in a 32-bit process (a 64-bit one skips it: there the counts fit).
 **   cleanup       Counts whose arrays no 32-bit size_t can measure, given with
 **                 blocks far too short for them (the library must refuse
@@ -12,8 +13,13 @@
 **                 was; Brevane_CreateProgressiveMesh must return null for the
 **                 unmeasurable counts. Then a small mesh still cleans.
 **   creation      The real oversized grid through creation: null expected.
+**                 Then a small grid still builds, all its triangles there.
 **   largest-grid  The largest n x n grid (2 n^2 triangles) that
 **                 Brevane_CleanupGeometry cleans completely, by bisection.
+**   largest-creation-grid
+**                 The same for Brevane_CreateProgressiveMesh: the largest
+**                 grid it builds (an object whose full detail has all
+**                 2 n^2 triangles), the host's grid still held meanwhile.
 ** Prints its findings on stdout; returns 0 when every check holds.
 */
 #include <stdio.h>
@@ -145,6 +151,28 @@ static int RunCleanup(const BrevaneApi* api) {
     return failures;
 }
 
+/* Builds a progressive mesh of an n x n grid; 1 when the object came back
+** with all 2 n^2 triangles at full detail, 0 when creation refused, -1 when
+** the host could not even allocate the grid. The host's grid is freed before
+** the full level is read, as a host that keeps only the object would. */
+static int BuildGrid(const BrevaneApi* api, uint32_t n) {
+    MeshDesc desc = MakeGrid(api, n);
+    MeshDesc level;
+    ProgressiveMesh* pm;
+    int built;
+    if (!desc.positions) return -1;
+    pm = api->Brevane_CreateProgressiveMesh(&desc);
+    api->Brevane_DestroyMeshDesc(&desc);
+    if (!pm) return 0;
+    memset(&level, 0, sizeof level);
+    api->Brevane_PMUpdateTriangles(pm, 0xffffffffu, &level);
+    built = level.indices != NULL && level.triangleCount == 2 * n * n;
+    api->Brevane_Deallocate(level.indices);
+    api->Brevane_Deallocate(level.triangleTags);
+    api->Brevane_DestroyProgressiveMesh(pm);
+    return built;
+}
+
 static int RunCreation(const BrevaneApi* api) {
     MeshDesc grid = MakeGrid(api, OVERSIZED_GRID);
     ProgressiveMesh* pm;
@@ -155,26 +183,28 @@ static int RunCreation(const BrevaneApi* api) {
     failures = Check(pm == NULL, "creation of a grid too large for the address space");
     api->Brevane_DestroyProgressiveMesh(pm);
     api->Brevane_DestroyMeshDesc(&grid);
+    /* Nothing was lost on the way: a small grid builds as ever. */
+    failures += Check(BuildGrid(api, 64) == 1, "a 64 x 64 grid after the refusal");
     return failures;
 }
 
-/* Bisection over n: every n up to the result cleaned, the next one did not
-** (or the host could not allocate it). */
-static int RunLargestGrid(const BrevaneApi* api) {
+/* Bisection over n: every n up to the result passed (1 from the test), the
+** next one did not (or the host could not allocate it). */
+static int RunLargestGrid(const BrevaneApi* api, int (*test)(const BrevaneApi*, uint32_t), const char* done) {
     uint32_t good = 64, bad = OVERSIZED_GRID;
-    if (CleanGrid(api, good) != 1) return Check(0, "a 64 x 64 grid");
+    if (test(api, good) != 1) return Check(0, "a 64 x 64 grid");
     while (bad - good > 8) {
         const uint32_t n = good + (bad - good) / 2;
-        const int result = CleanGrid(api, n);
+        const int result = test(api, n);
         printf("address space: %u x %u grid (%u triangles): %s\n", n, n, 2 * n * n,
-               result == 1 ? "cleaned" : result == 0 ? "refused" : "host could not allocate it");
+               result == 1 ? done : result == 0 ? "refused" : "host could not allocate it");
         fflush(stdout);
         if (result == 1)
             good = n;
         else
             bad = n;
     }
-    printf("address space: largest grid cleaned: %u x %u (%u triangles); %u x %u is not\n", good, good,
+    printf("address space: largest grid %s: %u x %u (%u triangles); %u x %u is not\n", done, good, good,
            2 * good * good, bad, bad);
     return 0;
 }
@@ -186,7 +216,8 @@ int RunAddressSpaceScenario(const BrevaneApi* api, const char* which) {
     }
     if (strcmp(which, "cleanup") == 0) return RunCleanup(api);
     if (strcmp(which, "creation") == 0) return RunCreation(api);
-    if (strcmp(which, "largest-grid") == 0) return RunLargestGrid(api);
+    if (strcmp(which, "largest-grid") == 0) return RunLargestGrid(api, CleanGrid, "cleaned");
+    if (strcmp(which, "largest-creation-grid") == 0) return RunLargestGrid(api, BuildGrid, "built");
     fprintf(stderr, "address space: unknown part %s\n", which);
     return 2;
 }
