@@ -9,10 +9,10 @@
 #include "progressive/simplify.h"
 #include "trimap/build_trimap.h"
 
-ProgressiveMesh* BuildProgressiveMesh(MeshData& mesh) {
+ProgressiveMesh* BuildProgressiveMesh(MeshData& mesh, const CreationOptions& options) {
     SourceMap map;
     std::memset(&map, 0, sizeof map);
-    CleanupMesh(mesh, map);
+    CleanupMesh(mesh, map, options.keepHostConnectivity);
 
     TriMap* t = NewRecord<TriMap>();
     InitTriMap(*t);
@@ -26,15 +26,18 @@ ProgressiveMesh* BuildProgressiveMesh(MeshData& mesh) {
 
     ProgressiveMesh* pm = NewRecord<ProgressiveMesh>();
     InitProgressiveMesh(*pm, t, wedges);
-    Simplify(*pm);
+    if (!Simplify(*pm, options.simplify)) {
+        DestroyProgressiveMesh(pm);
+        return nullptr;
+    }
     return pm;
 }
 
-ProgressiveMesh* CreateProgressiveMesh(const HostMeshDesc& desc) {
+ProgressiveMesh* CreateProgressiveMesh(const HostMeshDesc& desc, const CreationOptions& options) {
     MeshData local;
     std::memset(&local, 0, sizeof local);
     MeshDescToMeshData(local, desc);
-    ProgressiveMesh* pm = BuildProgressiveMesh(local);
+    ProgressiveMesh* pm = BuildProgressiveMesh(local, options);
     ReleaseMeshData(local);
     return pm;
 }

@@ -3,6 +3,7 @@
 
 #include "progressive/collapse_cost.h"
 #include "progressive/edge_collapse.h"
+#include "progressive/quadric_memory.h"
 
 void StartSimplify(ProgressiveMesh& pm, SimplifyState& state) {
     InitSeamState(state);
@@ -19,13 +20,19 @@ void StartCosts(ProgressiveMesh& pm, SimplifyState& state) {
     pm.collapses.count = 0;
 }
 
-void Simplify(ProgressiveMesh& pm) {
+bool Simplify(ProgressiveMesh& pm, const SimplifyOptions& options) {
     SimplifyState state;
     InitSimplifyState(state, *pm.triMap, *pm.wedges);
+    state.options = options;
+    if (!InitQuadricMemory(state)) {
+        ReleaseSimplifyState(state);
+        return false;
+    }
     StartSimplify(pm, state);
     while (CollapseStep(pm, state)) {
     }
     FinishSimplify(pm, state);
+    return true;
 }
 
 void FinishSimplify(ProgressiveMesh& pm, SimplifyState& state) {
@@ -44,6 +51,7 @@ bool CollapseStep(ProgressiveMesh& pm, SimplifyState& state) {
     // The stored collapse was admissible and cheapest when U was last costed;
     // every change around U since has re-costed it, so it is not checked again.
     const int32_t v = HeadOf(*state.triMap, h);
+    if (state.memory != nullptr) AddCollapseToMemory(state, h);
     CollapseRecord record = CollapseEdge(pm, state, h);
     pm.collapses.storage[pm.collapses.count] = record;
     pm.collapses.count += 1;

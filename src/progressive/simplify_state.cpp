@@ -42,9 +42,13 @@ void InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges) {
     state.linkStamp = 0;
     std::memset(&state.ring, 0, sizeof state.ring);
     state.ring.vertex = -1;
+    state.options = SimplifyOptions{};
+    state.memory = nullptr;
 }
 
 void ReleaseSimplifyState(SimplifyState& state) {
+    FreeBlock(state.memory);
+    state.memory = nullptr;
     FreeBlock(state.ring.halfEdges);
     FreeBlock(state.ring.tails);
     FreeBlock(state.ring.sideNormals);

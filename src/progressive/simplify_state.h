@@ -10,6 +10,7 @@
 
 #include "foundation/array.h"
 #include "foundation/priority_queue.h"
+#include "progressive/simplify_options.h"
 #include "trimap/trimap.h"
 #include "trimap/wedge_table.h"
 
@@ -63,11 +64,14 @@ struct SimplifyState {
     Array<uint32_t> linkStamps;
     uint32_t linkStamp;
     FanRing ring;
+    SimplifyOptions options;       // the quality mode's terms; all off unless Simplify is given some
+    double* memory;                // per vertex: its quadric memory (quadric_memory.h), or null
 };
 
 // Binds the TriMap and its wedge table and allocates every array at its final
 // size from the TriMap's counts (count 0; nothing is filled in). Only the
-// scratch and the ring, which start empty, grow later.
+// scratch and the ring, which start empty, grow later. The options start
+// faithful (all off) and there is no quadric memory.
 void InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges);
 // Frees every array of the state and nulls its storage.
 void ReleaseSimplifyState(SimplifyState& state);
