@@ -1,9 +1,10 @@
 // Fuzz target for the progressive-mesh exports.
 //
-// Each input starts with a short script (level targets and label patterns),
-// followed by a host mesh (fuzz_mesh.h) whose indices are all below its
-// vertex count, as Brevane_CreateProgressiveMesh requires. The target builds
-// the object, reads full detail with Brevane_PMGenerateGeometry, moves between
+// Each input starts with a short script (level targets and label patterns;
+// bit 3 of its first byte asks for the quality mode, BREVANE_QUALITY through
+// Brevane_CreateProgressiveMeshWithOptions), followed by a host mesh
+// (fuzz_mesh.h) whose indices are all below its vertex count, as creation
+// requires. The target builds the object, reads full detail with Brevane_PMGenerateGeometry, moves between
 // levels with Brevane_PMUpdateTriangles[WithSourceInfo], lifts labels with
 // Brevane_LiftSegmentationFromLod, and checks what the header promises:
 // indices below the vertex count, triangle counts never above full detail,
@@ -212,12 +213,18 @@ const uint32_t kRebuildLimit = 256;
 // src/progressive check their blocks); the level exports join it then.
 constexpr bool kFailureRuns = false;
 
+// Creation in the faithful mode or in the quality mode.
+ProgressiveMesh* Create(const MeshDesc& desc, bool quality) {
+    const BrevaneOptions options = {sizeof(BrevaneOptions), BREVANE_QUALITY, 1.0f};
+    return quality ? Brevane_CreateProgressiveMeshWithOptions(&desc, &options) : Brevane_CreateProgressiveMesh(&desc);
+}
+
 // Creation with heap requests refused as mode says: null, with no block kept,
 // or an object (freed here) when nothing it needed was refused.
-void CreateUnderFailures(const MeshDesc& desc, const fuzz::FailureMode& mode) {
+void CreateUnderFailures(const MeshDesc& desc, bool quality, const fuzz::FailureMode& mode) {
     const size_t liveBefore = AllocationCounts().liveBlocks;
     fuzz::Arm(mode);
-    ProgressiveMesh* pm = Brevane_CreateProgressiveMesh(&desc);
+    ProgressiveMesh* pm = Create(desc, quality);
     const AllocationHookCounts counts = fuzz::Disarm();
     FUZZ_CHECK((pm == nullptr) == counts.refusedGrowth);
     Brevane_DestroyProgressiveMesh(pm);
@@ -230,8 +237,8 @@ bool SameBlock(const T* a, const T* b, size_t count) {
     return (a == nullptr) == (b == nullptr) && (a == nullptr || std::memcmp(a, b, sizeof(T) * count) == 0);
 }
 
-void CheckRebuildIsIdentical(const MeshDesc& desc, const Run& run, const MeshDesc& geometry) {
-    ProgressiveMesh* again = Brevane_CreateProgressiveMesh(&desc);
+void CheckRebuildIsIdentical(const MeshDesc& desc, bool quality, const Run& run, const MeshDesc& geometry) {
+    ProgressiveMesh* again = Create(desc, quality);
     MeshDesc coarse;
     std::memset(&coarse, 0, sizeof coarse);
     uint32_t* source = nullptr;
@@ -261,6 +268,7 @@ void CheckRebuildIsIdentical(const MeshDesc& desc, const Run& run, const MeshDes
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::ByteReader in(data, size);
     const uint8_t header = in.U8();
+    const bool quality = (header & 8) != 0;
     std::vector<Step> steps(header % 8);
     for (Step& s : steps) {
         s.kind = in.U8();
@@ -283,10 +291,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const MeshDesc before = desc;
     const DecodedMesh copy = m;
 
-    if (kFailureRuns && mode.Active()) CreateUnderFailures(desc, mode);
+    if (kFailureRuns && mode.Active()) CreateUnderFailures(desc, quality, mode);
 
     Run run;
-    run.pm = Brevane_CreateProgressiveMesh(&desc);
+    run.pm = Create(desc, quality);
     FUZZ_CHECK(run.pm != nullptr);
     FUZZ_CHECK(std::memcmp(&before, &desc, sizeof desc) == 0);
     FUZZ_CHECK(SameBytes(copy.positions, m.positions) && SameBytes(copy.indices, m.indices));
@@ -348,7 +356,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     UpdateWithSources(run, run.full);
     // Small meshes are built a second time: the same input must give the
     // same object (no dependence on addresses or on uninitialised memory).
-    if (m.triangleCount <= kRebuildLimit) CheckRebuildIsIdentical(desc, run, geometry);
+    if (m.triangleCount <= kRebuildLimit) CheckRebuildIsIdentical(desc, quality, run, geometry);
 
     Brevane_DestroyMeshDesc(&geometry);
     Brevane_DestroyProgressiveMesh(run.pm);
