@@ -257,8 +257,10 @@ BREVANE_API ProgressiveMesh* BREVANE_CALL Brevane_CreateProgressiveMesh(const Me
 **       beside a seam edge counts its own plane as well (without it, a face
 **       whose edge at the vertex is a seam is left out of the cost).
 **   BREVANE_QUALITY  All four: the combination that measured best (RMS and
-**       Hausdorff distance to full detail) on the shared and generated
-**       meshes, at a creation time within a few per cent of the faithful one.
+**       Hausdorff distance to full detail, bench/quality_comparison.cpp)
+**       on the shared and generated meshes; creation takes no longer than
+**       faithful creation on them (keeping host vertices makes the weld
+**       cheaper than the memory costs).
 ** Each flag works on its own and with any other.
 **
 ** Null options, or flags 0, give exactly Brevane_CreateProgressiveMesh,
