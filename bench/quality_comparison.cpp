@@ -1,5 +1,8 @@
-// How close Brevane's levels stay to full detail, beside meshoptimizer's
-// meshopt_simplify, in one run on the same meshes: the shared meshes (cow,
+// How close Brevane's levels stay to full detail, faithful
+// (Brevane_CreateProgressiveMesh) and in the quality mode
+// (Brevane_CreateProgressiveMeshWithOptions, BREVANE_QUALITY unless --flags
+// says otherwise), beside meshoptimizer's meshopt_simplify, in one run on the
+// same meshes: the shared meshes (cow,
 // fandisk, holes, bunny00) and generated ones with thin parts (thin-tube,
 // thin-washer), knife-edge folds (fold-ring), holes (hills-holes) and uv
 // seams (uv-torus). For each mesh and each budget (50%, 10% and 1% of the
@@ -9,7 +12,7 @@
 // creation times; for the mesh whose uv comes from a known parametrisation,
 // the uv error too.
 //
-// Brevane is used as a host uses it: Brevane_CreateProgressiveMesh once,
+// Brevane is used as a host uses it: one creation per mode,
 // Brevane_PMGenerateGeometry for the vertices, Brevane_PMUpdateTriangles for
 // each budget (the coarsest level with at least that many triangles; a budget
 // below the coarsest level is marked, as the two are then compared at
@@ -32,13 +35,17 @@
 // each side, so each direction weighs half); the centroids are left out of
 // it because they are not spread by area.
 //
-// Creation: Brevane_CreateProgressiveMesh (cleanup and the whole collapse
-// sequence, so every level) against each meshopt_simplify call; medians of
-// --repeat runs (default 3), one thread.
+// Creation: each mode's creation (cleanup and the whole collapse sequence, so
+// every level), the two run alternately --repeat times (default 5) and each
+// the fastest of its runs, since the machine may be shared and noisy; each
+// meshopt_simplify call the median of --repeat runs; one thread.
 //
 // Usage: bench_quality_comparison [--mesh NAME[,NAME...]] [--ratios r,r,...] [--repeat N]
 //                                 [--samples N] [--tsv FILE] [--mesh-dir DIR]
-// --tsv also writes one tab-separated row per mesh and budget.
+//                                 [--flags N] [--memory-weight W]
+// --tsv also writes one tab-separated row per mesh and budget; --flags and
+// --memory-weight set the quality mode's BrevaneOptions (flags in decimal or
+// 0x hexadecimal).
 #include <meshoptimizer.h>
 
 #include <algorithm>
@@ -57,6 +64,7 @@
 
 #include "brevane.h"
 #include "support/meshes.h"
+#include "support/working_copies.h"
 #include "surface_distance.h"
 
 namespace {
@@ -129,22 +137,11 @@ uint32_t BoundaryEdges(const uint32_t* indices, uint32_t triangles) {
     return count;
 }
 
-// The boundary edges the cleanup leaves (Brevane_CleanupGeometry on a copy).
-uint32_t BoundaryEdgesAfterCleanup(TestMesh& mesh) {
-    const MeshDesc in = mesh.Desc();
-    MeshDesc d = {};
-    d.vertexCount = in.vertexCount;
-    d.triangleCount = in.triangleCount;
-    d.positions = static_cast<float*>(Brevane_Allocate(12 * in.vertexCount));
-    d.indices = static_cast<uint32_t*>(Brevane_Allocate(12 * in.triangleCount));
-    std::memcpy(d.positions, in.positions, 12 * size_t(in.vertexCount));
-    std::memcpy(d.indices, in.indices, 12 * size_t(in.triangleCount));
-    TriangleSourceMap map = {};
-    Brevane_CleanupGeometry(&d, &map);
-    const uint32_t count = BoundaryEdges(d.indices, d.triangleCount);
-    Brevane_DestroyMeshDesc(&d);
-    Brevane_Deallocate(map.sources);
-    return count;
+// The boundary edges the cleanup leaves, with or without the weld rule of
+// BREVANE_KEEP_HOST_CONNECTIVITY (the library's own cleanup on a copy).
+uint32_t BoundaryEdgesAfterCleanup(const TestMesh& mesh, bool keepHostVertices) {
+    const CleanedMesh c = Clean(mesh, keepHostVertices);
+    return BoundaryEdges(c.mesh.indices.data(), c.mesh.TriangleCount());
 }
 
 // The input as meshoptimizer takes it: one vertex per distinct position and
@@ -233,48 +230,69 @@ Distances Measure(const SurfaceTree& full, const std::vector<SurfaceSample>& ful
     return d;
 }
 
+// One mode of Brevane on one mesh.
+struct BrevaneRun {
+    uint32_t fullCount = 0, coarsest = 0, boundaryCleaned = 0;
+    double createMs = 0; // the fastest run
+    std::vector<uint32_t> reached; // per budget
+    std::vector<Distances> distances;
+};
+
 struct Budget {
     uint32_t asked = 0;
-    uint32_t reached = 0, peerReached = 0, boundedReached = 0;
-    Distances brevane, peer, bounded;
+    uint32_t peerReached = 0, boundedReached = 0;
+    Distances peer, bounded;
     double peerMs = 0;
 };
 
 struct MeshFigures {
-    uint32_t vertices = 0, triangles = 0, fullCount = 0, coarsest = 0;
-    uint32_t boundaryIn = 0, boundaryCleaned = 0;
-    double createMs = 0;
+    uint32_t vertices = 0, triangles = 0, boundaryIn = 0;
+    BrevaneRun faithful, quality;
     std::vector<double> ratios;
     std::vector<Budget> budgets; // one per ratio
 };
 
-void MeasureBrevane(BenchMesh& bench, const SurfaceTree& full, const std::vector<SurfaceSample>& fullSamples,
-                    int repeat, uint32_t spread, MeshFigures& f) {
-    TestMesh& mesh = bench.mesh;
-    const MeshDesc desc = mesh.Desc();
-    std::vector<double> times;
-    ProgressiveMesh* pm = nullptr;
+ProgressiveMesh* CreateMode(const MeshDesc& desc, const BrevaneOptions* options) {
+    return options ? Brevane_CreateProgressiveMeshWithOptions(&desc, options) : Brevane_CreateProgressiveMesh(&desc);
+}
+
+// Both modes' creations, alternately, `repeat` times; each mode's fastest.
+void TimeCreations(BenchMesh& bench, const BrevaneOptions& options, int repeat, MeshFigures& f) {
+    const MeshDesc desc = bench.mesh.Desc();
+    f.faithful.createMs = f.quality.createMs = INFINITY;
     for (int r = 0; r < repeat; ++r) {
-        if (pm) Brevane_DestroyProgressiveMesh(pm);
-        const auto t0 = std::chrono::steady_clock::now();
-        pm = Brevane_CreateProgressiveMesh(&desc);
-        times.push_back(Milliseconds(t0, std::chrono::steady_clock::now()));
+        for (BrevaneRun* run : {&f.faithful, &f.quality}) {
+            const auto t0 = std::chrono::steady_clock::now();
+            ProgressiveMesh* pm = CreateMode(desc, run == &f.quality ? &options : nullptr);
+            run->createMs = std::min(run->createMs, Milliseconds(t0, std::chrono::steady_clock::now()));
+            Brevane_DestroyProgressiveMesh(pm);
+        }
     }
-    f.createMs = Median(times);
+}
+
+void MeasureBrevane(BenchMesh& bench, const SurfaceTree& full, const std::vector<SurfaceSample>& fullSamples,
+                    uint32_t spread, const BrevaneOptions* options, const MeshFigures& f, BrevaneRun& run) {
+    const MeshDesc desc = bench.mesh.Desc();
+    ProgressiveMesh* pm = CreateMode(desc, options);
+    if (!pm) {
+        std::fprintf(stderr, "%s: creation returned null\n", bench.name.c_str());
+        std::exit(1);
+    }
     MeshDesc geometry = {};
     Brevane_PMGenerateGeometry(pm, &geometry);
-    f.fullCount = geometry.triangleCount;
+    run.fullCount = geometry.triangleCount;
     const size_t budgets = f.budgets.size();
+    run.reached.assign(budgets, 0);
+    run.distances.assign(budgets, Distances());
     for (size_t b = 0; b < budgets + 1; ++b) {
         MeshDesc level = {};
         Brevane_PMUpdateTriangles(pm, b < budgets ? f.budgets[b].asked : 0, &level);
         if (b < budgets) {
             const std::vector<uint32_t> indices(level.indices, level.indices + 3 * size_t(level.triangleCount));
-            f.budgets[b].reached = level.triangleCount;
-            f.budgets[b].brevane =
-                Measure(full, fullSamples, geometry.positions, indices, spread, geometry.uv, bench.uvOf);
+            run.reached[b] = level.triangleCount;
+            run.distances[b] = Measure(full, fullSamples, geometry.positions, indices, spread, geometry.uv, bench.uvOf);
         } else {
-            f.coarsest = level.triangleCount;
+            run.coarsest = level.triangleCount;
         }
         Brevane_Deallocate(level.indices);
         Brevane_Deallocate(level.triangleTags);
@@ -312,32 +330,78 @@ void MeasurePeer(BenchMesh& bench, const SurfaceTree& full, const std::vector<Su
 
 double Ratio(double a, double b) { return b > 0 ? a / b : (a > 0 ? INFINITY : 1.0); }
 
+double Percent(double now, double before) { return before > 0 ? 100.0 * (now / before - 1.0) : 0.0; }
+
 void PrintMesh(const std::string& name, const MeshFigures& f) {
-    std::printf("%-12s %8u %9u %9u %9u %10u -> %-6u %10.1f\n", name.c_str(), f.vertices, f.triangles, f.fullCount,
-                f.coarsest, f.boundaryIn, f.boundaryCleaned, f.createMs);
+    std::printf("%-12s %8u %9u %9u %5u %5u %6u -> %4u / %-4u %9.1f %9.1f %+6.1f%%\n", name.c_str(), f.vertices,
+                f.triangles, f.faithful.fullCount, f.faithful.coarsest, f.quality.coarsest, f.boundaryIn,
+                f.faithful.boundaryCleaned, f.quality.boundaryCleaned, f.faithful.createMs, f.quality.createMs,
+                Percent(f.quality.createMs, f.faithful.createMs));
 }
 
-void PrintBudgets(const std::string& name, const MeshFigures& f, int& rmsWins, int& hausdorffWins) {
+// Rows at or below the peer, and the sum of the logarithms of the ratios
+// (for a geometric mean), for one mode and one measure.
+struct Tally {
+    int wins = 0, rows = 0;
+    double logSum = 0;
+    void Add(double ratio) {
+        wins += ratio <= 1.0;
+        rows += 1;
+        if (ratio > 0 && std::isfinite(ratio)) logSum += std::log(ratio);
+    }
+};
+
+struct Tallies {
+    Tally faithfulRms, faithfulHausdorff, qualityRms, qualityHausdorff;
+};
+
+// Below a mode's coarsest level it is compared at a different count: '*'.
+char Below(const BrevaneRun& run, uint32_t asked) { return asked < run.coarsest ? '*' : ' '; }
+
+void PrintBudgets(const std::string& name, const MeshFigures& f, Tallies& t) {
     for (size_t b = 0; b < f.budgets.size(); ++b) {
         const Budget& g = f.budgets[b];
-        const double rmsRatio = Ratio(g.brevane.rms, g.peer.rms), hRatio = Ratio(g.brevane.hausdorff, g.peer.hausdorff);
-        rmsWins += rmsRatio <= 1.0;
-        hausdorffWins += hRatio <= 1.0;
-        // Below Brevane's coarsest level the two are compared at different counts.
-        std::printf("%-12s %4g%% %7u %7u%c %6u %8.4f %8.4f %6.2f %8.3f %8.3f %6.2f %8.2f   %7u %8.4f %8.3f\n",
-                    name.c_str(), 100 * f.ratios[b], g.asked, g.reached, g.asked < f.coarsest ? '*' : ' ',
-                    g.peerReached, g.brevane.rms, g.peer.rms, rmsRatio, g.brevane.hausdorff, g.peer.hausdorff, hRatio,
-                    g.peerMs, g.boundedReached, g.bounded.rms, g.bounded.hausdorff);
+        const Distances& d = f.faithful.distances[b];
+        const Distances& q = f.quality.distances[b];
+        const double fr = Ratio(d.rms, g.peer.rms), qr = Ratio(q.rms, g.peer.rms);
+        const double fh = Ratio(d.hausdorff, g.peer.hausdorff), qh = Ratio(q.hausdorff, g.peer.hausdorff);
+        t.faithfulRms.Add(fr);
+        t.qualityRms.Add(qr);
+        t.faithfulHausdorff.Add(fh);
+        t.qualityHausdorff.Add(qh);
+        std::printf("%-12s %4g%% %6u %6u%c %6u%c %6u  %8.4f %8.4f %8.4f %5.2f %5.2f  %7.3f %7.3f %7.3f %5.2f %5.2f\n",
+                    name.c_str(), 100 * f.ratios[b], g.asked, f.faithful.reached[b], Below(f.faithful, g.asked),
+                    f.quality.reached[b], Below(f.quality, g.asked), g.peerReached, d.rms, q.rms, g.peer.rms, fr, qr,
+                    d.hausdorff, q.hausdorff, g.peer.hausdorff, fh, qh);
     }
+}
+
+void PrintBounded(const std::string& name, const MeshFigures& f) {
+    for (size_t b = 0; b < f.budgets.size(); ++b) {
+        const Budget& g = f.budgets[b];
+        std::printf("%-12s %4g%% %6u %8.2f   %7u %8.4f %8.3f\n", name.c_str(), 100 * f.ratios[b], g.asked, g.peerMs,
+                    g.boundedReached, g.bounded.rms, g.bounded.hausdorff);
+    }
+}
+
+void PrintTally(const char* mode, const Tally& rms, const Tally& hausdorff) {
+    std::printf("  %-9s RMS %2d of %d, Hausdorff %2d of %d; geometric mean of the ratios: RMS %.3f, Hausdorff %.3f\n",
+                mode, rms.wins, rms.rows, hausdorff.wins, hausdorff.rows, rms.rows ? std::exp(rms.logSum / rms.rows) : 0,
+                hausdorff.rows ? std::exp(hausdorff.logSum / hausdorff.rows) : 0);
 }
 
 void WriteTsv(FILE* tsv, const std::string& name, const MeshFigures& f) {
     for (size_t b = 0; b < f.budgets.size(); ++b) {
         const Budget& g = f.budgets[b];
-        std::fprintf(tsv, "%s\t%g\t%u\t%u\t%u\t%.6f\t%.6f\t%.6f\t%.6f\t%.3f\t%.3f\t%u\t%u\t%.6f\t%.6f\n", name.c_str(),
-                     f.ratios[b], g.asked, g.reached, g.peerReached, g.brevane.rms, g.peer.rms, g.brevane.hausdorff,
-                     g.peer.hausdorff, f.createMs, g.peerMs, f.boundaryIn, f.boundaryCleaned, g.brevane.uvRms,
-                     g.peer.uvRms);
+        const Distances& d = f.faithful.distances[b];
+        const Distances& q = f.quality.distances[b];
+        std::fprintf(tsv,
+                     "%s\t%g\t%u\t%u\t%u\t%u\t%.6f\t%.6f\t%.6f\t%.6f\t%.6f\t%.6f\t%.3f\t%.3f\t%.3f\t%u\t%u\t%u\t"
+                     "%.6f\t%.6f\t%.6f\n",
+                     name.c_str(), f.ratios[b], g.asked, f.faithful.reached[b], f.quality.reached[b], g.peerReached,
+                     d.rms, q.rms, g.peer.rms, d.hausdorff, q.hausdorff, g.peer.hausdorff, f.faithful.createMs,
+                     f.quality.createMs, g.peerMs, f.boundaryIn, f.faithful.boundaryCleaned, f.quality.boundaryCleaned,
+                     d.uvRms, q.uvRms, g.peer.uvRms);
     }
 }
 
@@ -345,8 +409,9 @@ void WriteTsv(FILE* tsv, const std::string& name, const MeshFigures& f) {
 
 int main(int argc, char** argv) {
     std::string which = "all", meshDir = BREVANE_MESH_DIR, tsvPath;
-    int repeat = 3;
+    int repeat = 5;
     uint32_t spread = 65536;
+    BrevaneOptions options = {sizeof(BrevaneOptions), BREVANE_QUALITY, 1.0f};
     std::vector<double> ratios = {0.5, 0.1, 0.01};
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -372,9 +437,14 @@ int main(int argc, char** argv) {
             tsvPath = argv[++i];
         } else if (a == "--mesh-dir" && i + 1 < argc) {
             meshDir = argv[++i];
+        } else if (a == "--flags" && i + 1 < argc) {
+            options.flags = uint32_t(std::strtoul(argv[++i], nullptr, 0));
+        } else if (a == "--memory-weight" && i + 1 < argc) {
+            options.memoryWeight = std::strtof(argv[++i], nullptr);
         } else {
             std::fprintf(stderr, "usage: bench_quality_comparison [--mesh NAME[,NAME...]] [--ratios r,r,...] "
-                                 "[--repeat N] [--samples N] [--tsv FILE] [--mesh-dir DIR]\n");
+                                 "[--repeat N] [--samples N] [--tsv FILE] [--mesh-dir DIR] [--flags N] "
+                                 "[--memory-weight W]\n");
             return 2;
         }
     }
@@ -402,14 +472,18 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (tsv)
-        std::fprintf(tsv, "mesh\tratio\tasked\tbrevane_tris\tpeer_tris\tbrevane_rms\tpeer_rms\tbrevane_hausdorff\t"
-                          "peer_hausdorff\tbrevane_create_ms\tpeer_ms\tboundary_in\tboundary_cleaned\tbrevane_uv_rms\tpeer_uv_rms\n");
+        std::fprintf(tsv, "mesh\tratio\tasked\tfaithful_tris\tquality_tris\tpeer_tris\tfaithful_rms\tquality_rms\t"
+                          "peer_rms\tfaithful_hausdorff\tquality_hausdorff\tpeer_hausdorff\tfaithful_create_ms\t"
+                          "quality_create_ms\tpeer_ms\tboundary_in\tfaithful_boundary_cleaned\t"
+                          "quality_boundary_cleaned\tfaithful_uv_rms\tquality_uv_rms\tpeer_uv_rms\n");
 
-    std::printf("Brevane levels beside meshoptimizer %d.%d's meshopt_simplify (target_error = FLT_MAX, options = 0;\n"
-                "each budget from the full mesh). Distances in %% of the full-detail diagonal, sampled both ways\n"
-                "(centroids + %u area-spread points a side): RMS over the spread points of both directions,\n"
-                "Hausdorff the largest of either. Times: medians of %d runs.\n",
-                MESHOPTIMIZER_VERSION / 1000, MESHOPTIMIZER_VERSION % 1000 / 10, spread, repeat);
+    std::printf("Brevane's levels, faithful and in the quality mode (flags 0x%x, memory weight %g), beside\n"
+                "meshoptimizer %d.%d's meshopt_simplify (target_error = FLT_MAX, options = 0; each budget from the\n"
+                "full mesh). Distances in %% of the full-detail diagonal, sampled both ways (centroids + %u\n"
+                "area-spread points a side): RMS over the spread points of both directions, Hausdorff the largest\n"
+                "of either. Creation: the fastest of %d alternating runs of each mode; peer: medians of %d runs.\n",
+                unsigned(options.flags), double(options.memoryWeight), MESHOPTIMIZER_VERSION / 1000,
+                MESHOPTIMIZER_VERSION % 1000 / 10, spread, repeat, repeat);
     for (const BenchMesh& m : meshes) std::printf("  %-12s %s\n", m.name.c_str(), m.what.c_str());
 
     std::vector<MeshFigures> figures(meshes.size());
@@ -423,35 +497,45 @@ int main(int argc, char** argv) {
         for (size_t b = 0; b < ratios.size(); ++b)
             f.budgets[b].asked = std::max<uint32_t>(1, uint32_t(std::lround(ratios[b] * f.triangles)));
         f.boundaryIn = BoundaryEdges(mesh.indices.data(), f.triangles);
-        f.boundaryCleaned = BoundaryEdgesAfterCleanup(mesh);
-        // Full detail is the input itself, for both simplifiers.
+        f.faithful.boundaryCleaned = BoundaryEdgesAfterCleanup(mesh, false);
+        f.quality.boundaryCleaned =
+            BoundaryEdgesAfterCleanup(mesh, (options.flags & BREVANE_KEEP_HOST_CONNECTIVITY) != 0);
+        // Full detail is the input itself, for every simplifier.
         const MeshDesc desc = mesh.Desc();
         const std::vector<float> positions(desc.positions, desc.positions + 3 * size_t(desc.vertexCount));
         const SurfaceTree full = BuildSurfaceTree(positions.data(), mesh.indices.data(), f.triangles);
         const std::vector<SurfaceSample> fullSamples =
             SampleSurface(positions.data(), mesh.indices.data(), f.triangles, spread);
-        MeasureBrevane(meshes[i], full, fullSamples, repeat, spread, f);
+        TimeCreations(meshes[i], options, repeat, f);
+        MeasureBrevane(meshes[i], full, fullSamples, spread, nullptr, f, f.faithful);
+        MeasureBrevane(meshes[i], full, fullSamples, spread, &options, f, f.quality);
         MeasurePeer(meshes[i], full, fullSamples, repeat, spread, f);
         if (tsv) WriteTsv(tsv, meshes[i].name, f);
         std::fprintf(stderr, "measured %s\n", meshes[i].name.c_str());
     }
 
-    std::printf("\n%-12s %8s %9s %9s %9s %20s %10s\n", "mesh", "vertices", "triangles", "full", "coarsest",
-                "boundary edges", "create ms");
-    std::printf("%-12s %8s %9s %9s %9s %20s %10s\n", "", "", "(input)", "(Brevane)", "(Brevane)", "input -> cleaned",
-                "(Brevane)");
+    std::printf("\n%-12s %8s %9s %9s %11s %20s %9s %9s %7s\n", "mesh", "vertices", "triangles", "full", "coarsest",
+                "boundary edges", "create ms", "create ms", "");
+    std::printf("%-12s %8s %9s %9s %11s %20s %9s %9s %7s\n", "", "", "(input)", "(Brevane)", "faith/qual",
+                "input -> faith/qual", "faithful", "quality", "cost");
     for (size_t i = 0; i < meshes.size(); ++i) PrintMesh(meshes[i].name, figures[i]);
 
-    std::printf("\n%-12s %5s %7s %7s %7s %8s %8s %6s %8s %8s %6s %8s   %-25s\n", "", "", "", "Brevane", "peer", "RMS %",
-                "RMS %", "RMS", "Haus %", "Haus %", "Haus", "peer", "peer, target_error 1e-2");
-    std::printf("%-12s %5s %7s %7s %7s %8s %8s %6s %8s %8s %6s %8s   %7s %8s %8s\n", "mesh", "level", "asked", "tris",
-                "tris", "Brevane", "peer", "ratio", "Brevane", "peer", "ratio", "ms", "tris", "RMS %", "Haus %");
-    int rmsWins = 0, hausdorffWins = 0;
-    for (size_t i = 0; i < meshes.size(); ++i) PrintBudgets(meshes[i].name, figures[i], rmsWins, hausdorffWins);
-    const int rows = int(meshes.size() * ratios.size());
-    std::printf("\nBrevane at or below the peer: RMS %d of %d, Hausdorff %d of %d (ratio = Brevane / peer;\n"
-                "* = the budget is below Brevane's coarsest level, which it reports instead)\n",
-                rmsWins, rows, hausdorffWins, rows);
+    std::printf("\n%-12s %5s %6s %14s %6s  %-38s  %-37s\n", "", "", "", "triangles", "", "RMS % (ratio to peer)",
+                "Hausdorff % (ratio to peer)");
+    std::printf("%-12s %5s %6s %7s %7s %6s  %8s %8s %8s %5s %5s  %7s %7s %7s %5s %5s\n", "mesh", "level", "asked",
+                "faith", "qual", "peer", "faith", "qual", "peer", "faith", "qual", "faith", "qual", "peer", "faith",
+                "qual");
+    Tallies tallies;
+    for (size_t i = 0; i < meshes.size(); ++i) PrintBudgets(meshes[i].name, figures[i], tallies);
+    std::printf("\nAt or below the peer (ratio = Brevane / peer; * = the budget is below that mode's coarsest\n"
+                "level, which it reports instead):\n");
+    PrintTally("faithful", tallies.faithfulRms, tallies.faithfulHausdorff);
+    PrintTally("quality", tallies.qualityRms, tallies.qualityHausdorff);
+
+    std::printf("\nThe peer's time per call, and the peer with target_error 1e-2 (1%% of the mesh extent), a usual\n"
+                "bound, which stops it first where the error would pass it:\n%-12s %5s %6s %8s   %7s %8s %8s\n",
+                "mesh", "level", "asked", "peer ms", "tris", "RMS %", "Haus %");
+    for (size_t i = 0; i < meshes.size(); ++i) PrintBounded(meshes[i].name, figures[i]);
 
     bool uvHeader = false;
     for (size_t i = 0; i < meshes.size(); ++i) {
@@ -459,12 +543,13 @@ int main(int argc, char** argv) {
         if (!uvHeader)
             std::printf("\nuv error: RMS over the level's spread points of the distance from the level's interpolated uv\n"
                         "to the parametrisation's uv at that point, in %% of the uv range (the peer carries uv along\n"
-                        "with its vertices but does not weigh it)\n%-12s %5s %10s %10s\n",
-                        "mesh", "level", "Brevane", "peer");
+                        "with its vertices but does not weigh it)\n%-12s %5s %10s %10s %10s\n",
+                        "mesh", "level", "faithful", "quality", "peer");
         uvHeader = true;
         for (size_t b = 0; b < ratios.size(); ++b)
-            std::printf("%-12s %4g%% %10.4f %10.4f\n", meshes[i].name.c_str(), 100 * ratios[b],
-                        figures[i].budgets[b].brevane.uvRms, figures[i].budgets[b].peer.uvRms);
+            std::printf("%-12s %4g%% %10.4f %10.4f %10.4f\n", meshes[i].name.c_str(), 100 * ratios[b],
+                        figures[i].faithful.distances[b].uvRms, figures[i].quality.distances[b].uvRms,
+                        figures[i].budgets[b].peer.uvRms);
     }
     if (tsv) std::fclose(tsv);
     return 0;

@@ -110,9 +110,10 @@ progressive_only = {
 }
 
 
-def script(*steps):
-    """Progressive prefix: step count, then (kind, 16-bit target) per step."""
-    return bytes([len(steps)]) + b''.join(bytes([k]) + u16(t) for k, t in steps)
+def script(*steps, quality=False):
+    """Progressive prefix: step count (plus 8 for the quality mode), then
+    (kind, 16-bit target) per step."""
+    return bytes([len(steps) | (8 if quality else 0)]) + b''.join(bytes([k]) + u16(t) for k, t in steps)
 
 
 SCRIPTS = [
@@ -132,3 +133,8 @@ for name, data in cleanup_only.items():
     write('cleanup', name, data)
 for i, (name, data) in enumerate(list(meshes.items()) + list(progressive_only.items())):
     write('progressive', name, SCRIPTS[i % len(SCRIPTS)] + data)
+# The quality mode on meshes with seams, borders, special values and edits.
+QUALITY_SCRIPT = script((0, 0x4000 | 128), (2, 0x4000 | 40), (3, 0x8003), (0, 0xc004), quality=True)
+for name in ('cube_soup_all_attributes', 'grid_open_all_attributes', 'cylinder_uv_seam', 'torus_tags_normals',
+             'grid_edited', 'special_coordinates', 'back_to_back_pair'):
+    write('progressive', name + '_quality', QUALITY_SCRIPT + meshes[name])

@@ -1,9 +1,10 @@
 // Fuzz target for the progressive-mesh exports.
 //
-// Each input starts with a short script (level targets and label patterns),
-// followed by a host mesh (fuzz_mesh.h) whose indices are all below its
-// vertex count, as Brevane_CreateProgressiveMesh requires. The target builds
-// the object, reads full detail with Brevane_PMGenerateGeometry, moves between
+// Each input starts with a short script (level targets and label patterns;
+// bit 3 of its first byte asks for the quality mode, BREVANE_QUALITY through
+// Brevane_CreateProgressiveMeshWithOptions), followed by a host mesh
+// (fuzz_mesh.h) whose indices are all below its vertex count, as creation
+// requires. The target builds the object, reads full detail with Brevane_PMGenerateGeometry, moves between
 // levels with Brevane_PMUpdateTriangles[WithSourceInfo], lifts labels with
 // Brevane_LiftSegmentationFromLod, and checks what the header promises:
 // indices below the vertex count, triangle counts never above full detail,
@@ -260,14 +261,20 @@ const uint32_t kRebuildLimit = 256;
 // The runs under the input's failure mode; off, an input's mode is ignored.
 constexpr bool kFailureRuns = true;
 
+// Creation in the faithful mode or in the quality mode.
+ProgressiveMesh* Create(const MeshDesc& desc, bool quality) {
+    const BrevaneOptions options = {sizeof(BrevaneOptions), BREVANE_QUALITY, 1.0f};
+    return quality ? Brevane_CreateProgressiveMeshWithOptions(&desc, &options) : Brevane_CreateProgressiveMesh(&desc);
+}
+
 // Creation with heap requests refused as mode says: null, with no block kept,
 // or an object when nothing it needed was refused (or a refused growth of
 // the gathered fan had its way round), which the caller compares with the
 // one built with memory.
-ProgressiveMesh* CreateUnderFailures(const MeshDesc& desc, const fuzz::FailureMode& mode) {
+ProgressiveMesh* CreateUnderFailures(const MeshDesc& desc, bool quality, const fuzz::FailureMode& mode) {
     const size_t liveBefore = AllocationCounts().liveBlocks;
     fuzz::Arm(mode);
-    ProgressiveMesh* pm = Brevane_CreateProgressiveMesh(&desc);
+    ProgressiveMesh* pm = Create(desc, quality);
     const AllocationHookCounts counts = fuzz::Disarm();
     if (pm == nullptr) {
         FUZZ_CHECK(counts.refusedGrowth);
@@ -334,6 +341,7 @@ void GenerateUnderFailures(const Run& run) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::ByteReader in(data, size);
     const uint8_t header = in.U8();
+    const bool quality = (header & 8) != 0;
     std::vector<Step> steps(header % 8);
     for (Step& s : steps) {
         s.kind = in.U8();
@@ -357,10 +365,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const DecodedMesh copy = m;
 
     gMode = kFailureRuns ? mode : fuzz::FailureMode();
-    ProgressiveMesh* underFailures = gMode.Active() ? CreateUnderFailures(desc, gMode) : nullptr;
+    ProgressiveMesh* underFailures = gMode.Active() ? CreateUnderFailures(desc, quality, gMode) : nullptr;
 
     Run run;
-    run.pm = Brevane_CreateProgressiveMesh(&desc);
+    run.pm = Create(desc, quality);
     FUZZ_CHECK(run.pm != nullptr);
     FUZZ_CHECK(std::memcmp(&before, &desc, sizeof desc) == 0);
     FUZZ_CHECK(SameBytes(copy.positions, m.positions) && SameBytes(copy.indices, m.indices));
@@ -423,7 +431,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     UpdateWithSources(run, run.full);
     // Small meshes are built a second time: the same input must give the
     // same object (no dependence on addresses or on uninitialised memory).
-    if (m.triangleCount <= kRebuildLimit) CheckSameObject(Brevane_CreateProgressiveMesh(&desc), run, geometry);
+    if (m.triangleCount <= kRebuildLimit) CheckSameObject(Create(desc, quality), run, geometry);
     // An object that creation under refusals still gave is the same object.
     if (underFailures) CheckSameObject(underFailures, run, geometry);
 

@@ -9,8 +9,9 @@
 **     (__cdecl on 32-bit Windows). It runs to completion on the caller's
 **     thread and keeps no global state. It throws nothing and returns
 **     nothing, a pointer, or (self-checks) a one-byte boolean.
-**   - Running out of memory is the one failure an export reports, and each
-**     says below how: creation returns null, the cleanup sets map->sources
+**   - Running out of memory is the one failure an export reports (besides
+**     the refused options of Brevane_CreateProgressiveMeshWithOptions), and
+**     each says below how: creation returns null, the cleanup sets map->sources
 **     to null, the level exports write a triangle count of 0 with null
 **     arrays, a self-check returns 0. A failed call hands out no block,
 **     keeps nothing it took, frees nothing of the host's, and leaves every
@@ -203,6 +204,90 @@ BREVANE_API void BREVANE_CALL Brevane_CleanupGeometry(MeshDesc* desc, TriangleSo
 */
 BREVANE_API ProgressiveMesh* BREVANE_CALL Brevane_CreateProgressiveMesh(const MeshDesc* desc);
 
+/*
+** ---- Extension: the quality mode ----
+** Brevane_CreateProgressiveMesh simplifies as it always has, and its results
+** are frozen. Brevane_CreateProgressiveMeshWithOptions creates the same kind
+** of object with terms of the cleanup and the collapse cost switched on that
+** bring the levels closer to full detail. Every other export works on such an
+** object as on any other: its levels, sources, full geometry and lift keep
+** their contracts; only which collapses are recorded, in which order (and,
+** with BREVANE_KEEP_HOST_CONNECTIVITY, the cleaned mesh) may differ.
+**
+** BrevaneOptions: the record of the options.
+**   size          sizeof(BrevaneOptions) as the caller compiled it. A field
+**                 is read only when the record covers it whole (its offset
+**                 plus its size at most `size`); a field the record does not
+**                 cover takes its default. A size below 8, which does not
+**                 even cover flags, is refused (null). A larger size (a
+**                 record from a later header) is accepted; fields this
+**                 library does not know are not read.
+**   flags         a combination of the BREVANE_* bits below; 0 is the
+**                 faithful simplification. A bit this library does not know
+**                 is refused (null), so that a host built against a later
+**                 header learns that the library cannot do what it asks.
+**   memoryWeight  weight of the quadric memory (read only with
+**                 BREVANE_QUADRIC_MEMORY; default 1). 0 keeps no memory, as
+**                 if the flag were clear. A negative, infinite or NaN weight
+**                 is refused (null).
+**
+** The flags:
+**   BREVANE_KEEP_HOST_CONNECTIVITY  The weld keeps every corner of one input
+**       vertex together: the first corner of each input vertex welds as
+**       usual (to a coincident point whose triangle does not face the
+**       opposite way, else a new one) and all its other corners take the same
+**       point. The opposite-normal rule then keeps apart only coincident
+**       corners of different input vertices (back-to-back sheets). Without
+**       it, a closed mesh folded so sharply that faces at one vertex point
+**       nearly opposite ways (a knife edge under about 25 degrees) opens
+**       cracks there, and the simplification stalls at those borders.
+**   BREVANE_QUADRIC_MEMORY  Every vertex remembers the planes of the faces
+**       that collapses into it removed: each collapse of U into V adds to V's
+**       memory U's memory and the planes of the two removed faces, each
+**       weighted by its area, and the cost of a collapse adds memoryWeight
+**       times the memory's squared distance at the new position. Without it
+**       the cost sees only the faces as they are now, and error builds up
+**       uncharged, above all at low triangle counts.
+**   BREVANE_EXACT_ATTRIBUTES  The attribute terms (uv, uv2, normals,
+**       colours) are measured as attribute error: each face's interpolating
+**       coefficients are divided by its doubled area, so an attribute linear
+**       over a face costs nothing on any triangle size, and seam planes carry
+**       no attribute terms (without it they pay the squared attribute values
+**       themselves, which makes meshes with uv far coarser than they need).
+**   BREVANE_SOFT_SEAMS  Seams (boundaries, uv and tag borders) hold by planes
+**       of 10 per squared unit of edge length instead of 10000, and the face
+**       beside a seam edge counts its own plane as well (without it, a face
+**       whose edge at the vertex is a seam is left out of the cost).
+**   BREVANE_QUALITY  All four: the combination that measured best (RMS and
+**       Hausdorff distance to full detail, bench/quality_comparison.cpp)
+**       on the shared and generated meshes; creation takes no longer than
+**       faithful creation on them (keeping host vertices makes the weld
+**       cheaper than the memory costs).
+** Each flag works on its own and with any other.
+**
+** Null options, or flags 0, give exactly Brevane_CreateProgressiveMesh,
+** bit for bit. Otherwise the call is as Brevane_CreateProgressiveMesh (the
+** descriptor only read, null when memory runs out or the counts are too
+** large, and null for the refused options above). Results are deterministic
+** and the same on every platform, as for every export.
+*/
+#define BREVANE_KEEP_HOST_CONNECTIVITY 0x1u
+#define BREVANE_QUADRIC_MEMORY 0x2u
+#define BREVANE_EXACT_ATTRIBUTES 0x4u
+#define BREVANE_SOFT_SEAMS 0x8u
+#define BREVANE_QUALITY                                                                          \
+    (BREVANE_KEEP_HOST_CONNECTIVITY | BREVANE_QUADRIC_MEMORY | BREVANE_EXACT_ATTRIBUTES | \
+     BREVANE_SOFT_SEAMS)
+
+typedef struct BrevaneOptions {
+    uint32_t size;
+    uint32_t flags;
+    float memoryWeight;
+} BrevaneOptions;
+
+BREVANE_API ProgressiveMesh* BREVANE_CALL Brevane_CreateProgressiveMeshWithOptions(const MeshDesc* desc,
+                                                                                 const BrevaneOptions* options);
+
 /* Frees the object and everything it owns. Null does nothing. */
 BREVANE_API void BREVANE_CALL Brevane_DestroyProgressiveMesh(ProgressiveMesh* mesh);
 
@@ -301,6 +386,8 @@ BREVANE_API BrevaneBool BREVANE_CALL Brevane_TestSlidingWindowSimplePatchGenerat
     X(void, Brevane_FitIntoCube, (uint32_t count, float* positions, const float* offset, float size)) \
     X(void, Brevane_CleanupGeometry, (MeshDesc* desc, TriangleSourceMap* map))                        \
     X(ProgressiveMesh*, Brevane_CreateProgressiveMesh, (const MeshDesc* desc))                        \
+    X(ProgressiveMesh*, Brevane_CreateProgressiveMeshWithOptions,                                     \
+      (const MeshDesc* desc, const BrevaneOptions* options))                                          \
     X(void, Brevane_DestroyProgressiveMesh, (ProgressiveMesh* mesh))                                  \
     X(void, Brevane_PMGenerateGeometry, (ProgressiveMesh* mesh, MeshDesc* out))                       \
     X(void, Brevane_PMUpdateTriangles, (ProgressiveMesh* mesh, uint32_t target, MeshDesc* out))       \
@@ -327,9 +414,11 @@ BREVANE_API BrevaneBool BREVANE_CALL Brevane_TestSlidingWindowSimplePatchGenerat
     X(Brevane_TestProgressiveMeshInternalCollapseEdge) \
     X(Brevane_TestSlidingWindowSimplePatchGenerate)
 
-/* MeshDesc is nine 4-byte fields in the 32-bit build. */
+/* MeshDesc is nine 4-byte fields in the 32-bit build; BrevaneOptions three
+** 4-byte fields in every build. */
 #if UINTPTR_MAX == 0xffffffffu
 typedef char BrevaneMeshDescIs36Bytes[(sizeof(MeshDesc) == 36) ? 1 : -1];
 #endif
+typedef char BrevaneOptionsIs12Bytes[(sizeof(BrevaneOptions) == 12) ? 1 : -1];
 
 #endif /* BREVANE_H */

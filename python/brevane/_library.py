@@ -49,6 +49,20 @@ class TriangleSourceMap(ctypes.Structure):
     _fields_ = [("sources", POINTER(c_uint32)), ("removed", POINTER(c_uint32))]
 
 
+class BrevaneOptions(ctypes.Structure):
+    """The options record of Brevane_CreateProgressiveMeshWithOptions: size, flags, memoryWeight."""
+
+    _fields_ = [("size", c_uint32), ("flags", c_uint32), ("memoryWeight", c_float)]
+
+
+# The flags of BrevaneOptions, as brevane.h defines them.
+KEEP_HOST_CONNECTIVITY = 0x1
+QUADRIC_MEMORY = 0x2
+EXACT_ATTRIBUTES = 0x4
+SOFT_SEAMS = 0x8
+QUALITY = KEEP_HOST_CONNECTIVITY | QUADRIC_MEMORY | EXACT_ATTRIBUTES | SOFT_SEAMS
+
+
 SELF_CHECKS = (
     "Brevane_TestMathBasic",
     "Brevane_TestTrigonometry",
@@ -78,6 +92,7 @@ PROTOTYPES = {
     "Brevane_FitIntoCube": (None, [c_uint32, POINTER(c_float), POINTER(c_float), c_float]),
     "Brevane_CleanupGeometry": (None, [POINTER(MeshDesc), POINTER(TriangleSourceMap)]),
     "Brevane_CreateProgressiveMesh": (c_void_p, [POINTER(MeshDesc)]),
+    "Brevane_CreateProgressiveMeshWithOptions": (c_void_p, [POINTER(MeshDesc), POINTER(BrevaneOptions)]),
     "Brevane_DestroyProgressiveMesh": (None, [c_void_p]),
     "Brevane_PMGenerateGeometry": (None, [c_void_p, POINTER(MeshDesc)]),
     "Brevane_PMUpdateTriangles": (None, [c_void_p, c_uint32, POINTER(MeshDesc)]),

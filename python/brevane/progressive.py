@@ -2,7 +2,7 @@
 of a segmentation from a coarse level back to full detail."""
 
 import threading
-from ctypes import POINTER, byref, c_float, c_int32, c_uint32
+from ctypes import POINTER, byref, c_float, c_int32, c_uint32, sizeof
 from typing import NamedTuple, Optional
 
 import numpy as np
@@ -36,13 +36,16 @@ class ProgressiveMesh:
     """A progressive mesh made from a triangle mesh (Brevane_CreateProgressiveMesh).
 
     ProgressiveMesh(positions, indices, normals=None, uv=None, uv2=None,
-    colors=None, tags=None): the arrays as for cleanup(): positions (V, 3)
-    floating-point, indices (T, 3) integers below V, attributes per vertex
-    (V, k) or per corner (T, 3, k) with k = 3, 2, 2, 4, tags (T,) int32-range
-    integers; C-contiguous. The mesh is cleaned, equal corners become one
-    vertex (a wedge), and it is simplified by half-edge collapses, each
-    recorded. Wrong input raises ValueError; MemoryError if the library
-    returns no object.
+    colors=None, tags=None, quality=False): the arrays as for cleanup():
+    positions (V, 3) floating-point, indices (T, 3) integers below V,
+    attributes per vertex (V, k) or per corner (T, 3, k) with k = 3, 2, 2, 4,
+    tags (T,) int32-range integers; C-contiguous. The mesh is cleaned, equal
+    corners become one vertex (a wedge), and it is simplified by half-edge
+    collapses, each recorded. quality=True uses the quality mode
+    (Brevane_CreateProgressiveMeshWithOptions with BREVANE_QUALITY), whose
+    levels stay closer to full detail; every method works the same on it.
+    Wrong input raises ValueError; MemoryError if the library returns no
+    object.
 
     Use it as a context manager, or call close(), to free the library's
     object; it is also freed when the ProgressiveMesh is garbage-collected.
@@ -52,7 +55,7 @@ class ProgressiveMesh:
     Attributes: triangle_count, the full-detail triangle count F.
     """
 
-    def __init__(self, positions, indices, normals=None, uv=None, uv2=None, colors=None, tags=None):
+    def __init__(self, positions, indices, normals=None, uv=None, uv2=None, colors=None, tags=None, quality=False):
         self._handle = None
         library = _library.library()
         positions, indices, tags, attributes = mesh_arrays(positions, indices, normals, uv, uv2, colors, tags)
@@ -65,9 +68,13 @@ class ProgressiveMesh:
         desc.triangleTags = _arrays.pointer(tags, c_int32)
         for name, _ in ATTRIBUTES:
             setattr(desc, name, _arrays.pointer(attributes[name], c_float))
-        handle = library.Brevane_CreateProgressiveMesh(byref(desc))
+        if quality:
+            options = _library.BrevaneOptions(sizeof(_library.BrevaneOptions), _library.QUALITY, 1.0)
+            handle = library.Brevane_CreateProgressiveMeshWithOptions(byref(desc), byref(options))
+        else:
+            handle = library.Brevane_CreateProgressiveMesh(byref(desc))
         if not handle:
-            raise MemoryError("Brevane_CreateProgressiveMesh returned no object")
+            raise MemoryError("the library returned no progressive mesh")
         self._library = library
         self._lock = threading.Lock()
         self._handle = handle

@@ -2,6 +2,9 @@
 // the segmentation lift. A call whose blocks cannot all be had hands out
 // none of them: creation then returns null, and the level exports write a
 // triangle count of 0 and null arrays.
+#include <cmath>
+#include <cstddef>
+
 #include "api/host_records_copy.h"
 #include "foundation/allocation.h"
 #include "progressive/create_progressive_mesh.h"
@@ -9,11 +12,50 @@
 #include "progressive/progressive_mesh.h"
 #include "progressive/segmentation_lift.h"
 
+namespace {
+
+constexpr uint32_t kKnownFlags =
+    BREVANE_KEEP_HOST_CONNECTIVITY | BREVANE_QUADRIC_MEMORY | BREVANE_EXACT_ATTRIBUTES | BREVANE_SOFT_SEAMS;
+
+// Whether the record covers a field whole: its offset plus its size.
+bool Covers(const BrevaneOptions& options, size_t offset, size_t size) { return offset + size <= options.size; }
+
+// The creation options of a host's record; false for a record the header
+// says is refused (too short to hold flags, an unknown flag, a weight that is
+// negative or not finite).
+bool ReadOptions(const BrevaneOptions& given, CreationOptions& options) {
+    options = CreationOptions{};
+    if (!Covers(given, offsetof(BrevaneOptions, flags), sizeof given.flags)) return false;
+    const uint32_t flags = given.flags;
+    if ((flags & ~kKnownFlags) != 0) return false;
+    const float weight =
+        Covers(given, offsetof(BrevaneOptions, memoryWeight), sizeof given.memoryWeight) ? given.memoryWeight : 1.0f;
+    if ((flags & BREVANE_QUADRIC_MEMORY) != 0) {
+        if (!(weight >= 0.0f) || std::isinf(weight)) return false;
+        options.simplify.memoryWeight = weight;
+    }
+    options.keepHostConnectivity = (flags & BREVANE_KEEP_HOST_CONNECTIVITY) != 0;
+    options.simplify.exactAttributes = (flags & BREVANE_EXACT_ATTRIBUTES) != 0;
+    options.simplify.softSeams = (flags & BREVANE_SOFT_SEAMS) != 0;
+    return true;
+}
+
+}  // namespace
+
 extern "C" BREVANE_API ProgressiveMesh* BREVANE_CALL Brevane_CreateProgressiveMesh(const MeshDesc* desc) {
     const HostMeshDesc mesh = FromMeshDesc(*desc);
     // Counts whose blocks no size_t can measure are refused before anything is read.
     if (!HostMeshFits(mesh)) return nullptr;
-    return CreateProgressiveMesh(mesh);
+    return CreateProgressiveMesh(mesh, CreationOptions{});
+}
+
+extern "C" BREVANE_API ProgressiveMesh* BREVANE_CALL
+Brevane_CreateProgressiveMeshWithOptions(const MeshDesc* desc, const BrevaneOptions* options) {
+    CreationOptions creation = {};
+    if (options != nullptr && !ReadOptions(*options, creation)) return nullptr;
+    const HostMeshDesc mesh = FromMeshDesc(*desc);
+    if (!HostMeshFits(mesh)) return nullptr;
+    return CreateProgressiveMesh(mesh, creation);
 }
 
 extern "C" BREVANE_API void BREVANE_CALL Brevane_DestroyProgressiveMesh(ProgressiveMesh* mesh) {
@@ -39,12 +81,9 @@ extern "C" BREVANE_API void BREVANE_CALL Brevane_PMUpdateTrianglesWithSourceInfo
 
 extern "C" BREVANE_API void BREVANE_CALL Brevane_PMUpdateTriangles(ProgressiveMesh* mesh, uint32_t target,
                                                                    MeshDesc* out) {
-    LevelTriangles level;
-    UpdateTriangles(*mesh, target, level);
-    out->triangleCount = level.triangleCount;
-    out->indices = level.indices;
-    out->triangleTags = level.triangleTags;
-    FreeBlock(level.sourceFaces);
+    uint32_t* sources = nullptr;
+    Brevane_PMUpdateTrianglesWithSourceInfo(mesh, target, out, &sources);
+    FreeBlock(sources);
 }
 
 extern "C" BREVANE_API void BREVANE_CALL Brevane_LiftSegmentationFromLod(ProgressiveMesh* mesh, int32_t* labels) {

@@ -51,15 +51,15 @@ bool MissingArrays(uint32_t vertexCount, const void* positions, uint32_t triangl
 
 // Weld, degenerates, non-manifold fixer, degenerates again; false at the
 // first step the heap refuses.
-bool RunPipeline(MeshData& mesh, SourceMap& map, const Vec3* faceNormals) {
-    return WeldVertices(mesh, faceNormals) && RemoveDegeneratesOf(mesh, map) &&
+bool RunPipeline(MeshData& mesh, SourceMap& map, const Vec3* faceNormals, bool keepHostVertices) {
+    return WeldVertices(mesh, faceNormals, keepHostVertices) && RemoveDegeneratesOf(mesh, map) &&
            FixNonManifold(mesh.vertexCount, mesh.positions, mesh.triangleCount, mesh.indices) &&
            RemoveDegeneratesOf(mesh, map);
 }
 
 }  // namespace
 
-bool CleanupMesh(MeshData& mesh, SourceMap& map) {
+bool CleanupMesh(MeshData& mesh, SourceMap& map, bool keepHostVertices) {
     const uint32_t T = mesh.triangleCount;
     if (!StartSourceMap(T, map)) {
         mesh.vertexCount = mesh.triangleCount = 0;
@@ -77,7 +77,7 @@ bool CleanupMesh(MeshData& mesh, SourceMap& map) {
     // The weld always uses face normals of its own: host normals, when
     // present, are per corner and stay untouched with the other attributes.
     Vec3* faceNormals = ComputeFaceNormals(mesh);
-    const bool ok = faceNormals != nullptr && RunPipeline(mesh, map, faceNormals);
+    const bool ok = faceNormals != nullptr && RunPipeline(mesh, map, faceNormals, keepHostVertices);
     FreeBlock(faceNormals);
     if (ok) return true;
     // What a refused step left behind is no mesh: none is handed on.

@@ -16,7 +16,9 @@
 // False when the heap refuses: map.sources and map.removed are then null and
 // mesh holds no triangles and no vertices (its blocks stay its own, for
 // ReleaseMeshData).
-bool CleanupMesh(MeshData& mesh, SourceMap& map);
+// keepHostVertices is the weld's (WeldVertices): corners of one input vertex
+// always stay together.
+bool CleanupMesh(MeshData& mesh, SourceMap& map, bool keepHostVertices = false);
 
 // The cleanup of a host mesh (Brevane_CleanupGeometry): desc is replaced by
 // the cleaned mesh in new blocks, each output triangle carrying the tag and

@@ -7,8 +7,13 @@
 
 namespace {
 
+// An input vertex none of whose corners has been welded yet.
+constexpr uint32_t kNotWelded = 0xFFFFFFFFu;
+
 // Welds every corner into grid; false when the grid's cell table cannot grow.
-bool WeldCorners(MeshData& mesh, const Vec3* faceNormals, WeldGrid& grid) {
+// weldedOf, when given, holds per input vertex the point its first corner
+// welded to (kNotWelded before that), and every later corner takes it.
+bool WeldCorners(MeshData& mesh, const Vec3* faceNormals, WeldGrid& grid, uint32_t* weldedOf) {
     for (uint32_t t = 0; t < mesh.triangleCount; ++t) {
         uint32_t* tri = mesh.indices + 3 * t;
         if (tri[0] >= mesh.vertexCount || tri[1] >= mesh.vertexCount || tri[2] >= mesh.vertexCount) {
@@ -18,8 +23,14 @@ bool WeldCorners(MeshData& mesh, const Vec3* faceNormals, WeldGrid& grid) {
         // All three positions are read before any corner is rewritten.
         const Vec3 p[3] = {mesh.positions[tri[0]], mesh.positions[tri[1]], mesh.positions[tri[2]]};
         for (int k = 0; k < 3; ++k) {
+            const uint32_t input = tri[k];
+            if (weldedOf != nullptr && weldedOf[input] != kNotWelded) {
+                tri[k] = weldedOf[input];
+                continue;
+            }
             tri[k] = FindOrInsert(grid, p[k], faceNormals[t]);
             if (tri[k] == kWeldGridFull) return false;
+            if (weldedOf != nullptr) weldedOf[input] = tri[k];
         }
     }
     return true;
@@ -27,12 +38,22 @@ bool WeldCorners(MeshData& mesh, const Vec3* faceNormals, WeldGrid& grid) {
 
 }  // namespace
 
-bool WeldVertices(MeshData& mesh, const Vec3* faceNormals) {
+bool WeldVertices(MeshData& mesh, const Vec3* faceNormals, bool keepHostVertices) {
     // Room for every corner; 3T beyond 32 bits is more than the grid can number.
     if (mesh.triangleCount > 0x7FFFFFFFu / 3) return false;
+    uint32_t* weldedOf = nullptr;
+    if (keepHostVertices) {
+        weldedOf = AllocArray<uint32_t>(mesh.vertexCount);
+        if (weldedOf == nullptr) return false;
+        for (uint32_t i = 0; i < mesh.vertexCount; ++i) weldedOf[i] = kNotWelded;
+    }
     WeldGrid grid;
-    if (!InitWeldGrid(grid, 3 * mesh.triangleCount)) return false;
-    bool ok = WeldCorners(mesh, faceNormals, grid);
+    if (!InitWeldGrid(grid, 3 * mesh.triangleCount)) {
+        FreeBlock(weldedOf);
+        return false;
+    }
+    bool ok = WeldCorners(mesh, faceNormals, grid, weldedOf);
+    FreeBlock(weldedOf);
     if (ok && mesh.vertexCount < grid.count) {
         Vec3* positions = AllocArray<Vec3>(grid.count);
         ok = positions != nullptr;

@@ -14,4 +14,8 @@
 // become 0xFFFFFFFF, so it stays degenerate by index. mesh.positions must
 // come from the library's heap. False when the heap refuses; indices may
 // then be half rewritten, so the mesh is to be dropped.
-bool WeldVertices(MeshData& mesh, const Vec3* faceNormals);
+// With keepHostVertices, each input vertex is welded once, by its first
+// corner (with that triangle's normal), and all its corners take that point:
+// corners of one input vertex always stay together, and only coincident
+// corners of different input vertices are kept apart by the normal rule.
+bool WeldVertices(MeshData& mesh, const Vec3* faceNormals, bool keepHostVertices = false);

@@ -10,6 +10,7 @@
 #include "foundation/scalar_math.h"
 #include "progressive/edge_collapse.h"
 #include "progressive/normalised.h"
+#include "progressive/quadric_memory.h"
 
 namespace {
 
@@ -91,6 +92,8 @@ void FaceGradients(SimplifyState& state, int32_t f) {
         double s2 = ChannelValue(state.channels, k, w2);
         double* block = blocks + 4 * k;
         for (int r = 0; r < 4; ++r) block[r] = -(a(r, 0) * s0 + a(r, 1) * s1 + a(r, 2) * s2 + a(r, 3) * 0.0);
+        if (state.options.exactAttributes)
+            for (int r = 0; r < 4; ++r) block[r] = block[r] / length;
     }
 }
 
@@ -101,7 +104,7 @@ void InitFaceGradients(SimplifyState& state) {
         if (IsLiveFace(m, f)) FaceGradients(state, f);
 }
 
-void SeamQuadric(const TriMap& m, int32_t s, double* record, double* weight) {
+void SeamQuadric(const TriMap& m, int32_t s, double* record, double* weight, double weightPerSquaredLength) {
     const int32_t face = HasFace(m, s) ? FaceOf(m, s) : FaceOf(m, Twin(m, s));
     Vec3 pu = HeadPosition(m, s);
     Vec3 po = HeadPosition(m, Twin(m, s));
@@ -112,7 +115,7 @@ void SeamQuadric(const TriMap& m, int32_t s, double* record, double* weight) {
     Vec3 n = Normalised(Cross(e, normal));
     double d = -Dot(n, pu);
     WritePlanePart(record, n, d);
-    *weight = (e.x * e.x + e.y * e.y + e.z * e.z) * kSeamWeight;
+    *weight = (e.x * e.x + e.y * e.y + e.z * e.z) * weightPerSquaredLength;
 }
 
 // The terms are taken as printed, each product left to right with a square
@@ -197,43 +200,65 @@ void PlaneCostPair(const double* pairs, uint32_t n, const Vec3& a, const Vec3& b
     _mm_storeh_pd(costs + 1, cost);
 }
 
-// The same cost for one candidate over records of r doubles with channels;
-// a seam candidate uses none of them.
-double ChannelCost(const SimplifyState& state, const double* records, const double* weights, uint32_t n, uint32_t r,
-                   int32_t c) {
+// One gathered record's error at p (QuadricError's terms over a record whose
+// cross terms are doubled), with the first channelsUsed channels.
+inline double RecordError(const SimplifyState& state, const double* record, const Vec3& p, double xx, double yy,
+                          double zz, int32_t channelsUsed, int32_t wedge) {
+    double error = PlaneErrorOfDoubled(record, p.x, p.y, p.z, xx, yy, zz);
+    for (int32_t k = 0; k < channelsUsed; ++k) {
+        const double* g = record + 10 + 4 * k;
+        double e = g[0] * p.x + g[1] * p.y + g[2] * p.z + g[3] - ChannelValue(state.channels, k, wedge);
+        error = error + e * e;
+    }
+    return error;
+}
+
+// The same cost for one candidate over records of r doubles with channels:
+// records [0, front) add the channel terms, records [back, slots) do not
+// (gathered from the end, so summed from the end). A seam candidate uses no
+// channel at all.
+double ChannelCost(const SimplifyState& state, const double* records, const double* weights, uint32_t front,
+                   uint32_t back, uint32_t slots, uint32_t r, int32_t c) {
     const Vec3 p = HeadPosition(*state.triMap, c);
     const double xx = p.x * p.x, yy = p.y * p.y, zz = p.z * p.z;
     const int32_t channelsUsed = state.seamFlags.storage[c] == 1 ? 0 : state.channels.channelCount;
     const int32_t wedge = state.wedges->wedgeOf[c];
     double cost = 0.0;
-    for (uint32_t i = 0; i < n; ++i) {
-        const double* record = records + static_cast<size_t>(r) * i;
-        double error = PlaneErrorOfDoubled(record, p.x, p.y, p.z, xx, yy, zz);
-        for (int32_t k = 0; k < channelsUsed; ++k) {
-            const double* g = record + 10 + 4 * k;
-            double e = g[0] * p.x + g[1] * p.y + g[2] * p.z + g[3] - ChannelValue(state.channels, k, wedge);
-            error = error + e * e;
-        }
-        cost = weights[i] * error + cost;
-    }
+    for (uint32_t i = 0; i < front; ++i)
+        cost = weights[i] * RecordError(state, records + static_cast<size_t>(r) * i, p, xx, yy, zz, channelsUsed, wedge) +
+               cost;
+    for (uint32_t i = slots; i-- > back;)
+        cost = weights[i] * RecordError(state, records + static_cast<size_t>(r) * i, p, xx, yy, zz, 0, wedge) + cost;
     return cost;
+}
+
+// A record of ten terms and its weight in PlaneCostPair's layout.
+void WritePair(double* pair, const double* record, double weight) {
+    for (int k = 0; k < 10; ++k) pair[2 * k] = pair[2 * k + 1] = record[k];
+    pair[20] = pair[21] = weight;
 }
 
 } // namespace
 
 double VertexCost(SimplifyState& state, int32_t u) {
     const TriMap& m = *state.triMap;
+    const SimplifyOptions& options = state.options;
     state.bestCollapse.storage[u] = -1;
 
-    // The scratch, for n gathered records: with channels n records of r
-    // doubles (the plane terms with the cross terms doubled, then the
-    // attribute blocks) and n weights; without, n records of 22 (terms and
-    // weight twice over, see PlaneCostPair). Then a cost per candidate (one
-    // spare) and the candidates.
+    // The scratch, for room of `slots` gathered records (one per fan
+    // half-edge; with soft seams room for one more each, for the face beside
+    // a seam; one for U's memory when it holds any): with channels slots
+    // records of r doubles (the plane terms with the cross terms doubled,
+    // then the attribute blocks) and slots weights; without, slots records of
+    // 22 (terms and weight twice over, see PlaneCostPair). Then a cost per
+    // candidate (one spare) and the candidates.
     const uint32_t n = state.valences.storage[u];
+    const double* memory = state.memory != nullptr && MemoryOf(state, u)[10] > 0 ? MemoryOf(state, u) : nullptr;
+    const uint32_t slots = (options.softSeams ? 2 * n : n) + (memory != nullptr ? 1 : 0);
+    const double seamWeight = options.softSeams ? kSoftSeamWeight : kSeamWeight;
     const int32_t channelCount = state.channels.channelCount;
     const uint32_t r = 10 + 4 * static_cast<uint32_t>(channelCount);
-    const size_t gathered = channelCount > 0 ? static_cast<size_t>(r + 1) * n : 22 * static_cast<size_t>(n);
+    const size_t gathered = channelCount > 0 ? static_cast<size_t>(r + 1) * slots : 22 * static_cast<size_t>(slots);
     const size_t need = sizeof(double) * (gathered + n + 1) + sizeof(int32_t) * n;
     if (state.scratch.size < need) {
         // Without room there is no cost: the run stops (outOfMemory).
@@ -244,16 +269,19 @@ double VertexCost(SimplifyState& state, int32_t u) {
         state.scratch.size = need;
     }
     double* records = reinterpret_cast<double*>(state.scratch.storage);
-    double* weights = channelCount > 0 ? records + static_cast<size_t>(r) * n : nullptr;
+    double* weights = channelCount > 0 ? records + static_cast<size_t>(r) * slots : nullptr;
     double* costs = records + gathered;
     int32_t* candidates = reinterpret_cast<int32_t*>(costs + n + 1);
 
     // Gather one record per half-edge ending at U, walking its fan. A seam
     // record's attribute blocks are zero: they are read only when the
     // candidate itself is no seam edge, and then add the channel values.
-    // Without channels the face records are made two at a time.
+    // Without channels the face records are made two at a time. With
+    // channels, the records that add no channel terms (U's memory, and seam
+    // records with exact attributes) fill the room from the back.
+    uint32_t front = 0, back = slots;
     int32_t s = m.vertexSlots[u];
-    uint32_t waiting = n;     // a face record waiting for the next one to be made with
+    uint32_t waiting = slots;  // a face record waiting for the next one to be made with
     int32_t waitingFace = -1;
     for (uint32_t i = 0; i < n; ++i, s = NextInFan(m, s)) {
         const bool seam = state.seamFlags.storage[s] == 1;
@@ -261,47 +289,65 @@ double VertexCost(SimplifyState& state, int32_t u) {
         // The admissibility checks will walk from this neighbour's slot.
         if (!seam) __builtin_prefetch(&m.vertexSlots[HeadOf(m, Prev(m, s))]);
         if (channelCount > 0) {
-            double* record = records + static_cast<size_t>(r) * i;
             if (seam) {
-                SeamQuadric(m, s, record, &weights[i]);
+                const uint32_t at = options.exactAttributes ? --back : front++;
+                double* record = records + static_cast<size_t>(r) * at;
+                SeamQuadric(m, s, record, &weights[at], seamWeight);
                 std::memset(record + 10, 0, sizeof(double) * (r - 10));
-            } else {
-                weights[i] = FacePlane(m, f, record);
-                std::memcpy(record + 10, GradientBlocks(state, f), sizeof(double) * (r - 10));
+                DoubleCrossTerms(record);
+                if (!options.softSeams || f < 0) continue;
             }
+            double* record = records + static_cast<size_t>(r) * front;
+            weights[front++] = FacePlane(m, f, record);
+            std::memcpy(record + 10, GradientBlocks(state, f), sizeof(double) * (r - 10));
             DoubleCrossTerms(record);
-        } else if (seam) {
+            continue;
+        }
+        if (seam) {
             double record[10], weight;
-            SeamQuadric(m, s, record, &weight);
+            SeamQuadric(m, s, record, &weight, seamWeight);
             DoubleCrossTerms(record);
-            double* pair = records + 22 * static_cast<size_t>(i);
-            for (int k = 0; k < 10; ++k) pair[2 * k] = pair[2 * k + 1] = record[k];
-            pair[20] = pair[21] = weight;
-        } else if (waiting == n) {
-            waiting = i;
+            WritePair(records + 22 * static_cast<size_t>(front++), record, weight);
+            if (!options.softSeams || f < 0) continue;
+        }
+        if (waiting == slots) {
+            waiting = front++;
             waitingFace = f;
         } else {
             FacePlanePair(m, waitingFace, f, records + 22 * static_cast<size_t>(waiting),
-                          records + 22 * static_cast<size_t>(i));
-            waiting = n;
+                          records + 22 * static_cast<size_t>(front++));
+            waiting = slots;
         }
     }
-    if (waiting < n) {
+    if (waiting < slots) {
         double* record = records + 22 * static_cast<size_t>(waiting);
         FacePlanePair(m, waitingFace, waitingFace, record, record);
     }
+    if (memory != nullptr) {
+        double record[10];
+        std::memcpy(record, memory, sizeof record);
+        DoubleCrossTerms(record);
+        if (channelCount > 0) {
+            --back;
+            std::memcpy(records + static_cast<size_t>(r) * back, record, sizeof record);
+            weights[back] = options.memoryWeight;
+        } else {
+            WritePair(records + 22 * static_cast<size_t>(front++), record, options.memoryWeight);
+        }
+    }
 
     // Candidates turn the other way round U. Each cost sums the records'
-    // errors (QuadricError's terms) onto it in fan order.
+    // errors (QuadricError's terms) onto it in the order they were gathered.
     const int32_t start = Twin(m, m.vertexSlots[u]);
     int32_t c = start;
     for (uint32_t k = 0; k < n; ++k, c = Twin(m, Prev(m, c))) candidates[k] = c;
     if (channelCount > 0) {
-        for (uint32_t k = 0; k < n; ++k) costs[k] = ChannelCost(state, records, weights, n, r, candidates[k]);
+        for (uint32_t k = 0; k < n; ++k)
+            costs[k] = ChannelCost(state, records, weights, front, back, slots, r, candidates[k]);
     } else {
         for (uint32_t k = 0; k < n; k += 2) {
             const Vec3& a = HeadPosition(m, candidates[k]);
-            PlaneCostPair(records, n, a, k + 1 < n ? HeadPosition(m, candidates[k + 1]) : a, costs + k);
+            PlaneCostPair(records, front, a, k + 1 < n ? HeadPosition(m, candidates[k + 1]) : a, costs + k);
         }
     }
 

@@ -8,21 +8,27 @@
 
 // The cost that marks a vertex without an admissible collapse.
 constexpr double kNoCollapseCost = 1e32;
-// Seam records weigh this much per squared unit of edge length.
+// Seam records weigh this much per squared unit of edge length; with the
+// quality mode's soft seams, kSoftSeamWeight.
 constexpr double kSeamWeight = 10000.0;
+constexpr double kSoftSeamWeight = 10.0;
 
 // The plane part of face f's record from its corners in slot order; returns
 // the face's area. Nothing moves a vertex and a face changes corners only in
 // a collapse, so the cost computes it where it needs it instead of keeping it.
 double FacePlane(const TriMap& m, int32_t f, double* record);
 // The attribute blocks of face f's record (one of four per channel), into
-// faceGradients; only for meshes with channels.
+// faceGradients; only for meshes with channels. They are twice the face's
+// area times the interpolating coefficients, or with exactAttributes the
+// coefficients themselves.
 void FaceGradients(SimplifyState& state, int32_t f);
 // The attribute blocks of every live face, when there are channels.
 void InitFaceGradients(SimplifyState& state);
 // The constraint plane through the seam edge of s (a half-edge ending at U),
-// perpendicular to the face beside it. Writes the plane part of record only.
-void SeamQuadric(const TriMap& m, int32_t s, double* record, double* weight);
+// perpendicular to the face beside it, and its weight: the squared edge
+// length times weightPerSquaredLength. Writes the plane part of record only.
+void SeamQuadric(const TriMap& m, int32_t s, double* record, double* weight,
+                 double weightPerSquaredLength = kSeamWeight);
 // The plane part's error at p: (a·x + b·y + c·z + d)² in expanded form.
 double PlaneError(const double* record, Vec3 p);
 // PlaneError plus the squared errors of the first channelsUsed attribute
@@ -34,5 +40,8 @@ double QuadricError(const double* record, Vec3 p, int32_t channelsUsed, const At
                     int32_t wedge);
 // Sets bestCollapse of U to its cheapest admissible collapse and returns its
 // cost; kNoCollapseCost and -1 when there is none, and also, with
-// state.outOfMemory set, when its working memory cannot grow.
+// state.outOfMemory set, when its working memory cannot grow. The quality
+// mode's terms (state.options) add records: with soft seams the face of each
+// seam half-edge, with a memory U's memory weighted by memoryWeight; U's
+// memory and, with exact attributes, the seam records add no attribute terms.
 double VertexCost(SimplifyState& state, int32_t u);

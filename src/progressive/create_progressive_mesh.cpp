@@ -8,10 +8,10 @@
 #include "progressive/simplify.h"
 #include "trimap/build_trimap.h"
 
-ProgressiveMesh* BuildProgressiveMesh(MeshData& mesh) {
+ProgressiveMesh* BuildProgressiveMesh(MeshData& mesh, const CreationOptions& options) {
     SourceMap map;
     std::memset(&map, 0, sizeof map);
-    if (!CleanupMesh(mesh, map)) {
+    if (!CleanupMesh(mesh, map, options.keepHostConnectivity)) {
         ReleaseMeshData(mesh);
         return nullptr;
     }
@@ -34,17 +34,17 @@ ProgressiveMesh* BuildProgressiveMesh(MeshData& mesh) {
         DeleteRecord(t);
         return nullptr;
     }
-    if (!InitProgressiveMesh(*pm, t, wedges) || !Simplify(*pm)) {
+    if (!InitProgressiveMesh(*pm, t, wedges) || !Simplify(*pm, options.simplify)) {
         DestroyProgressiveMesh(pm);
         return nullptr;
     }
     return pm;
 }
 
-ProgressiveMesh* CreateProgressiveMesh(const HostMeshDesc& desc) {
+ProgressiveMesh* CreateProgressiveMesh(const HostMeshDesc& desc, const CreationOptions& options) {
     MeshData local;
     std::memset(&local, 0, sizeof local);
-    ProgressiveMesh* pm = MeshDescToMeshData(local, desc) ? BuildProgressiveMesh(local) : nullptr;
+    ProgressiveMesh* pm = MeshDescToMeshData(local, desc) ? BuildProgressiveMesh(local, options) : nullptr;
     ReleaseMeshData(local);
     return pm;
 }

@@ -5,11 +5,13 @@
 #include "host_records/host_records.h"
 #include "host_records/mesh_data.h"
 #include "progressive/progressive_mesh.h"
+#include "progressive/simplify_options.h"
 
 // Cleans mesh in place and returns a new object at its coarsest level; the
 // mesh's arrays are released (and nulled) as soon as the wedges are built.
 // Null when a block cannot be had, with everything taken on the way freed.
-ProgressiveMesh* BuildProgressiveMesh(MeshData& mesh);
+// Value-initialised options ({}) give the faithful object.
+ProgressiveMesh* BuildProgressiveMesh(MeshData& mesh, const CreationOptions& options);
 // BuildProgressiveMesh over a working copy of the host's mesh, which is only
-// read (Brevane_CreateProgressiveMesh).
-ProgressiveMesh* CreateProgressiveMesh(const HostMeshDesc& desc);
+// read (Brevane_CreateProgressiveMesh, and ...WithOptions).
+ProgressiveMesh* CreateProgressiveMesh(const HostMeshDesc& desc, const CreationOptions& options);

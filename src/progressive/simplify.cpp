@@ -3,6 +3,7 @@
 
 #include "progressive/collapse_cost.h"
 #include "progressive/edge_collapse.h"
+#include "progressive/quadric_memory.h"
 
 bool StartSimplify(ProgressiveMesh& pm, SimplifyState& state) {
     InitSeamState(state);
@@ -20,9 +21,11 @@ void StartCosts(ProgressiveMesh& pm, SimplifyState& state) {
     pm.collapses.count = 0;
 }
 
-bool Simplify(ProgressiveMesh& pm) {
+bool Simplify(ProgressiveMesh& pm, const SimplifyOptions& options) {
     SimplifyState state;
-    bool ok = InitSimplifyState(state, *pm.triMap, *pm.wedges) && StartSimplify(pm, state);
+    bool ok = InitSimplifyState(state, *pm.triMap, *pm.wedges);
+    state.options = options;
+    ok = ok && InitQuadricMemory(state) && StartSimplify(pm, state);
     while (ok && CollapseStep(pm, state)) {
     }
     ok = ok && !state.outOfMemory;
@@ -46,6 +49,7 @@ bool CollapseStep(ProgressiveMesh& pm, SimplifyState& state) {
     // The stored collapse was admissible and cheapest when U was last costed;
     // every change around U since has re-costed it, so it is not checked again.
     const int32_t v = HeadOf(*state.triMap, h);
+    if (state.memory != nullptr) AddCollapseToMemory(state, h);
     CollapseRecord record;
     if (!CollapseEdge(pm, state, h, record)) {
         state.outOfMemory = true;

@@ -6,11 +6,12 @@
 #include "progressive/simplify_state.h"
 
 // The whole run over a freshly set-up object, with a SimplifyState of its own
-// for the length of the loop. Leaves the TriMap at its coarsest level with
-// collapsesApplied = collapses.count, and trims the collapse list and the
-// saved-wedge pool to their counts. False when a block the run needs cannot
-// be had: the object is then only fit for DestroyProgressiveMesh.
-bool Simplify(ProgressiveMesh& pm);
+// for the length of the loop and the given terms (the faithful ones by
+// default). Leaves the TriMap at its coarsest level with collapsesApplied =
+// collapses.count, and trims the collapse list and the saved-wedge pool to
+// their counts. False when a block the run needs (the quadric memory among
+// them) cannot be had: the object is then only fit for DestroyProgressiveMesh.
+bool Simplify(ProgressiveMesh& pm, const SimplifyOptions& options = SimplifyOptions{});
 // Everything before the loop, on a state set up over pm (InitSimplifyState):
 // seam state, the faces' attribute blocks, then StartCosts; no collapse
 // recorded yet. False when a cost found no working memory (outOfMemory).
@@ -22,9 +23,10 @@ void StartCosts(ProgressiveMesh& pm, SimplifyState& state);
 // state is released, and the collapse list and saved-wedge pool give back
 // their unused room.
 void FinishSimplify(ProgressiveMesh& pm, SimplifyState& state);
-// One collapse, recorded into pm.collapses; false when the heap is empty,
-// its top has no admissible collapse, or the run is out of memory
-// (state.outOfMemory, set here when the saved wedges cannot grow).
+// One collapse, recorded into pm.collapses (and into the quadric memory, when
+// there is one); false when the heap is empty, its top has no admissible
+// collapse, or the run is out of memory (state.outOfMemory, set here when the
+// saved wedges cannot grow).
 bool CollapseStep(ProgressiveMesh& pm, SimplifyState& state);
 // After a collapse into V: the attribute blocks of V's faces, then the keys
 // of V's neighbours, then V's own key.

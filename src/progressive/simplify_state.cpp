@@ -47,10 +47,14 @@ bool InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges) {
     ring.movedNormals = AllocArray<Vec3>(kRingStart);
     ok = ring.halfEdges && ring.tails && ring.sideNormals && ring.directions && ring.movedNormals && ok;
     ring.capacity = ok ? kRingStart : 0;
+    state.options = SimplifyOptions{};
+    state.memory = nullptr;
     return ok;
 }
 
 void ReleaseSimplifyState(SimplifyState& state) {
+    FreeBlock(state.memory);
+    state.memory = nullptr;
     FreeBlock(state.ring.halfEdges);
     FreeBlock(state.ring.tails);
     FreeBlock(state.ring.sideNormals);

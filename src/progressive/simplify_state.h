@@ -10,6 +10,7 @@
 
 #include "foundation/array.h"
 #include "foundation/priority_queue.h"
+#include "progressive/simplify_options.h"
 #include "trimap/trimap.h"
 #include "trimap/wedge_table.h"
 
@@ -68,11 +69,14 @@ struct SimplifyState {
     // Set when a block the run cannot do without was refused (the scratch
     // of a cost, a saved-wedge slot): the run stops and fails.
     bool outOfMemory;
+    SimplifyOptions options;       // the quality mode's terms; all off unless Simplify is given some
+    double* memory;                // per vertex: its quadric memory (quadric_memory.h), or null
 };
 
 // Binds the TriMap and its wedge table and allocates every array at its final
 // size from the TriMap's counts (count 0; nothing is filled in). Only the
-// scratch, which starts empty, and the ring grow later. False when the heap
+// scratch, which starts empty, and the ring grow later. The options start
+// faithful (all off) and there is no quadric memory. False when the heap
 // refuses a block; the state is then still safe to release.
 bool InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges);
 // Frees every array of the state and nulls its storage.

@@ -352,37 +352,47 @@ ObjectResult ResultOf(ProgressiveMesh* pm) {
     return r;
 }
 
-TEST(AllocationFailure, CreationAtEveryRequestAndBudget) {
-    for (NamedMesh& named : SweepMeshes()) {
-        SCOPED_TRACE(named.name);
-        const MeshDesc desc = named.mesh.Desc();
-        ProgressiveMesh* pm = nullptr;
-        const HookRun full = UnderHook(kNoFailure, kNoBudget, [&] { pm = Brevane_CreateProgressiveMesh(&desc); });
-        ASSERT_NE(pm, nullptr);
-        const ObjectResult reference = ResultOf(pm);
-        Brevane_DestroyProgressiveMesh(pm);
-        ASSERT_GT(full.counts.requests, 10u);
+// Creation in either mode: Brevane_CreateProgressiveMesh, or the options
+// export in the quality mode (its weld table and quadric memory are heap
+// blocks of their own).
+ProgressiveMesh* Create(const MeshDesc& desc, bool quality) {
+    const BrevaneOptions options = {sizeof(BrevaneOptions), BREVANE_QUALITY, 1.0f};
+    return quality ? Brevane_CreateProgressiveMeshWithOptions(&desc, &options) : Brevane_CreateProgressiveMesh(&desc);
+}
 
-        // Null with nothing kept, or (a refusal that has a way round, or
-        // none at all) an object that gives the reference.
-        auto check = [&](uint64_t k, size_t budget) {
-            const HookRun run = UnderHook(k, budget, [&] { pm = Brevane_CreateProgressiveMesh(&desc); });
-            if (pm == nullptr) {
-                EXPECT_TRUE(run.counts.refusedGrowth);
-                EXPECT_EQ(run.counts.liveBlocks, run.liveBefore);
-            } else {
-                EXPECT_TRUE(ResultOf(pm) == reference);
-            }
+TEST(AllocationFailure, CreationAtEveryRequestAndBudget) {
+    for (bool quality : {false, true}) {
+        for (NamedMesh& named : SweepMeshes()) {
+            SCOPED_TRACE(named.name + (quality ? ", quality mode" : ""));
+            const MeshDesc desc = named.mesh.Desc();
+            ProgressiveMesh* pm = nullptr;
+            const HookRun full = UnderHook(kNoFailure, kNoBudget, [&] { pm = Create(desc, quality); });
+            ASSERT_NE(pm, nullptr);
+            const ObjectResult reference = ResultOf(pm);
             Brevane_DestroyProgressiveMesh(pm);
-            EXPECT_EQ(AllocationCounts().liveBlocks, run.liveBefore);
-        };
-        for (uint64_t k = 0; k < full.counts.requests; ++k) {
-            SCOPED_TRACE("request " + std::to_string(k));
-            check(k, kNoBudget);
-        }
-        for (size_t budget : Budgets(full.PeakGrowth())) {
-            SCOPED_TRACE("budget " + std::to_string(budget));
-            check(kNoFailure, budget);
+            ASSERT_GT(full.counts.requests, 10u);
+
+            // Null with nothing kept, or (a refusal that has a way round, or
+            // none at all) an object that gives the reference.
+            auto check = [&](uint64_t k, size_t budget) {
+                const HookRun run = UnderHook(k, budget, [&] { pm = Create(desc, quality); });
+                if (pm == nullptr) {
+                    EXPECT_TRUE(run.counts.refusedGrowth);
+                    EXPECT_EQ(run.counts.liveBlocks, run.liveBefore);
+                } else {
+                    EXPECT_TRUE(ResultOf(pm) == reference);
+                }
+                Brevane_DestroyProgressiveMesh(pm);
+                EXPECT_EQ(AllocationCounts().liveBlocks, run.liveBefore);
+            };
+            for (uint64_t k = 0; k < full.counts.requests; ++k) {
+                SCOPED_TRACE("request " + std::to_string(k));
+                check(k, kNoBudget);
+            }
+            for (size_t budget : Budgets(full.PeakGrowth())) {
+                SCOPED_TRACE("budget " + std::to_string(budget));
+                check(kNoFailure, budget);
+            }
         }
     }
 }

@@ -1,10 +1,12 @@
 // Frozen outputs: the digests (tests/host/output_digest.h) of what every
 // export hands back, for the shared meshes and for generated meshes with uv
-// seams, tags, hard normals, colour borders, boundaries and split vertices.
-// A change that is meant to keep results bit for bit must keep every row; a
-// change of behaviour on purpose updates the rows it explains. The host test
-// writes the same digests for the shared meshes from Brevane.dll under wine
-// and from libBrevane.so, and compares the two files.
+// seams, tags, hard normals, colour borders, boundaries and split vertices:
+// of the faithful object, which Brevane_CreateProgressiveMeshWithOptions
+// must give with null options or flags 0 as well, and of the quality mode's
+// (BREVANE_QUALITY). A change that is meant to keep results bit for bit must
+// keep every row; a change of behaviour on purpose updates the rows it
+// explains. The host test writes the same digests for the shared meshes from
+// Brevane.dll under wine and from libBrevane.so, and compares the two files.
 #include <gtest/gtest.h>
 
 #include <cinttypes>
@@ -44,6 +46,23 @@ const Expected kExpected[] = {
     {"pinched torus", 0x7911355060c2621aull, 0x6de918aa8f2e9a6aull, 0xf5fa29464ef09b3full, 0xc134f9c9c2644dadull, 552, 20},
     {"pinched torus from a soup", 0xfae3740c8df63bffull, 0x35c7f4e738ecc26aull, 0xbbdce6784ad4501bull, 0x7f30e39c6f163e5dull, 380, 24},
     {"double cone", 0x3c76fe0f54f8be1aull, 0x1e949abaa261fb1dull, 0x914d293c74480487ull, 0x5aa98ada1284e339ull, 264, 7},
+    {"bow-tie", 0x874204ca262f8c39ull, 0x0491d3ce2ba96624ull, 0xde7a7daf98657c4cull, 0x23f3b778b646c781ull, 144, 2},
+};
+
+// The same meshes in the quality mode.
+const Expected kExpectedQuality[] = {
+    {"cow.off", 0xdf26e05f4a7728bbull, 0x7be83cf474d427bbull, 0xaef153d0b534ab10ull, 0xfb8e14d1fcac50ddull, 5804, 4},
+    {"fandisk.off", 0xde1627a73086fcd7ull, 0x64378fd48daef7d1ull, 0x58875f57dddb8074ull, 0x6d798d2154880755ull, 12946, 4},
+    {"holes.off", 0x81db63fa4d2ae580ull, 0xecc1b760c35330e4ull, 0xc65e39d2f359b225ull, 0x04bc633834e04664ull, 8288, 32},
+    {"bunny00.off", 0xd9bf174b9b528250ull, 0xbfd870e0fb730e5dull, 0xb9dacded780ac43bull, 0x62742abfacfb15f5ull, 75408, 4},
+    {"torus, uv seam and tags", 0x1845b141f231b45aull, 0xd18b1f41047fcca1ull, 0x922a1bcf2bfd2592ull, 0x5523935baa8b3badull, 768, 20},
+    {"torus, every attribute", 0x9e9302a048adc18eull, 0xc1925272e9e99952ull, 0x59c62749c878826eull, 0x43a55a88e502f77eull, 640, 16},
+    {"torus as a soup", 0x1be417298f773252ull, 0xa5e2f1febe8e026dull, 0x6f283b2a51c3ad72ull, 0x190783ca0cd0adb8ull, 192, 16},
+    {"roof, hard normals and colour border", 0x770205b58f52c7a0ull, 0xa52ab661bd031023ull, 0x7568e328050987a1ull, 0x41cc0cd01736f78bull, 288, 1},
+    {"grid, uv slit and tags", 0x4e0c3a8e128ce4dbull, 0x60f4773c3327b4dcull, 0xa560de7e60a8936eull, 0xea474f6505dc5d32ull, 288, 2},
+    {"pinched torus", 0x7911355060c2621aull, 0xb7fa69b88db04b55ull, 0x2836ec5228d43c12ull, 0x264490800d165dd1ull, 552, 4},
+    {"pinched torus from a soup", 0xfae3740c8df63bffull, 0xca93325cd3920c72ull, 0x60c6da5b6f85b46full, 0x89a13bbd94bec971ull, 380, 16},
+    {"double cone", 0x3c76fe0f54f8be1aull, 0x70cd9abac416896bull, 0x3e4a153ee0975093ull, 0x24a852160197ee35ull, 264, 2},
     {"bow-tie", 0x874204ca262f8c39ull, 0x0491d3ce2ba96624ull, 0xde7a7daf98657c4cull, 0x23f3b778b646c781ull, 144, 2},
 };
 
@@ -109,28 +128,49 @@ std::string Row(const std::string& name, const OutputDigests& d) {
     return text;
 }
 
-}  // namespace
-
-TEST(OutputDigests, EveryOutputAsFrozen) {
+// Every case's digests against its row of `expected`, the object made by
+// `create` (DigestMeshOutputs, or ...WithOptions with the given options).
+void ExpectFrozen(const Expected* expected, size_t rowCount, bool withOptions, const BrevaneOptions* options) {
     const BrevaneApi api = LinkedApi();
     std::string rows;
     for (DigestCase& c : Cases()) {
         SCOPED_TRACE(c.name);
         MeshDesc desc = c.mesh.Desc();
         OutputDigests d;
-        ASSERT_EQ(DigestMeshOutputs(&api, &desc, &d), 0);
+        ASSERT_EQ(withOptions ? DigestMeshOutputsWithOptions(&api, &desc, options, &d)
+                              : DigestMeshOutputs(&api, &desc, &d),
+                  0);
         const std::string row = Row(c.name, d);
         rows += row + "\n";
-        const Expected* expected = nullptr;
-        for (const Expected& e : kExpected)
-            if (c.name == e.name) expected = &e;
-        if (!expected) {
+        const Expected* e = nullptr;
+        for (size_t i = 0; i < rowCount; ++i)
+            if (c.name == expected[i].name) e = &expected[i];
+        if (!e) {
             ADD_FAILURE() << "no expected digests";
             continue;
         }
-        EXPECT_EQ(row, Row(expected->name, OutputDigests{expected->cleanup, expected->geometry, expected->levels,
-                                                         expected->lift, expected->fullTriangles,
-                                                         expected->coarsestTriangles, d.levelsWritten}));
+        EXPECT_EQ(row, Row(e->name, OutputDigests{e->cleanup, e->geometry, e->levels, e->lift, e->fullTriangles,
+                                                  e->coarsestTriangles, d.levelsWritten}));
     }
-    if (HasFailure()) std::printf("Digests computed now:\n%s", rows.c_str());
+    if (::testing::Test::HasFailure()) std::printf("Digests computed now:\n%s", rows.c_str());
+}
+
+}  // namespace
+
+TEST(OutputDigests, EveryOutputAsFrozen) {
+    ExpectFrozen(kExpected, sizeof kExpected / sizeof kExpected[0], false, nullptr);
+}
+
+TEST(OutputDigests, OptionsExportWithoutOptionsIsFaithful) {
+    ExpectFrozen(kExpected, sizeof kExpected / sizeof kExpected[0], true, nullptr);
+}
+
+TEST(OutputDigests, OptionsExportWithNoFlagsIsFaithful) {
+    const BrevaneOptions none = {sizeof(BrevaneOptions), 0, 1.0f};
+    ExpectFrozen(kExpected, sizeof kExpected / sizeof kExpected[0], true, &none);
+}
+
+TEST(OutputDigests, QualityModeAsFrozen) {
+    const BrevaneOptions quality = {sizeof(BrevaneOptions), BREVANE_QUALITY, 1.0f};
+    ExpectFrozen(kExpectedQuality, sizeof kExpectedQuality / sizeof kExpectedQuality[0], true, &quality);
 }

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <algorithm>
 #include <limits>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -118,10 +120,10 @@ TEST(ComputeFaceNormals, UnitNormalsOfEverySizeZeroBelowTheLengthLimit) {
 }
 
 // Welds a host mesh with face normals and returns the working copy.
-MeshData Weld(TestMesh host) {
+MeshData Weld(TestMesh host, bool keepHostVertices = false) {
     MeshData m = WorkingCopy(host);
     Vec3* normals = ComputeFaceNormals(m);
-    WeldVertices(m, normals);
+    EXPECT_TRUE(WeldVertices(m, normals, keepHostVertices));
     std::free(normals);
     return m;
 }
@@ -161,6 +163,56 @@ TEST(WeldVertices, BackToBackTrianglesStayApart) {
         EXPECT_EQ(IndicesOf(m), (std::vector<uint32_t>{0, 1, 2, 3, 4, 5})) << size;
         ReleaseMeshData(m);
     }
+}
+
+// Undirected edges that one triangle uses.
+uint32_t BorderEdges(const MeshData& m) {
+    std::map<std::pair<uint32_t, uint32_t>, int> uses;
+    for (uint32_t t = 0; t < m.triangleCount; ++t)
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t a = m.indices[3 * t + k], b = m.indices[3 * t + (k + 1) % 3];
+            ++uses[{std::min(a, b), std::max(a, b)}];
+        }
+    uint32_t count = 0;
+    for (const auto& use : uses) count += use.second == 1;
+    return count;
+}
+
+TEST(WeldVertices, KeepingHostVerticesClosesKnifeEdgeFolds) {
+    // A ring of a thick 20-degree V: at its knife edges the faces of one
+    // input vertex point nearly opposite ways, so the normal rule splits the
+    // vertex and the closed surface opens there. Kept whole, every input
+    // vertex stays one vertex and the ring stays closed.
+    const TestMesh fold = MakeSweptProfile(FoldProfile(20.0, 1.0, 0.05, 0.25), 12, 2.5);
+    MeshData split = Weld(fold);
+    EXPECT_GT(BorderEdges(split), 0u);
+    EXPECT_GT(split.vertexCount, fold.VertexCount());
+    MeshData kept = Weld(fold, true);
+    EXPECT_EQ(BorderEdges(kept), 0u);
+    EXPECT_EQ(kept.vertexCount, fold.VertexCount());
+    ReleaseMeshData(split);
+    ReleaseMeshData(kept);
+}
+
+TEST(WeldVertices, KeepingHostVerticesStillSeparatesDifferentInputVertices) {
+    // Back to back over the same three input vertices: kept together. Over
+    // three vertices each, at the same positions: still apart.
+    MeshData shared = Weld(MeshOf({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2, 0, 2, 1}), true);
+    EXPECT_EQ(shared.vertexCount, 3u);
+    EXPECT_EQ(IndicesOf(shared), (std::vector<uint32_t>{0, 1, 2, 0, 2, 1}));
+    MeshData apart = Weld(MeshOf({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
+                                 {0, 1, 2, 3, 5, 4}),
+                          true);
+    EXPECT_EQ(apart.vertexCount, 6u);
+    // Coincident corners of different input vertices still weld when their
+    // faces agree.
+    MeshData joined = Weld(MeshOf({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
+                                  {0, 1, 2, 3, 4, 5}),
+                           true);
+    EXPECT_EQ(IndicesOf(joined), (std::vector<uint32_t>{0, 1, 2, 1, 3, 2}));
+    ReleaseMeshData(shared);
+    ReleaseMeshData(apart);
+    ReleaseMeshData(joined);
 }
 
 TEST(WeldVertices, OutOfRangeTriangleWeldsNothing) {

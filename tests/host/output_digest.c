@@ -210,7 +210,10 @@ static int DigestLift(const BrevaneApi* api, ProgressiveMesh* pm, const MeshDesc
     return result;
 }
 
-int DigestMeshOutputs(const BrevaneApi* api, const MeshDesc* desc, OutputDigests* out) {
+/* withOptions: the object from Brevane_CreateProgressiveMeshWithOptions(desc,
+** options), else from Brevane_CreateProgressiveMesh(desc). */
+static int DigestOutputs(const BrevaneApi* api, const MeshDesc* desc, int withOptions, const BrevaneOptions* options,
+                         OutputDigests* out) {
     ProgressiveMesh* pm;
     MeshDesc full;
     Digest d;
@@ -218,7 +221,8 @@ int DigestMeshOutputs(const BrevaneApi* api, const MeshDesc* desc, OutputDigests
     memset(out, 0, sizeof *out);
     result = DigestCleanup(api, desc, &out->cleanup);
     if (result != 0) return result;
-    pm = api->Brevane_CreateProgressiveMesh(desc);
+    pm = withOptions ? api->Brevane_CreateProgressiveMeshWithOptions(desc, options)
+                     : api->Brevane_CreateProgressiveMesh(desc);
     if (!pm) return Fail("no progressive mesh");
     memset(&full, 0, sizeof full);
     api->Brevane_PMGenerateGeometry(pm, &full);
@@ -232,6 +236,15 @@ int DigestMeshOutputs(const BrevaneApi* api, const MeshDesc* desc, OutputDigests
     api->Brevane_DestroyMeshDesc(&full);
     api->Brevane_DestroyProgressiveMesh(pm);
     return result;
+}
+
+int DigestMeshOutputs(const BrevaneApi* api, const MeshDesc* desc, OutputDigests* out) {
+    return DigestOutputs(api, desc, 0, NULL, out);
+}
+
+int DigestMeshOutputsWithOptions(const BrevaneApi* api, const MeshDesc* desc, const BrevaneOptions* options,
+                                 OutputDigests* out) {
+    return DigestOutputs(api, desc, 1, options, out);
 }
 
 static void WriteHex64(FILE* out, uint64_t value) {

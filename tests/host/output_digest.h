@@ -2,7 +2,8 @@
 ** Digests of everything the library hands back for one input mesh: the
 ** cleaned mesh with its source map, the full geometry of a progressive mesh,
 ** every level reached by a fixed series of budgets (with tags and source
-** faces), and labels lifted from three levels. They freeze today's outputs:
+** faces), and labels lifted from three levels, for the faithful object or
+** one made with options (the quality mode). They freeze today's outputs:
 ** a change that is meant to keep results bit for bit must keep these.
 **
 ** Plain C99 over the host's function table, so the same code runs in the host
@@ -32,6 +33,12 @@ typedef struct OutputDigests {
 ** breaks its contract (a null block, an index out of range, fewer triangles
 ** than asked), with a line on stderr. */
 int DigestMeshOutputs(const BrevaneApi* api, const MeshDesc* desc, OutputDigests* digests);
+
+/* The same with the object made by Brevane_CreateProgressiveMeshWithOptions
+** (options may be null); the cleanup digest is Brevane_CleanupGeometry's, as
+** above. */
+int DigestMeshOutputsWithOptions(const BrevaneApi* api, const MeshDesc* desc, const BrevaneOptions* options,
+                                 OutputDigests* digests);
 
 /* One line: "<name> cleanup <hex> geometry <hex> levels <hex> lift <hex> ..." */
 void WriteOutputDigests(FILE* out, const char* name, const OutputDigests* digests);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 
 #include "creation_fixture.h"
 #include "progressive/collapse_cost.h"
@@ -41,6 +42,19 @@ TEST(FaceQuadric, PlaneAreaAndScaledAttributeGradient) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(blocks[4 + i], 0.0) << i;
 }
 
+TEST(FaceQuadric, ExactAttributesAreTheCoefficientsThemselves) {
+    // The triangle above, doubled area 6: the blocks become (1, 2, 0, 5).
+    TestMesh mesh;
+    mesh.positions = {{0, 0, 0}, {2, 0, 0}, {0, 3, 0}};
+    mesh.indices = {0, 1, 2};
+    mesh.uv = {5, 0, 7, 0, 11, 0};
+    PmFixture f(mesh, SimplifyOptions{true, false, 0.0});
+    InitFaceGradients(f.state);
+    const double* blocks = f.state.faceGradients.storage;
+    const double u[4] = {1, 2, 0, 5};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(blocks[i], u[i]) << i;
+}
+
 // Only meshes with channels keep per-face data (four doubles per channel,
 // above); a plain mesh keeps none.
 TEST(FaceQuadric, PlainMeshesKeepNoFaceData) {
@@ -57,21 +71,24 @@ TEST(FaceQuadric, PlainMeshesKeepNoFaceData) {
 TEST(SeamQuadric, PlaneThroughEdgeAcrossFaceWeightedByLength) {
     // Seam along the x axis beside a face in z = 0: the plane y = 0. Both the
     // boundary half-edge (no face) and the interior one ending at U give it.
+    // The soft seams of the quality mode weigh 10 per squared unit of length.
     struct Case {
         double scale;
         int32_t from, to; // s runs from -> to, ending at U = to
-        double weight;
-    } cases[] = {{1, 1, 0, 10000}, {1, 0, 1, 10000}, {2, 1, 0, 40000}, {2, 0, 1, 40000}};
+        double weight, softWeight;
+    } cases[] = {{1, 1, 0, 10000, 10}, {1, 0, 1, 10000, 10}, {2, 1, 0, 40000, 40}, {2, 0, 1, 40000, 40}};
     for (const Case& c : cases) {
         TestMesh mesh;
         mesh.positions = {{0, 0, 0}, {c.scale, 0, 0}, {0, c.scale, 0}};
         mesh.indices = {0, 1, 2};
         PmFixture f(mesh);
-        double record[14], weight = 0;
+        double record[14], weight = 0, softWeight = 0;
         SeamQuadric(*f.map, f.Edge(c.from, c.to), record, &weight);
         const double plane[10] = {0, 0, 0, 1, 0, 0, 0, 0, 0, 0};
         for (int i = 0; i < 10; ++i) EXPECT_EQ(record[i], plane[i]) << "scale " << c.scale << " term " << i;
         EXPECT_EQ(weight, c.weight);
+        SeamQuadric(*f.map, f.Edge(c.from, c.to), record, &softWeight, kSoftSeamWeight);
+        EXPECT_EQ(softWeight, c.softWeight);
     }
 }
 
@@ -218,6 +235,93 @@ TEST(VertexCost, ScratchGrowsToTheLargestNeighbourhoodOnly) {
     EXPECT_EQ(f.state.scratch.size, bytes(6));
     VertexCost(f.state, 2);
     EXPECT_EQ(f.state.scratch.size, bytes(6));
+}
+
+// A flat grid of half-unit cells (doubled area 0.25 per triangle) with
+// per-corner uv linear in the position, plus an offset.
+TestMesh LinearUvGrid(uint32_t n, double offset) {
+    TestMesh m = MakeGrid(n, 0.5 * n);
+    for (uint32_t c : m.indices) {
+        const Vec3& p = m.positions[c];
+        m.uv.push_back(0.3 * p.x + 0.1 * p.y + offset);
+        m.uv.push_back(0.7 * p.y + offset);
+    }
+    return m;
+}
+
+TEST(VertexCost, ExactAttributesMakeALinearUvFree) {
+    // The faithful blocks are the coefficients times the doubled area, so a
+    // linear uv on triangles whose doubled area is not 1 costs something.
+    const uint32_t n = 4;
+    const int32_t inside = static_cast<int32_t>(GridVertex(n, 2, 2));
+    PmFixture faithful(LinearUvGrid(n, 0.0));
+    PrepareCosts(faithful.state);
+    EXPECT_GT(VertexCost(faithful.state, inside), 1e-3);
+    PmFixture exact(LinearUvGrid(n, 0.0), SimplifyOptions{true, false, 0.0});
+    PrepareCosts(exact.state);
+    EXPECT_LT(VertexCost(exact.state, inside), 1e-24);
+    EXPECT_GE(exact.state.bestCollapse.storage[inside], 0);
+}
+
+TEST(VertexCost, ExactAttributesLeaveSeamRecordsWithoutAttributeTerms) {
+    // The slit's end point leaves across a non-seam edge, so its cost has
+    // attribute terms; adding 1000 to every uv changes none of the exact
+    // face terms (the uv stays linear per face) and would add 1000^2 per
+    // seam record that carried them, as the faithful ones do.
+    const uint32_t n = 4;
+    const int32_t end = static_cast<int32_t>(GridVertex(n, 2, 2));
+    double exact[2], faithful[2];
+    for (int i = 0; i < 2; ++i) {
+        TestMesh mesh = GridMesh(n);
+        AddSlitUv(mesh, 0.25, 2, 2);
+        for (double& value : mesh.uv) value += i == 0 ? 0.0 : 1000.0;
+        PmFixture e(mesh, SimplifyOptions{true, false, 0.0});
+        PrepareCosts(e.state);
+        ASSERT_EQ(e.state.seamCounts.storage[end], 1u);
+        exact[i] = VertexCost(e.state, end);
+        PmFixture f(mesh);
+        PrepareCosts(f.state);
+        faithful[i] = VertexCost(f.state, end);
+    }
+    EXPECT_NEAR(exact[1], exact[0], 1e-9);
+    EXPECT_GT(faithful[1], faithful[0] + 1e6);
+}
+
+TEST(VertexCost, SoftSeamsCountTheFaceBesideASeam) {
+    // U = (2, 0) on the grid's lower border has three faces; the western
+    // one, whose half-edge ending at U lies on the border, is tilted by
+    // lifting (1, 0) to z = 1. Faithfully that face's plane is left out (a
+    // seam record stands for its half-edge), so sliding U east along the
+    // border into (3, 0) is free. With soft seams its plane x + z = 2 counts
+    // too, and the same collapse pays its squared distance 1/2 times its
+    // area sqrt(2)/2.
+    const uint32_t n = 4;
+    TestMesh mesh = GridMesh(n);
+    mesh.positions[GridVertex(n, 1, 0)].z = 1;
+    const int32_t u = static_cast<int32_t>(GridVertex(n, 2, 0)), east = static_cast<int32_t>(GridVertex(n, 3, 0));
+    PmFixture hard(mesh);
+    PrepareCosts(hard.state);
+    EXPECT_EQ(VertexCost(hard.state, u), 0.0);
+    EXPECT_EQ(hard.state.bestCollapse.storage[u], hard.Edge(u, east));
+    PmFixture soft(mesh, SimplifyOptions{false, true, 0.0});
+    PrepareCosts(soft.state);
+    EXPECT_NEAR(VertexCost(soft.state, u), std::sqrt(2.0) / 4, 1e-12);
+    EXPECT_EQ(soft.state.bestCollapse.storage[u], soft.Edge(u, east));
+}
+
+TEST(VertexCost, QuadricMemoryAddsItsWeightedError) {
+    // Around the flat hexagon's centre every collapse is free; a memory of
+    // the plane x = 0 (area 1) weighted 2 charges 2 x^2 at each candidate,
+    // so the cheapest are the ring vertices at x = +-0.5, the first of them
+    // in the walk (0 -> 2) winning the tie.
+    PmFixture f(FanMesh(HexagonRing()), SimplifyOptions{false, false, 2.0});
+    PrepareCosts(f.state);
+    EXPECT_EQ(VertexCost(f.state, 0), 0.0);  // the memory is still empty
+    double* memory = f.state.memory;         // vertex 0's
+    const double plane[11] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    std::copy(plane, plane + 11, memory);
+    EXPECT_DOUBLE_EQ(VertexCost(f.state, 0), 0.5);
+    EXPECT_EQ(f.state.bestCollapse.storage[0], f.Edge(0, 2));
 }
 
 TEST(VertexCost, DegenerateFaceNeverWins) {

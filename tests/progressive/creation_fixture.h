@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "progressive/progressive_mesh.h"
+#include "progressive/quadric_memory.h"
 #include "progressive/simplify_state.h"
 #include "support/meshes.h"
 #include "support/working_copies.h"
@@ -17,7 +19,8 @@
 #include "trimap/trimap_fixtures.h"
 
 // Owns a TriMap, its wedge table, a ProgressiveMesh set up over them and a
-// SimplifyState for it. Only positions, indices, uv and tags are read: the
+// SimplifyState for it with the given terms (the faithful ones by default),
+// as Simplify sets it up. Only positions, indices, uv and tags are read: the
 // attributes that make seams.
 struct PmFixture {
     TriMap* map = nullptr;
@@ -25,7 +28,7 @@ struct PmFixture {
     ProgressiveMesh pm;
     SimplifyState state;
 
-    explicit PmFixture(TestMesh mesh) {
+    explicit PmFixture(TestMesh mesh, const SimplifyOptions& options = SimplifyOptions{}) {
         const uint32_t v = mesh.VertexCount();
         const uint32_t t = mesh.TriangleCount();
         map = new TriMap;
@@ -36,6 +39,8 @@ struct PmFixture {
         wedges = BuildWedgeTable(data, *map, nullptr);
         InitProgressiveMesh(pm, map, wedges);
         InitSimplifyState(state, *map, *wedges);
+        state.options = options;
+        EXPECT_TRUE(InitQuadricMemory(state));
     }
     ~PmFixture() {
         DestroyWedgeTable(wedges);
@@ -53,6 +58,14 @@ struct PmFixture {
         return h;
     }
 };
+
+// The quality mode's terms one by one and all together.
+inline std::vector<std::pair<const char*, SimplifyOptions>> QualityTerms() {
+    return {{"exact attributes", {true, false, 0.0}},
+            {"soft seams", {false, true, 0.0}},
+            {"quadric memory", {false, false, 1.0}},
+            {"every term", {true, true, 1.0}}};
+}
 
 // n x n quads over [0, n]^2 in z = 0 (integer coordinates).
 inline TestMesh GridMesh(uint32_t n) { return MakeGrid(n, n); }

@@ -3,6 +3,7 @@
 // surfaces whose corners name wedges at the right positions, full detail
 // gives back exactly the wedges built from the cleaned mesh, the TriMap stays
 // valid at every level, and the lift only fills in faces from neighbours.
+// Each holds for the faithful objects and for the quality mode's.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +17,25 @@
 #include "trimap/check_trimap.h"
 
 namespace {
+
+// How the objects are made: Brevane_CreateProgressiveMesh, or the options
+// export in the quality mode, whose cleanup keeps host vertices together.
+struct Mode {
+    const char* name;
+    uint32_t flags;
+};
+const Mode kModes[] = {{"faithful", 0}, {"quality", BREVANE_QUALITY}};
+
+class LevelProperties : public testing::TestWithParam<Mode> {
+protected:
+    ProgressiveMeshPtr Create(TestMesh& mesh) const {
+        if (GetParam().flags == 0) return ::Create(mesh);
+        const BrevaneOptions options = {sizeof(BrevaneOptions), GetParam().flags, 1.0f};
+        MeshDesc desc = mesh.Desc();
+        return ProgressiveMeshPtr(Brevane_CreateProgressiveMeshWithOptions(&desc, &options));
+    }
+    bool KeepsHostVertices() const { return (GetParam().flags & BREVANE_KEEP_HOST_CONNECTIVITY) != 0; }
+};
 
 struct MeshCase {
     std::string name;
@@ -36,6 +56,8 @@ std::vector<MeshCase> Meshes() {
     cases.push_back({"torus with every attribute", MakeTorus(20, 16, all), false});
     cases.push_back({"torus as a triangle soup", MakeTorus(10, 8, soup), true});
     cases.push_back({"roof with hard edge and colour border", MakeRoof(12), true});
+    // Knife edges, which the faithful weld opens and the quality mode's keeps closed.
+    cases.push_back({"ring of a folded V", MakeSweptProfile(FoldProfile(20.0, 1.0, 0.05, 0.25), 24, 2.5), true});
     for (const char* file : {"cow.off", "fandisk.off", "holes.off", "bunny00.off"}) {
         MeshCase c{file, TestMesh(), false};
         EXPECT_TRUE(ReadOff(MeshPath(file), c.mesh)) << file;
@@ -99,8 +121,8 @@ void ExpectSameLevel(const Level& a, const Level& b) {
 struct ReferenceWedges {
     TriMap map;
     WedgeTable* index;
-    explicit ReferenceWedges(TestMesh& mesh) {
-        CleanedMesh c = Clean(mesh);
+    ReferenceWedges(TestMesh& mesh, bool keepHostVertices) {
+        CleanedMesh c = Clean(mesh, keepHostVertices);
         const MeshData cleaned = c.mesh.Data();
         InitTriMap(map);
         BuildTriMap(map, cleaned.vertexCount, cleaned.positions, cleaned.triangleCount, cleaned.indices);
@@ -147,10 +169,13 @@ void ExpectFullDetailIsReference(ProgressiveMesh* pm, const ReferenceWedges& ref
 
 }  // namespace
 
-TEST(LevelProperties, AllMeshes) {
+INSTANTIATE_TEST_SUITE_P(Modes, LevelProperties, testing::ValuesIn(kModes),
+                         [](const testing::TestParamInfo<Mode>& info) { return std::string(info.param.name); });
+
+TEST_P(LevelProperties, AllMeshes) {
     for (MeshCase& c : Meshes()) {
         SCOPED_TRACE(c.name);
-        ReferenceWedges ref(c.mesh);
+        ReferenceWedges ref(c.mesh, KeepsHostVertices());
         ProgressiveMeshPtr pm = Create(c.mesh);
         ASSERT_GT(pm->collapses.count, 0);
 
@@ -191,9 +216,9 @@ TEST(LevelProperties, AllMeshes) {
 
 // Hard normal edges and colour borders are not seams, so collapses run
 // across them; undoing must bring back every distinct wedge.
-TEST(LevelProperties, RoofKeepsHardEdgeAndColourBorderWedges) {
+TEST_P(LevelProperties, RoofKeepsHardEdgeAndColourBorderWedges) {
     TestMesh roof = MakeRoof(12);
-    ReferenceWedges ref(roof);
+    ReferenceWedges ref(roof, KeepsHostVertices());
     // Precondition: the fixture has wedges at one vertex that differ only in
     // normal, and others that differ only in colour.
     std::map<int32_t, std::vector<uint32_t>> wedgesAt;
@@ -216,7 +241,7 @@ TEST(LevelProperties, RoofKeepsHardEdgeAndColourBorderWedges) {
     ExpectFullDetailIsReference(pm.get(), ref);
 }
 
-TEST(LevelProperties, TriMapValidAtEveryLevel) {
+TEST_P(LevelProperties, TriMapValidAtEveryLevel) {
     for (MeshCase& c : Meshes()) {
         if (!c.small) continue;
         SCOPED_TRACE(c.name);
@@ -235,7 +260,7 @@ TEST(LevelProperties, TriMapValidAtEveryLevel) {
 // Labels given at a coarse level stay; every face restored on the way takes
 // the label of a face across one of its outer edges at the moment it comes
 // back. The walk is replayed afterwards, which reproduces the same states.
-TEST(LevelProperties, LiftFillsFacesFromNeighbours) {
+TEST_P(LevelProperties, LiftFillsFacesFromNeighbours) {
     for (MeshCase& c : Meshes()) {
         SCOPED_TRACE(c.name);
         ProgressiveMeshPtr pm = Create(c.mesh);
@@ -278,7 +303,7 @@ TEST(LevelProperties, LiftFillsFacesFromNeighbours) {
 // copy beside it: that face would have zero area and, with a shared wedge, a
 // repeated index. Checked at full detail and, after every collapse, on the
 // faces around the kept vertex, which are the only ones a collapse changes.
-TEST(LevelProperties, NoLevelHoldsAZeroAreaOrRepeatedIndexTriangle) {
+TEST_P(LevelProperties, NoLevelHoldsAZeroAreaOrRepeatedIndexTriangle) {
     std::vector<MeshCase> cases;
     cases.push_back({"pinched torus", MakePinchedTorus(24, 12), true});
     cases.push_back({"pinched torus from a soup", MakePinchedTorus(20, 10, true), true});

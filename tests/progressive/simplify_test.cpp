@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -27,12 +28,19 @@ std::set<int32_t> NeighboursAndSelf(const TriMap& m, int32_t v) {
 
 double KeyOf(const SimplifyState& state, int32_t x) { return state.heap.keys[state.heap.indexOf[x]]; }
 
+// The faithful terms, then each of the quality mode's.
+std::vector<std::pair<const char*, SimplifyOptions>> EveryTermSet() {
+    std::vector<std::pair<const char*, SimplifyOptions>> sets = {{"faithful", SimplifyOptions{}}};
+    for (const auto& terms : QualityTerms()) sets.push_back(terms);
+    return sets;
+}
+
 // Runs the loop one step at a time and checks, after every step, what the
 // step must leave behind: a sound TriMap, current seam state, attribute
 // blocks equal to fresh ones, and V and its neighbours keyed by their fresh
 // cost.
-void DriveAndCheck(TestMesh mesh, int32_t minimumCollapses) {
-    PmFixture f(std::move(mesh));
+void DriveAndCheck(TestMesh mesh, int32_t minimumCollapses, const SimplifyOptions& options) {
+    PmFixture f(std::move(mesh), options);
     StartSimplify(f.pm, f.state);
     const TriMap& m = *f.map;
     const size_t recordDoubles = static_cast<size_t>(f.state.faceGradients.recordDoubles);
@@ -97,12 +105,15 @@ TEST(Simplify, EveryStepLeavesCurrentState) {
     seams.tags = true;
     TorusOptions colours;
     colours.colors = true;
-    DriveAndCheck(MakeTorus(10, 8), 60);
-    DriveAndCheck(MakeTorus(10, 8, seams), 40);
-    DriveAndCheck(MakeTorus(9, 7, colours), 40);
     TestMesh slit = GridMesh(6);
     AddSlitUv(slit, 1.0, 2, 3);
-    DriveAndCheck(slit, 10);
+    for (const auto& [terms, options] : EveryTermSet()) {
+        SCOPED_TRACE(terms);
+        DriveAndCheck(MakeTorus(10, 8), 60, options);
+        DriveAndCheck(MakeTorus(10, 8, seams), 40, options);
+        DriveAndCheck(MakeTorus(9, 7, colours), 40, options);
+        DriveAndCheck(slit, 10, options);
+    }
 }
 
 TEST(Simplify, CountsAfterTheRunAndAfterUndoingIt) {
@@ -162,17 +173,23 @@ TEST(Simplify, NothingToCollapse) {
 // record kept for every face, refreshed round the kept vertex after each
 // collapse and copied into the gather. It shares with the library only the
 // computation of face and seam records, the admissibility check, the collapse
-// itself and the heap operations.
+// itself and the heap operations. The quality mode's terms as written: with
+// soft seams a seam record also brings its face's, with a memory every
+// vertex keeps its own sums, and the records that add no channel terms (the
+// memory, and the seam records with exact attributes) are summed after the
+// others.
 struct LiteralLoop {
     PmFixture f;
     size_t r;                   // doubles per record: plane terms, then the attribute blocks
     std::vector<double> faces;  // a record per face
     std::vector<double> areas;  // per face
-    explicit LiteralLoop(TestMesh mesh)
-        : f(std::move(mesh)),
+    std::vector<double> memory; // per vertex: ten plane terms and the area they hold
+    LiteralLoop(TestMesh mesh, const SimplifyOptions& options)
+        : f(std::move(mesh), options),
           r(10 + static_cast<size_t>(f.state.faceGradients.recordDoubles)),
           faces(r * f.map->faceCount),
-          areas(f.map->faceCount) {}
+          areas(f.map->faceCount),
+          memory(11 * static_cast<size_t>(f.map->vertexCount), 0.0) {}
 
     void Refresh(int32_t face) {
         areas[face] = FacePlane(*f.map, face, &faces[r * face]);
@@ -182,37 +199,53 @@ struct LiteralLoop {
         std::copy(blocks, blocks + (r - 10), &faces[r * face + 10]);
     }
 
+    struct Gathered {
+        std::vector<double> record;
+        double weight;
+        bool channels;  // adds the channel terms
+    };
+
     double Cost(int32_t u) {
         SimplifyState& state = f.state;
+        const SimplifyOptions& options = state.options;
         const TriMap& m = *f.map;
         const int32_t start = m.vertexSlots[u];
-        std::vector<double> records, weights;
+        const bool channels = state.channels.channelCount > 0;
+        std::vector<Gathered> gathered;
+        auto addFace = [&](int32_t face) {
+            gathered.push_back({std::vector<double>(&faces[r * face], &faces[r * face] + r), areas[face], channels});
+        };
         int32_t s = start;
         do {
-            const size_t at = records.size();
-            records.resize(at + r, 0.0);
-            double weight = 0;
             if (IsSeamEdge(*f.wedges, s)) {
-                SeamQuadric(m, s, &records[at], &weight);
+                Gathered seam = {std::vector<double>(r, 0.0), 0.0, channels && !options.exactAttributes};
+                SeamQuadric(m, s, seam.record.data(), &seam.weight, options.softSeams ? kSoftSeamWeight : kSeamWeight);
+                gathered.push_back(seam);
+                if (options.softSeams && HasFace(m, s)) addFace(FaceOf(m, s));
             } else {
-                const int32_t face = FaceOf(m, s);
-                std::memcpy(&records[at], &faces[r * face], r * sizeof(double));
-                weight = areas[face];
+                addFace(FaceOf(m, s));
             }
-            weights.push_back(weight);
             s = NextInFan(m, s);
         } while (s != start);
+        const double* held = &memory[11 * static_cast<size_t>(u)];
+        if (options.memoryWeight > 0 && held[10] > 0) {
+            Gathered remembered = {std::vector<double>(r, 0.0), options.memoryWeight, false};
+            std::copy(held, held + 10, remembered.record.begin());
+            gathered.push_back(remembered);
+        }
+        std::stable_partition(gathered.begin(), gathered.end(), [](const Gathered& g) { return g.channels; });
 
         double best = 1e32;
         state.bestCollapse.storage[u] = -1;
         int32_t c = Twin(m, start);
         do {
             if (CanCollapse(state, c)) {
-                const int32_t channels = IsSeamEdge(*f.wedges, c) ? 0 : state.channels.channelCount;
+                const int32_t used = IsSeamEdge(*f.wedges, c) ? 0 : state.channels.channelCount;
                 const int32_t wedge = f.wedges->wedgeOf[c];
                 double cost = 0;
-                for (size_t i = 0; i < weights.size(); ++i)
-                    cost = weights[i] * QuadricError(&records[r * i], HeadPosition(m, c), channels, state.channels, wedge) +
+                for (const Gathered& g : gathered)
+                    cost = g.weight * QuadricError(g.record.data(), HeadPosition(m, c), g.channels ? used : 0,
+                                                   state.channels, wedge) +
                            cost;
                 if (best > cost) {
                     best = cost;
@@ -222,6 +255,23 @@ struct LiteralLoop {
             c = Twin(m, Prev(m, c));
         } while (c != Twin(m, start));
         return best;
+    }
+
+    // V's sums take U's and the removed faces' planes times their areas.
+    void Remember(int32_t h) {
+        const TriMap& m = *f.map;
+        double* into = &memory[11 * static_cast<size_t>(HeadOf(m, h))];
+        const double* from = &memory[11 * static_cast<size_t>(HeadOf(m, Twin(m, h)))];
+        for (int k = 0; k < 11; ++k) into[k] += from[k];
+        for (int32_t e : {h, Twin(m, h)}) {
+            if (!HasFace(m, e)) continue;
+            const int32_t face = FaceOf(m, e);
+            bool finite = true;
+            for (int k = 0; k < 10; ++k) finite = finite && std::isfinite(areas[face] * faces[r * face + k]);
+            if (!finite) continue;
+            for (int k = 0; k < 10; ++k) into[k] += areas[face] * faces[r * face + k];
+            into[10] += areas[face];
+        }
     }
 
     void Start() {
@@ -240,6 +290,7 @@ struct LiteralLoop {
         if (state.heap.size == 0 || state.bestCollapse.storage[state.heap.elements[0]] < 0) return false;
         const int32_t h = state.bestCollapse.storage[state.heap.elements[0]];
         const int32_t v = HeadOf(m, h);
+        if (state.options.memoryWeight > 0) Remember(h);
         CollapseRecord r;
         EXPECT_TRUE(CollapseEdge(f.pm, state, h, r));
         Pop(state.heap);
@@ -284,9 +335,11 @@ TEST(Simplify, MatchesTheLiteralLoopBitForBit) {
     AddSlitUv(slit, 1.0, 3, 4);
     const TestMesh meshes[] = {MakeTorus(14, 10, seams), MakeTorus(12, 9, colours),
                                Clean(cow).mesh, slit};
+    for (const auto& [terms, options] : EveryTermSet())
     for (const TestMesh& mesh : meshes) {
-        PmFixture library(mesh);
-        LiteralLoop literal(mesh);
+        SCOPED_TRACE(terms);
+        PmFixture library(mesh, options);
+        LiteralLoop literal(mesh, options);
         StartSimplify(library.pm, library.state);
         literal.Start();
         int32_t step = 0;

@@ -1,8 +1,9 @@
 /*
-** pm_levels <mesh.off> <lift target> <target>...
+** pm_levels [--quality] <mesh.off> <lift target> <target>...
 **
 ** The C side of the Python binding's comparison: reads an OFF mesh of
-** triangles, makes its progressive mesh, and prints one record a line:
+** triangles, makes its progressive mesh (in the quality mode, with
+** BREVANE_QUALITY, given --quality), and prints one record a line:
 **   geometry W F, then positions (bit patterns in hex), indices, tags;
 **   for each target: level <target> <L>, then indices, tags, sources;
 **   lift <target> <L>, then labels: the labels of every full-detail
@@ -92,10 +93,15 @@ int main(int argc, char** argv) {
     uint32_t liftTarget, count, i;
     uint32_t* sources;
     int32_t* labels;
-    int k;
+    int k, quality = argc > 1 && strcmp(argv[1], "--quality") == 0;
+    const BrevaneOptions options = {sizeof(BrevaneOptions), BREVANE_QUALITY, 1.0f};
 
+    if (quality) {
+        --argc;
+        ++argv;
+    }
     if (argc < 3) {
-        fprintf(stderr, "usage: pm_levels <mesh.off> <lift target> <target>...\n");
+        fprintf(stderr, "usage: pm_levels [--quality] <mesh.off> <lift target> <target>...\n");
         return 2;
     }
     memset(&mesh, 0, sizeof mesh);
@@ -103,7 +109,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "cannot read %s\n", argv[1]);
         return 1;
     }
-    pm = Brevane_CreateProgressiveMesh(&mesh);
+    pm = quality ? Brevane_CreateProgressiveMeshWithOptions(&mesh, &options) : Brevane_CreateProgressiveMesh(&mesh);
     free(mesh.positions);
     free(mesh.indices);
 

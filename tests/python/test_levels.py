@@ -11,10 +11,10 @@ import brevane
 from conftest import MESH_DIR, bumpy_grid
 
 
-def c_records(mesh_path, lift_target, targets):
+def c_records(mesh_path, lift_target, targets, quality=False):
     """pm_levels' output as (header words, {array name: int64 values}) records."""
     program = os.environ["BREVANE_PM_LEVELS"]
-    arguments = [program, str(mesh_path), str(lift_target), *map(str, targets)]
+    arguments = [program, *(["--quality"] if quality else []), str(mesh_path), str(lift_target), *map(str, targets)]
     output = subprocess.run(arguments, check=True, capture_output=True, text=True).stdout
     records = []
     for line in output.splitlines():
@@ -35,15 +35,16 @@ def assert_level(record, target, level):
     np.testing.assert_array_equal(level.sources, arrays["sources"])
 
 
+@pytest.mark.parametrize("quality", [False, True])
 @pytest.mark.parametrize("mesh", ["cow.off", "holes.off"])
-def test_level_sequence_and_lift_equal_the_c_program(mesh):
+def test_level_sequence_and_lift_equal_the_c_program(mesh, quality):
     positions, indices = brevane.read_off(MESH_DIR / mesh)
-    with brevane.ProgressiveMesh(positions, indices) as pm:
+    with brevane.ProgressiveMesh(positions, indices, quality=quality) as pm:
         full = pm.triangle_count
         # Down, up, repeats, the extremes and a budget beyond 32 bits.
         targets = [full, full // 2, full // 10, 0, 1, full // 4, full // 4, full + 1, 2**32 - 1, full // 3]
         lift_target = full // 20
-        records = c_records(MESH_DIR / mesh, lift_target, [min(t, 2**32 - 1) for t in targets])
+        records = c_records(MESH_DIR / mesh, lift_target, [min(t, 2**32 - 1) for t in targets], quality)
 
         geometry = pm.geometry()
         header, arrays = records[0]
@@ -64,6 +65,19 @@ def test_level_sequence_and_lift_equal_the_c_program(mesh):
         labels = pm.lift(np.arange(count) % 5, lift_target)
         assert records[-1][0] == ["lift", str(lift_target), str(count)]
         np.testing.assert_array_equal(labels, records[-1][1]["labels"])
+
+
+def test_quality_mode_makes_other_levels_of_the_same_mesh():
+    # The cow's cleanup opens cracks that the quality mode keeps closed, and
+    # its cost differs: the levels differ, full detail has as many triangles.
+    positions, indices = brevane.read_off(MESH_DIR / "cow.off")
+    with brevane.ProgressiveMesh(positions, indices) as faithful, brevane.ProgressiveMesh(
+        positions, indices, quality=True
+    ) as quality:
+        assert quality.triangle_count == faithful.triangle_count
+        target = faithful.triangle_count // 10
+        assert not np.array_equal(quality.level(target).indices, faithful.level(target).indices)
+        assert len(quality.level(0).indices) < len(faithful.level(0).indices)
 
 
 def test_lift_keeps_the_level_labels_and_labels_every_triangle():

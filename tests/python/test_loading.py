@@ -22,6 +22,23 @@ def test_prototypes_cover_every_export_of_the_header():
     assert list(brevane._library.SELF_CHECKS) == [name for name in declared if name.startswith("Brevane_Test")]
 
 
+def test_options_record_and_flags_are_the_header_s():
+    header = (ROOT / "include" / "brevane.h").read_text()
+    fields = re.search(r"typedef struct BrevaneOptions \{(.*?)\} BrevaneOptions;", header, re.S).group(1)
+    names = re.findall(r"(\w+);", fields)
+    assert [name for name, _ in brevane._library.BrevaneOptions._fields_] == names
+    assert ctypes.sizeof(brevane._library.BrevaneOptions) == 12
+    flags = dict(re.findall(r"#define BREVANE_(\w+) (0x[0-9a-f]+)u", header))
+    assert flags, "no flag found in brevane.h"
+    for name, value in flags.items():
+        assert getattr(brevane._library, name) == int(value, 16), name
+    parts = re.search(r"#define BREVANE_QUALITY\s+\\?\s*\(([^)]*)\)", header).group(1)
+    combined = 0
+    for name in re.findall(r"BREVANE_(\w+)", parts):
+        combined |= getattr(brevane._library, name)
+    assert brevane._library.QUALITY == combined
+
+
 @pytest.fixture
 def package_copy(tmp_path):
     """The package in a repository-shaped folder of its own, and a function

@@ -31,11 +31,12 @@ struct CleanedMesh {
     long removedAt = -1;  // index of map.removed in sources, -1 when not written
 };
 
-inline CleanedMesh Clean(TestMesh input) {
+// keepHostVertices as for CleanupMesh.
+inline CleanedMesh Clean(TestMesh input, bool keepHostVertices = false) {
     MeshData data = WorkingCopy(input);
     const uint32_t T = data.triangleCount;
     SourceMap map = {nullptr, nullptr};
-    CleanupMesh(data, map);
+    CleanupMesh(data, map, keepHostVertices);
     CleanedMesh c;
     c.mesh = input;
     c.mesh.positions.assign(data.positions, data.positions + data.vertexCount);

@@ -49,7 +49,9 @@ std::vector<int32_t> ReadLabels(const std::string& path) {
 } // namespace
 
 int RunLift(const Args& args) {
-    ParsedArgs parsed = ParseArgs("lift", args, {"-o", "--triangles", "--level", "--labels"});
+    ParsedArgs parsed =
+        ParseArgs("lift", args, {"-o", "--triangles", "--level", "--labels"}, {kModeFlags[0], kModeFlags[1]});
+    const BuildMode mode = BuildModeFromOptions(parsed);
     if (parsed.positional.size() != 1) throw ToolError("'lift' needs exactly one INPUT file");
     const std::string& path = parsed.positional[0];
     const std::string& out = parsed.Required("lift", "-o");
@@ -65,7 +67,7 @@ int RunLift(const Args& args) {
 
     Mesh input = ReadInput(path);
     Progressive progressive;
-    BuildProgressive(input, "'" + path + "'", progressive);
+    BuildProgressive(input, "'" + path + "'", mode, progressive);
     const uint32_t fullCount = progressive.full.desc.triangleCount;
 
     MeshDesc level{};

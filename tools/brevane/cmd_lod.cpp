@@ -38,6 +38,7 @@ struct LodJob {
     MeshFormat format;
     WriteOptions options;
     LodBudgets budgets;
+    BuildMode mode = BuildMode::Faithful;
 
     LodResult result;
     std::vector<std::string> written;
@@ -55,7 +56,7 @@ struct LodJob {
             targets.push_back(files.Reserve(written.back()));
         }
         Mesh mesh = input.empty() ? MakeBuiltinTorus() : ReadInput(input);
-        result = BuildLevels(mesh, input, budgets);
+        result = BuildLevels(mesh, input, budgets, mode);
         Stage stage("writing");
         WriteOptions with = options;
         with.companions = &files;
@@ -98,8 +99,8 @@ struct LodJob {
 void PrintTable(const LodJob& job) {
     const LodResult& r = job.result;
     std::printf("%s: %u vertices, %u triangles\n", r.name.c_str(), r.inputVertices, r.inputTriangles);
-    std::printf("progressive mesh: %u vertices, %u triangles at full detail, built in %.1f ms\n\n", r.fullVertices,
-                r.fullTriangles, r.createMs);
+    std::printf("progressive mesh%s: %u vertices, %u triangles at full detail, built in %.1f ms\n\n",
+                r.mode == BuildMode::Quality ? " (quality mode)" : "", r.fullVertices, r.fullTriangles, r.createMs);
     std::printf("level  triangles asked  triangles reached  vertices referenced  time (ms)  error (%%)\n");
     for (size_t k = 0; k < r.levels.size(); ++k) {
         const LevelReport& l = r.levels[k];
@@ -221,10 +222,11 @@ int RunBatch(const std::vector<std::string>& inputs, const ParsedArgs& parsed, L
 
 int RunLod(const Args& args) {
     ParsedArgs parsed = ParseArgs("lod", args, {"-o", "--triangles", "--ratios", "--levels", "--format", "-j"},
-                                  {"--json", "--ascii", "--binary", "--separate"});
+                                  {"--json", "--ascii", "--binary", "--separate", kModeFlags[0], kModeFlags[1]});
     parsed.Required("lod", "-o");
     LodJob job;
     job.budgets = BudgetsFromOptions(parsed);
+    job.mode = BuildModeFromOptions(parsed);
 
     std::vector<std::string> inputs;
     for (const std::string& p : parsed.positional) {

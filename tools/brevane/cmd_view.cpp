@@ -65,8 +65,9 @@ void WriteText(OutputFiles& files, const std::string& path, const std::string& t
 } // namespace
 
 int RunView(const Args& args) {
-    ParsedArgs parsed =
-        ParseArgs("view", args, {"-o", "--triangles", "--ratios", "--levels", "--port", "--exit-after"});
+    ParsedArgs parsed = ParseArgs("view", args, {"-o", "--triangles", "--ratios", "--levels", "--port", "--exit-after"},
+                                  {kModeFlags[0], kModeFlags[1]});
+    const BuildMode mode = BuildModeFromOptions(parsed);
     if (parsed.positional.size() > 1) throw ToolError("'view' takes at most one INPUT file");
     LodBudgets budgets = BudgetsFromOptions(parsed);
     budgets.fullDetailFirst = true; // the page shows full detail beside the level
@@ -106,7 +107,7 @@ int RunView(const Args& args) {
 
     const std::string input = parsed.positional.empty() ? "" : parsed.positional[0];
     Mesh mesh = input.empty() ? MakeBuiltinTorus() : ReadInput(input);
-    LodResult result = BuildLevels(mesh, input, budgets);
+    LodResult result = BuildLevels(mesh, input, budgets, mode);
     WarnBelowCoarsest(result);
 
     OutputFiles files;

@@ -31,15 +31,16 @@ std::vector<float> CoverageHints(const std::vector<LevelReport>& levels) {
 
 } // namespace
 
-LodResult BuildLevels(const Mesh& input, const std::string& path, const LodBudgets& budgets) {
+LodResult BuildLevels(const Mesh& input, const std::string& path, const LodBudgets& budgets, BuildMode mode) {
     LodResult r;
+    r.mode = mode;
     r.path = path;
     r.name = path.empty() ? "built-in torus" : "'" + path + "'";
     const std::string& name = r.name;
     r.inputVertices = input.VertexCount();
     r.inputTriangles = input.TriangleCount();
     Progressive progressive;
-    BuildProgressive(input, name, progressive);
+    BuildProgressive(input, name, mode, progressive);
     const MeshDesc& full = progressive.full.desc;
     r.createMs = progressive.createMs;
     r.fullVertices = full.vertexCount;
@@ -118,7 +119,8 @@ std::string LodReportJson(const LodResult& r) {
     return "{\"input\":" + (r.path.empty() ? std::string("null") : JsonString(r.path)) + ",\"inputVertices\":" + std::to_string(r.inputVertices) +
            ",\"inputTriangles\":" + std::to_string(r.inputTriangles) + ",\"progressiveMesh\":{\"vertices\":" +
            std::to_string(r.fullVertices) + ",\"triangles\":" + std::to_string(r.fullTriangles) +
-           ",\"coarsestTriangles\":" + std::to_string(r.coarsestTriangles) + ",\"createMs\":" + JsonDouble(r.createMs) +
+           ",\"coarsestTriangles\":" + std::to_string(r.coarsestTriangles) + ",\"mode\":" +
+           (r.mode == BuildMode::Quality ? "\"quality\"" : "\"faithful\"") + ",\"createMs\":" + JsonDouble(r.createMs) +
            "},\"boundingBoxDiagonal\":" + JsonDouble(r.diagonal) + ",\"levels\":" + JsonList(levels);
 }
 

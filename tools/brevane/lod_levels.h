@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mesh.h"
+#include "progressive.h"
 
 // The budgets: triangle counts, or ratios of the full-detail count, or a
 // ladder of `ladder` levels from full detail down to the coarsest level,
@@ -31,20 +32,23 @@ struct LodResult {
     std::string name; // the input as messages name it
     uint32_t inputVertices = 0, inputTriangles = 0;
     uint32_t fullVertices = 0, fullTriangles = 0, coarsestTriangles = 0;
+    BuildMode mode = BuildMode::Faithful;
     double createMs = 0, diagonal = 0;
     std::vector<LevelReport> levels;
     MeshLevels mesh; // shared vertices, the levels' triangles, coverage hints
 };
 
 // Builds every level of `input`, read from `path` (empty for the built-in
-// mesh). Throws ToolError when nothing is left after cleanup.
-LodResult BuildLevels(const Mesh& input, const std::string& path, const LodBudgets& budgets);
+// mesh), from a progressive mesh made in `mode`. Throws ToolError when
+// nothing is left after cleanup.
+LodResult BuildLevels(const Mesh& input, const std::string& path, const LodBudgets& budgets, BuildMode mode);
 
 // "warning" lines for budgets below the coarsest level.
 void WarnBelowCoarsest(const LodResult& result);
 
 // The report as a JSON object (without outputs or status, which the caller adds
-// before the closing brace): input counts, progressive mesh, every level.
+// before the closing brace): input counts, progressive mesh (with its mode),
+// every level.
 std::string LodReportJson(const LodResult& result);
 
 // The budgets of --triangles, --ratios or --levels (N or "many", 32); the

@@ -31,14 +31,20 @@ const char* kFormats =
     "OBJ source (glTF output; each material is a tag). PLY is written binary unless --ascii;\n"
     "a .gltf is self-contained unless --separate (buffer and images in files beside it).\n";
 
+const char* kModeOptions =
+    "  --quality          build the progressive mesh in the library's quality mode\n"
+    "                     (BREVANE_QUALITY): levels closer to full detail on most meshes\n"
+    "  --faithful         the default: the library's faithful simplification\n";
+
 const char* kWriteOptions =
     "  --ascii            PLY output in ASCII (--binary, the default, is little-endian)\n"
     "  --separate         .gltf output with its buffer in OUT.bin and images beside it\n";
 
 const Command kCommands[] = {
     {"lod", RunLod, "simplify into levels of detail",
-     "usage: brevane lod [INPUT] -o OUT [--triangles N,N,... | --ratios r,r,... | --levels N|many] [--json]\n"
-     "       brevane lod INPUT... -o DIR/ [--format EXT] [-j N] [budgets] [--json]\n\n"
+     "usage: brevane lod [INPUT] -o OUT [--triangles N,N,... | --ratios r,r,... | --levels N|many]\n"
+     "                   [--quality | --faithful] [--json]\n"
+     "       brevane lod INPUT... -o DIR/ [--format EXT] [-j N] [budgets] [--quality] [--json]\n\n"
      "Builds the progressive mesh of INPUT (without INPUT: a built-in torus with a uv seam\n"
      "and two tags), reads its full-detail vertices, then the level of each triangle budget:\n"
      "the coarsest level with at least that many triangles. Prints one table row per level\n"
@@ -59,7 +65,7 @@ const Command kCommands[] = {
      "(default: the cores), one line per file is printed and the exit status is the worst.\n"},
     {"view", RunView, "look at the levels of detail in a browser",
      "usage: brevane view [INPUT] [--triangles N,... | --ratios r,... | --levels N|many]\n"
-     "                    [-o DIR] [--port P] [--exit-after N]\n\n"
+     "                    [--quality | --faithful] [-o DIR] [--port P] [--exit-after N]\n\n"
      "Builds the levels as `lod` does (full detail always first), writes DIR/lod.glb, the\n"
      "levels' report and a page (three.js, copied from its npm package), serves DIR on\n"
      "127.0.0.1 and prints the URL. The page has a slider over the levels with each one's\n"
@@ -74,12 +80,12 @@ const Command kCommands[] = {
      "triangles and splits non-manifold edges and vertices. Prints the vertex counts before\n"
      "and after, the triangles removed and the vertices split (as JSON with --json).\n"},
     {"lift", RunLift, "carry per-triangle labels from a level to full detail",
-     "usage: brevane lift INPUT --triangles N --labels FILE -o FILE\n\n"
+     "usage: brevane lift INPUT --triangles N --labels FILE -o FILE [--quality | --faithful]\n\n"
      "Builds the progressive mesh of INPUT, goes to the level `lod` gives for the triangle\n"
      "budget N (--level N is the old name of --triangles N), and lifts the labels of that\n"
      "level's triangles (FILE: one integer per line, in the level's triangle order, as `lod`\n"
-     "writes it) to full detail. Writes one label per full-detail triangle, in the order of\n"
-     "`lod --ratios 1`.\n"},
+     "writes it, in the same mode) to full detail. Writes one label per full-detail\n"
+     "triangle, in the order of `lod --ratios 1`.\n"},
     {"fit", RunFit, "move and scale into a cube",
      "usage: brevane fit INPUT -o OUT --size S [--offset x,y,z]\n\n"
      "Moves the vertex mean to the origin (plus the offset, which is scaled with the mesh)\n"
@@ -128,7 +134,9 @@ int main(int argc, char** argv) {
             if (a == "--help" || a == "-h") {
                 bool writes = std::strcmp(c.name, "lod") == 0 || std::strcmp(c.name, "clean") == 0 ||
                               std::strcmp(c.name, "fit") == 0;
-                std::printf("%s%s\n%s", c.help, writes ? kWriteOptions : "", kFormats);
+                bool builds = std::strcmp(c.name, "lod") == 0 || std::strcmp(c.name, "view") == 0 ||
+                              std::strcmp(c.name, "lift") == 0;
+                std::printf("%s%s%s\n%s", c.help, builds ? kModeOptions : "", writes ? kWriteOptions : "", kFormats);
                 return 0;
             }
         try {

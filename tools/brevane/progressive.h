@@ -5,6 +5,18 @@
 #include "desc_conversion.h"
 #include "mesh.h"
 
+// How the progressive mesh is made: Brevane_CreateProgressiveMesh (faithful,
+// the default), or the quality mode (Brevane_CreateProgressiveMeshWithOptions
+// with BREVANE_QUALITY).
+enum class BuildMode { Faithful, Quality };
+
+// The mode of --quality or --faithful (which exclude each other); faithful
+// when neither is given.
+struct ParsedArgs;
+BuildMode BuildModeFromOptions(const ParsedArgs& parsed);
+// The two options, for the commands that build a progressive mesh.
+extern const char* const kModeFlags[2];
+
 struct Progressive {
     ProgressiveMesh* pm = nullptr;
     double createMs = 0;
@@ -16,6 +28,6 @@ struct Progressive {
     ~Progressive() { Brevane_DestroyProgressiveMesh(pm); }
 };
 
-// Creates the progressive mesh (cleanup and simplification) and reads its
-// full-detail geometry. `name` names the input in errors.
-void BuildProgressive(const Mesh& mesh, const std::string& name, Progressive& out);
+// Creates the progressive mesh (cleanup and simplification) in the given mode
+// and reads its full-detail geometry. `name` names the input in errors.
+void BuildProgressive(const Mesh& mesh, const std::string& name, BuildMode mode, Progressive& out);

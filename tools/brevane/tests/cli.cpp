@@ -240,6 +240,51 @@ TEST(Cli, LiftCarriesLabelsToFullDetail) {
     EXPECT_FALSE(std::ifstream(folder + "/never.txt").good());
 }
 
+TEST(Cli, QualityModeForLodViewAndLift) {
+    // The cow's faithful cleanup opens cracks that the quality mode keeps
+    // closed, so its levels differ; --faithful is the default.
+    const std::string folder = MakeTempFolder();
+    const std::string cow = MeshFile("cow.off");
+    Result quality = RunTool("lod " + cow + " -o " + folder + "/q.ply --triangles 500 --quality --json");
+    ASSERT_EQ(quality.status, 0) << quality.err;
+    Result faithful = RunTool("lod " + cow + " -o " + folder + "/f.ply --triangles 500 --faithful --json");
+    ASSERT_EQ(faithful.status, 0) << faithful.err;
+    Result plain = RunTool("lod " + cow + " -o " + folder + "/d.ply --triangles 500 --json");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(ParseJson(quality.out, "lod --quality")["progressiveMesh"]["mode"].string, "quality");
+    EXPECT_EQ(ParseJson(faithful.out, "lod --faithful")["progressiveMesh"]["mode"].string, "faithful");
+    EXPECT_EQ(ParseJson(plain.out, "lod")["progressiveMesh"]["mode"].string, "faithful");
+    EXPECT_EQ(Slurp(folder + "/d.ply"), Slurp(folder + "/f.ply"));
+    EXPECT_NE(Slurp(folder + "/q.ply"), Slurp(folder + "/f.ply"));
+    Result table = RunTool("lod " + cow + " -o " + folder + "/q.obj --triangles 500 --quality");
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_NE(table.out.find("progressive mesh (quality mode):"), std::string::npos) << table.out;
+
+    // lift --quality carries labels given in the quality level's order.
+    Mesh coarse = ReadMesh(folder + "/q.ply");
+    {
+        std::ofstream labels(folder + "/labels.txt");
+        for (uint32_t t = 0; t < coarse.TriangleCount(); ++t) labels << t % 3 << "\n";
+    }
+    Result lifted = RunTool("lift " + cow + " --triangles 500 --quality --labels " + folder + "/labels.txt -o " +
+                            folder + "/lifted.txt");
+    ASSERT_EQ(lifted.status, 0) << lifted.err;
+    EXPECT_NE(lifted.out.find("lifted " + std::to_string(coarse.TriangleCount()) + " labels"), std::string::npos)
+        << lifted.out;
+
+    // The two modes exclude each other; clean has no mode.
+    for (const std::string& args : {"lod " + cow + " -o " + folder + "/x.obj --quality --faithful",
+                                    "view " + cow + " --quality --faithful",
+                                    "lift " + cow + " --triangles 5 --labels l.txt -o x --faithful --quality"}) {
+        Result r = RunTool(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_NE(r.err.find("'--quality' and '--faithful' exclude each other"), std::string::npos) << r.err;
+    }
+    Result clean = RunTool("clean " + cow + " -o " + folder + "/c.obj --quality");
+    EXPECT_EQ(clean.status, 2);
+    EXPECT_NE(clean.err.find("--quality"), std::string::npos) << clean.err;
+}
+
 TEST(Cli, CleanKeepsAttributesAndTagsOfGeneratedFiles) {
     // A generated file per format that carries attributes, cleaned into the
     // same format: every corner keeps its values and every triangle its tag.

@@ -1,0 +1,25 @@
+// The terms of the quality mode (Brevane_CreateProgressiveMeshWithOptions).
+// Value-initialised records ({}) are the faithful simplification of
+// Brevane_CreateProgressiveMesh, bit for bit.
+#pragma once
+
+// What the collapse cost adds to the faithful one.
+struct SimplifyOptions {
+    // Each face's attribute blocks are the interpolating coefficients
+    // themselves (divided by the doubled area), so an exactly linear
+    // attribute costs nothing; seam records carry no attribute terms.
+    bool exactAttributes;
+    // Seam records weigh kSoftSeamWeight per squared unit of length, and the
+    // face beside a seam half-edge counts its plane as well.
+    bool softSeams;
+    // Above 0: every vertex keeps a quadric memory (quadric_memory.h), and the
+    // cost adds this times its error. 0: no memory.
+    double memoryWeight;
+};
+
+// Creation: the weld rule of the cleanup, then the simplification's terms.
+struct CreationOptions {
+    // Corners sharing an input vertex always weld (WeldVertices).
+    bool keepHostConnectivity;
+    SimplifyOptions simplify;
+};

@@ -1,0 +1,130 @@
+// Brevane_CreateProgressiveMeshWithOptions: how the options record is read
+// (its size, unknown flags, the memory weight) and that each flag alone
+// changes the object where it has something to change. Objects are compared
+// by their output digests (tests/host/output_digest.h).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "support/linked_api.h"
+#include "support/meshes.h"
+
+extern "C" {
+#include "host/output_digest.c"
+}
+
+namespace {
+
+// The digests of every output of the object made with options, or nothing
+// (levelsWritten 0, every digest 0) when creation returns null.
+struct Outcome {
+    bool created;
+    OutputDigests digests;
+    bool operator==(const Outcome& o) const {
+        return created == o.created && digests.geometry == o.digests.geometry && digests.levels == o.digests.levels &&
+               digests.lift == o.digests.lift && digests.coarsestTriangles == o.digests.coarsestTriangles;
+    }
+};
+
+Outcome With(TestMesh& mesh, const BrevaneOptions* options) {
+    const BrevaneApi api = LinkedApi();
+    const MeshDesc desc = mesh.Desc();
+    Outcome o = {false, {}};
+    ProgressiveMesh* pm = Brevane_CreateProgressiveMeshWithOptions(&desc, options);
+    if (pm == nullptr) return o;
+    Brevane_DestroyProgressiveMesh(pm);
+    o.created = true;
+    EXPECT_EQ(DigestMeshOutputsWithOptions(&api, &desc, options, &o.digests), 0);
+    return o;
+}
+
+Outcome Faithful(TestMesh& mesh) {
+    const BrevaneApi api = LinkedApi();
+    const MeshDesc desc = mesh.Desc();
+    Outcome o = {true, {}};
+    EXPECT_EQ(DigestMeshOutputs(&api, &desc, &o.digests), 0);
+    return o;
+}
+
+TestMesh SeamTorus() {
+    TorusOptions seams;
+    seams.uv = seams.tags = true;
+    return MakeTorus(16, 12, seams);
+}
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kInf = std::numeric_limits<float>::infinity();
+
+TEST(CreateWithOptions, NullOrNoFlagsIsTheFaithfulObject) {
+    TestMesh mesh = SeamTorus();
+    const Outcome faithful = Faithful(mesh);
+    ASSERT_GT(faithful.digests.levelsWritten, 0u);
+    // A weight is not read without BREVANE_QUADRIC_MEMORY, so no weight is
+    // refused then either.
+    const BrevaneOptions records[] = {{12, 0, 1.0f}, {8, 0, 0.0f}, {12, 0, -1.0f}, {12, 0, kNaN}};
+    EXPECT_TRUE(With(mesh, nullptr) == faithful);
+    for (const BrevaneOptions& r : records) EXPECT_TRUE(With(mesh, &r) == faithful) << r.size << " " << r.memoryWeight;
+}
+
+TEST(CreateWithOptions, RefusedRecordsGiveNull) {
+    TestMesh mesh = SeamTorus();
+    const BrevaneOptions refused[] = {
+        {0, 0, 1.0f},                                     // covers no flags
+        {7, BREVANE_QUALITY, 1.0f},                       // nor does 7
+        {12, 0x10u, 1.0f},                                // an unknown flag
+        {12, BREVANE_QUALITY | 0x80000000u, 1.0f},        // and another
+        {12, BREVANE_QUADRIC_MEMORY, -1.0f},              // negative weight
+        {12, BREVANE_QUALITY, -1e-30f},
+        {12, BREVANE_QUADRIC_MEMORY, kNaN},
+        {12, BREVANE_QUADRIC_MEMORY, kInf},
+    };
+    for (const BrevaneOptions& r : refused) {
+        const MeshDesc desc = mesh.Desc();
+        EXPECT_EQ(Brevane_CreateProgressiveMeshWithOptions(&desc, &r), nullptr)
+            << r.size << " " << r.flags << " " << r.memoryWeight;
+    }
+}
+
+TEST(CreateWithOptions, FieldsBeyondTheSizeTakeTheirDefaults) {
+    TestMesh mesh = SeamTorus();
+    const BrevaneOptions weighted = {12, BREVANE_QUALITY, 1.0f};
+    const Outcome quality = With(mesh, &weighted);
+    ASSERT_TRUE(quality.created);
+    // A record that stops before memoryWeight gets the default weight 1,
+    // whatever the bytes beyond its size hold.
+    for (uint32_t size : {8u, 11u}) {
+        const BrevaneOptions shorter = {size, BREVANE_QUALITY, -7.0f};
+        EXPECT_TRUE(With(mesh, &shorter) == quality) << size;
+    }
+    // A longer record (from a later header): the fields known are read.
+    struct Longer {
+        BrevaneOptions known;
+        uint32_t later;
+    } longer = {{sizeof(Longer), BREVANE_QUALITY, 1.0f}, 0xFFFFFFFFu};
+    EXPECT_TRUE(With(mesh, &longer.known) == quality);
+    // Weight 0 keeps no memory: the flag then changes nothing.
+    const BrevaneOptions zero = {12, BREVANE_QUALITY, 0.0f};
+    const BrevaneOptions withoutMemory = {12, BREVANE_QUALITY & ~BREVANE_QUADRIC_MEMORY, 1.0f};
+    EXPECT_TRUE(With(mesh, &zero) == With(mesh, &withoutMemory));
+    const BrevaneOptions other = {12, BREVANE_QUALITY, 2.0f};
+    EXPECT_FALSE(With(mesh, &other) == quality);
+}
+
+TEST(CreateWithOptions, EachFlagChangesTheObjectWhereItMatters) {
+    // The uv-seam torus has no knife edge, so keeping host vertices changes
+    // nothing on it; the folded ring has them.
+    TestMesh torus = SeamTorus();
+    TestMesh fold = MakeSweptProfile(FoldProfile(20.0, 1.0, 0.05, 0.25), 24, 2.5);
+    const Outcome faithfulTorus = Faithful(torus), faithfulFold = Faithful(fold);
+    for (uint32_t flag : {BREVANE_QUADRIC_MEMORY, BREVANE_EXACT_ATTRIBUTES, BREVANE_SOFT_SEAMS}) {
+        const BrevaneOptions one = {12, flag, 1.0f};
+        EXPECT_FALSE(With(torus, &one) == faithfulTorus) << flag;
+    }
+    const BrevaneOptions keep = {12, BREVANE_KEEP_HOST_CONNECTIVITY, 1.0f};
+    EXPECT_TRUE(With(torus, &keep) == faithfulTorus);
+    EXPECT_FALSE(With(fold, &keep) == faithfulFold);
+}
+
+}  // namespace
