@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "mesh.h"
 
@@ -133,10 +135,27 @@ inline void AlignRotations(const Mesh& expected, Mesh& actual) {
     }
 }
 
-// A fresh empty folder under /tmp.
+// The folders MakeTempFolder made; removed with everything in them when the
+// test program ends.
+struct TempFolders {
+    std::vector<std::string> made;
+    ~TempFolders() {
+        std::error_code ignored;
+        for (const std::string& folder : made) std::filesystem::remove_all(folder, ignored);
+    }
+};
+
+inline TempFolders& MadeTempFolders() {
+    static TempFolders folders;
+    return folders;
+}
+
+// A fresh empty folder under /tmp, removed at the end of the program.
 inline std::string MakeTempFolder() {
     char pattern[] = "/tmp/brevane_tool_XXXXXX";
     const char* made = mkdtemp(pattern);
     EXPECT_NE(made, nullptr);
-    return made ? made : "/tmp";
+    if (made == nullptr) return "/tmp";
+    MadeTempFolders().made.push_back(made);
+    return made;
 }
