@@ -40,10 +40,15 @@ struct FaceCountStop {
     }
 };
 
+Point PointAt(const float* positions, uint32_t v) {
+    const float* p = positions + 3 * size_t(v);
+    return Point(p[0], p[1], p[2]);
+}
+
 bool AddDirectly(const float* positions, uint32_t vertexCount, const uint32_t* indices, uint32_t triangleCount,
                  Mesh& mesh) {
     for (uint32_t v = 0; v < vertexCount; ++v)
-        mesh.add_vertex(Point(positions[3 * size_t(v)], positions[3 * size_t(v) + 1], positions[3 * size_t(v) + 2]));
+        mesh.add_vertex(PointAt(positions, v));
     for (uint32_t t = 0; t < triangleCount; ++t) {
         const uint32_t* c = indices + 3 * size_t(t);
         if (mesh.add_face(Mesh::Vertex_index(c[0]), Mesh::Vertex_index(c[1]), Mesh::Vertex_index(c[2])) ==
@@ -59,7 +64,8 @@ std::string SoupReport(std::size_t pointsIn, std::size_t trianglesIn, std::size_
     std::snprintf(line, sizeof line,
                   "as a polygon soup: repair %zu -> %zu points, %zu -> %zu triangles; orient %s; mesh %zu vertices",
                   pointsIn, pointsRepaired, trianglesIn, polygonsRepaired,
-                  orientedWithoutSplits ? "without splits" : "split non-manifold vertices", size_t(mesh.number_of_vertices()));
+                  orientedWithoutSplits ? "without splits" : "split non-manifold vertices",
+                  size_t(mesh.number_of_vertices()));
     return line;
 }
 
@@ -77,7 +83,7 @@ CgalPeerMesh* CgalPrepare(const float* positions, uint32_t vertexCount, const ui
         std::vector<Point> points;
         points.reserve(vertexCount);
         for (uint32_t v = 0; v < vertexCount; ++v)
-            points.emplace_back(positions[3 * size_t(v)], positions[3 * size_t(v) + 1], positions[3 * size_t(v) + 2]);
+            points.push_back(PointAt(positions, v));
         std::vector<std::vector<std::size_t>> polygons(triangleCount);
         for (uint32_t t = 0; t < triangleCount; ++t)
             polygons[t].assign(indices + 3 * size_t(t), indices + 3 * size_t(t) + 3);
