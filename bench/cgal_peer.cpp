@@ -6,6 +6,7 @@
 #include <CGAL/Simple_cartesian.h>
 #include <CGAL/Surface_mesh.h>
 #include <CGAL/Surface_mesh_simplification/Policies/Edge_collapse/GarlandHeckbert_plane_policies.h>
+#include <CGAL/Surface_mesh_simplification/Policies/Edge_collapse/LindstromTurk_cost.h>
 #include <CGAL/Surface_mesh_simplification/edge_collapse.h>
 #include <CGAL/version_macros.h>
 
@@ -37,6 +38,22 @@ struct FaceCountStop {
     template <typename Cost, typename Profile>
     bool operator()(const Cost&, const Profile&, std::size_t, std::size_t) const {
         return mesh->number_of_faces() <= target;
+    }
+};
+
+// Places the collapsed vertex at whichever of the edge's two endpoints the
+// cost functor rates lower (the first on a tie), so positions are never new.
+// GH's cost reads the summed quadrics the policy keeps; LT's rates any point.
+template <typename Cost>
+struct EndpointPlacement {
+    const Cost* cost;
+    template <typename Profile>
+    boost::optional<typename Profile::Point> operator()(const Profile& profile) const {
+        const boost::optional<typename Profile::Point> p0 = profile.p0(), p1 = profile.p1();
+        const boost::optional<typename Profile::FT> c0 = (*cost)(profile, p0), c1 = (*cost)(profile, p1);
+        if (c0 && (!c1 || *c0 <= *c1)) return p0;
+        if (c1) return p1;
+        return boost::none;
     }
 };
 
@@ -107,10 +124,22 @@ CgalLevel CgalSimplify(const CgalPeerMesh& peer, CgalPolicy policy, uint32_t tar
     const FaceCountStop stop{&mesh, targetTriangles};
     CgalLevel level;
     const auto t0 = std::chrono::steady_clock::now();
+    using GhPolicies = SMS::GarlandHeckbert_plane_policies<Mesh, Kernel>;
+    using LtCost = SMS::LindstromTurk_cost<Mesh>;
     if (policy == CgalPolicy::GarlandHeckbert) {
-        SMS::GarlandHeckbert_plane_policies<Mesh, Kernel> policies(mesh);
+        GhPolicies policies(mesh);
         SMS::edge_collapse(mesh, stop,
                            CGAL::parameters::get_cost(policies.get_cost()).get_placement(policies.get_placement()));
+    } else if (policy == CgalPolicy::GarlandHeckbertEndpoint) {
+        // The policy object is also the cost: edge_collapse has it build the
+        // quadrics and sum them after each collapse; the placement reads them.
+        GhPolicies policies(mesh);
+        const EndpointPlacement<GhPolicies> placement{&policies.get_cost()};
+        SMS::edge_collapse(mesh, stop, CGAL::parameters::get_cost(policies.get_cost()).get_placement(placement));
+    } else if (policy == CgalPolicy::LindstromTurkEndpoint) {
+        const LtCost cost;
+        const EndpointPlacement<LtCost> placement{&cost};
+        SMS::edge_collapse(mesh, stop, CGAL::parameters::get_cost(cost).get_placement(placement));
     } else {
         SMS::edge_collapse(mesh, stop);
     }

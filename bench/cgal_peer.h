@@ -11,6 +11,11 @@
 enum class CgalPolicy {
     GarlandHeckbert, // GarlandHeckbert_plane_policies: cost and placement from plane quadrics
     LindstromTurk,   // edge_collapse's default cost and placement
+    // The same costs, but each collapse keeps the edge's endpoint of lower
+    // cost at its position: every level is a subset of the input's vertices,
+    // as in a progressive mesh over one vertex buffer.
+    GarlandHeckbertEndpoint,
+    LindstromTurkEndpoint,
 };
 
 // How the input became a Surface_mesh.
