@@ -24,6 +24,20 @@
 // second meshoptimizer column uses target_error = 1e-2 (1% of the mesh
 // extent), a usual bound, to show where such a bound stops it first.
 //
+// CGAL, where the build found it (cgal_peer.cpp), is the second peer: its
+// edge_collapse on a Surface_mesh of the input's positions (it carries no
+// uv), with GarlandHeckbert_plane_policies (GH) and with its default
+// Lindstrom-Turk cost and placement (LT), each budget from the full mesh,
+// stopped once the face count is at most the budget; and both costs again
+// with endpoint placement (GH-e, LT-e): each collapse keeps the edge's
+// endpoint of lower cost where it is, so that, as in Brevane's and
+// meshoptimizer's levels, every vertex is an input vertex (the output counts
+// any position that no input vertex has). The input goes in as it
+// is where every triangle can be added, otherwise through CGAL's polygon-soup
+// repair and orientation; the output says which. The comparison with CGAL
+// has its own table and counts, and creation is set beside each peer's time
+// for the smallest budget.
+//
 // Distances are sampled in both directions (tools/surface_distance): points
 // on the level, each one's nearest distance to the full-detail triangles, and
 // points on full detail, each one's nearest distance to the level's
@@ -38,7 +52,9 @@
 // Creation: each mode's creation (cleanup and the whole collapse sequence, so
 // every level), the two run alternately --repeat times (default 5) and each
 // the fastest of its runs, since the machine may be shared and noisy; each
-// meshopt_simplify call the median of --repeat runs; one thread.
+// meshopt_simplify call, and each CGAL simplification (the policy's setup and
+// edge_collapse, not the copy of its input), the median of --repeat runs; one
+// thread.
 //
 // Usage: bench_quality_comparison [--mesh NAME[,NAME...]] [--ratios r,r,...] [--repeat N]
 //                                 [--samples N] [--tsv FILE] [--mesh-dir DIR]
@@ -49,6 +65,7 @@
 #include <meshoptimizer.h>
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <chrono>
 #include <cmath>
@@ -58,16 +75,32 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "brevane.h"
+#include "cgal_peer.h"
 #include "support/meshes.h"
 #include "support/working_copies.h"
 #include "surface_distance.h"
 
+#ifndef BREVANE_BENCH_CGAL
+#define BREVANE_BENCH_CGAL 0
+#endif
+
 namespace {
+
+constexpr bool kHaveCgal = BREVANE_BENCH_CGAL;
+// Two pairs: the policies' own placements, which move the kept vertex, and
+// endpoint placement, which keeps it at one of its edge's endpoints.
+constexpr int kCgalPolicyCount = 4, kCgalEndpoint = 2; // the endpoint pair's first
+constexpr CgalPolicy kCgalPolicies[kCgalPolicyCount] = {CgalPolicy::GarlandHeckbert, CgalPolicy::LindstromTurk,
+                                                        CgalPolicy::GarlandHeckbertEndpoint,
+                                                        CgalPolicy::LindstromTurkEndpoint};
+const char* const kCgalPolicyNames[kCgalPolicyCount] = {"GH", "LT", "GH-e", "LT-e"};
+const char* const kCgalTsvNames[kCgalPolicyCount] = {"gh", "lt", "gh_endpoint", "lt_endpoint"};
 
 constexpr float kPeerTargetError = FLT_MAX;
 constexpr float kPeerBoundedError = 1e-2f;
@@ -238,11 +271,20 @@ struct BrevaneRun {
     std::vector<Distances> distances;
 };
 
+// One CGAL policy's level for one budget.
+struct CgalRun {
+    uint32_t reached = 0, vertices = 0;
+    uint32_t newPositions = 0; // the level's vertices whose position no input vertex has
+    Distances distances;
+    double ms = 0; // the median of --repeat runs
+};
+
 struct Budget {
     uint32_t asked = 0;
     uint32_t peerReached = 0, boundedReached = 0;
     Distances peer, bounded;
     double peerMs = 0;
+    CgalRun cgal[kCgalPolicyCount]; // per kCgalPolicies
 };
 
 struct MeshFigures {
@@ -250,6 +292,7 @@ struct MeshFigures {
     BrevaneRun faithful, quality;
     std::vector<double> ratios;
     std::vector<Budget> budgets; // one per ratio
+    CgalPreparation cgalPreparation;
 };
 
 ProgressiveMesh* CreateMode(const MeshDesc& desc, const BrevaneOptions* options) {
@@ -328,6 +371,53 @@ void MeasurePeer(BenchMesh& bench, const SurfaceTree& full, const std::vector<Su
     }
 }
 
+// A position's three floats, bit for bit.
+using PositionBits = std::array<uint32_t, 3>;
+
+PositionBits BitsOf(const float* p) {
+    PositionBits bits;
+    std::memcpy(bits.data(), p, sizeof bits);
+    return bits;
+}
+
+// The level's vertices whose position is not, bit for bit, an input vertex's.
+uint32_t NewPositions(const std::set<PositionBits>& input, const std::vector<float>& positions) {
+    uint32_t count = 0;
+    for (size_t v = 0; v < positions.size() / 3; ++v) count += !input.count(BitsOf(&positions[3 * v]));
+    return count;
+}
+
+// Each CGAL policy at each budget, from the prepared full mesh; timed
+// --repeat times (the simplification only, each the median).
+void MeasureCgal(BenchMesh& bench, const SurfaceTree& full, const std::vector<SurfaceSample>& fullSamples,
+                 int repeat, uint32_t spread, MeshFigures& f) {
+#if BREVANE_BENCH_CGAL
+    const MeshDesc d = bench.mesh.Desc();
+    CgalPeerMesh* mesh = CgalPrepare(d.positions, d.vertexCount, bench.mesh.indices.data(), d.triangleCount,
+                                     f.cgalPreparation);
+    std::set<PositionBits> input;
+    for (uint32_t v = 0; v < d.vertexCount; ++v) input.insert(BitsOf(d.positions + 3 * size_t(v)));
+    for (Budget& b : f.budgets)
+        for (int policy = 0; policy < kCgalPolicyCount; ++policy) {
+            std::vector<double> times;
+            CgalLevel level;
+            for (int r = 0; r < repeat; ++r) {
+                level = CgalSimplify(*mesh, kCgalPolicies[policy], b.asked);
+                times.push_back(level.ms);
+            }
+            CgalRun& run = b.cgal[policy];
+            run.ms = Median(times);
+            run.reached = uint32_t(level.indices.size() / 3);
+            run.vertices = uint32_t(level.positions.size() / 3);
+            run.newPositions = NewPositions(input, level.positions);
+            run.distances = Measure(full, fullSamples, level.positions.data(), level.indices, spread);
+        }
+    CgalDestroy(mesh);
+#else
+    (void)bench, (void)full, (void)fullSamples, (void)repeat, (void)spread, (void)f;
+#endif
+}
+
 double Ratio(double a, double b) { return b > 0 ? a / b : (a > 0 ? INFINITY : 1.0); }
 
 double Percent(double now, double before) { return before > 0 ? 100.0 * (now / before - 1.0) : 0.0; }
@@ -352,7 +442,9 @@ struct Tally {
 };
 
 struct Tallies {
-    Tally faithfulRms, faithfulHausdorff, qualityRms, qualityHausdorff;
+    Tally faithfulRms, faithfulHausdorff, qualityRms, qualityHausdorff; // against meshoptimizer
+    Tally cgalFaithfulRms[kCgalPolicyCount], cgalFaithfulHausdorff[kCgalPolicyCount]; // per policy
+    Tally cgalQualityRms[kCgalPolicyCount], cgalQualityHausdorff[kCgalPolicyCount];
 };
 
 // Below a mode's coarsest level it is compared at a different count: '*'.
@@ -376,18 +468,50 @@ void PrintBudgets(const std::string& name, const MeshFigures& f, Tallies& t) {
     }
 }
 
-void PrintBounded(const std::string& name, const MeshFigures& f) {
+// '+' marks a CGAL level above the budget: no edge could collapse any more.
+char Above(const CgalRun& run, uint32_t asked) { return run.reached > asked ? '+' : ' '; }
+
+// The quality mode beside one pair of CGAL policies (GH and LT, from
+// kCgalPolicies[first]); both modes' ratios go into the tallies.
+void PrintCgalBudgets(const std::string& name, const MeshFigures& f, int first, Tallies& t) {
     for (size_t b = 0; b < f.budgets.size(); ++b) {
         const Budget& g = f.budgets[b];
-        std::printf("%-12s %4g%% %6u %8.2f   %7u %8.4f %8.3f\n", name.c_str(), 100 * f.ratios[b], g.asked, g.peerMs,
-                    g.boundedReached, g.bounded.rms, g.bounded.hausdorff);
+        const Distances& d = f.faithful.distances[b];
+        const Distances& q = f.quality.distances[b];
+        const CgalRun& gh = g.cgal[first];
+        const CgalRun& lt = g.cgal[first + 1];
+        for (int policy = first; policy < first + 2; ++policy) {
+            const Distances& c = g.cgal[policy].distances;
+            t.cgalFaithfulRms[policy].Add(Ratio(d.rms, c.rms));
+            t.cgalFaithfulHausdorff[policy].Add(Ratio(d.hausdorff, c.hausdorff));
+            t.cgalQualityRms[policy].Add(Ratio(q.rms, c.rms));
+            t.cgalQualityHausdorff[policy].Add(Ratio(q.hausdorff, c.hausdorff));
+        }
+        std::printf("%-12s %4g%% %6u %6u%c %6u%c %6u%c  %8.4f %8.4f %8.4f %5.2f %5.2f  %7.3f %7.3f %7.3f %5.2f %5.2f\n",
+                    name.c_str(), 100 * f.ratios[b], g.asked, f.quality.reached[b], Below(f.quality, g.asked),
+                    gh.reached, Above(gh, g.asked), lt.reached, Above(lt, g.asked), q.rms, gh.distances.rms,
+                    lt.distances.rms, Ratio(q.rms, gh.distances.rms), Ratio(q.rms, lt.distances.rms), q.hausdorff,
+                    gh.distances.hausdorff, lt.distances.hausdorff, Ratio(q.hausdorff, gh.distances.hausdorff),
+                    Ratio(q.hausdorff, lt.distances.hausdorff));
     }
 }
 
+void PrintBounded(const std::string& name, const MeshFigures& f) {
+    for (size_t b = 0; b < f.budgets.size(); ++b) {
+        const Budget& g = f.budgets[b];
+        std::printf("%-12s %4g%% %6u %8.2f   %7u %8.4f %8.3f", name.c_str(), 100 * f.ratios[b], g.asked, g.peerMs,
+                    g.boundedReached, g.bounded.rms, g.bounded.hausdorff);
+        if (kHaveCgal)
+            for (const CgalRun& c : g.cgal) std::printf(" %7.1f", c.ms);
+        std::printf("\n");
+    }
+}
+
+double GeometricMean(const Tally& t) { return t.rows ? std::exp(t.logSum / t.rows) : 0; }
+
 void PrintTally(const char* mode, const Tally& rms, const Tally& hausdorff) {
-    std::printf("  %-9s RMS %2d of %d, Hausdorff %2d of %d; geometric mean of the ratios: RMS %.3f, Hausdorff %.3f\n",
-                mode, rms.wins, rms.rows, hausdorff.wins, hausdorff.rows, rms.rows ? std::exp(rms.logSum / rms.rows) : 0,
-                hausdorff.rows ? std::exp(hausdorff.logSum / hausdorff.rows) : 0);
+    std::printf("  %-13s RMS %2d of %d, Hausdorff %2d of %d; geometric mean of the ratios: RMS %.3f, Hausdorff %.3f\n",
+                mode, rms.wins, rms.rows, hausdorff.wins, hausdorff.rows, GeometricMean(rms), GeometricMean(hausdorff));
 }
 
 void WriteTsv(FILE* tsv, const std::string& name, const MeshFigures& f) {
@@ -397,12 +521,53 @@ void WriteTsv(FILE* tsv, const std::string& name, const MeshFigures& f) {
         const Distances& q = f.quality.distances[b];
         std::fprintf(tsv,
                      "%s\t%g\t%u\t%u\t%u\t%u\t%.6f\t%.6f\t%.6f\t%.6f\t%.6f\t%.6f\t%.3f\t%.3f\t%.3f\t%u\t%u\t%u\t"
-                     "%.6f\t%.6f\t%.6f\n",
+                     "%.6f\t%.6f\t%.6f",
                      name.c_str(), f.ratios[b], g.asked, f.faithful.reached[b], f.quality.reached[b], g.peerReached,
                      d.rms, q.rms, g.peer.rms, d.hausdorff, q.hausdorff, g.peer.hausdorff, f.faithful.createMs,
                      f.quality.createMs, g.peerMs, f.boundaryIn, f.faithful.boundaryCleaned, f.quality.boundaryCleaned,
                      d.uvRms, q.uvRms, g.peer.uvRms);
+        if (kHaveCgal)
+            for (const CgalRun& c : g.cgal)
+                std::fprintf(tsv, "\t%u\t%.6f\t%.6f\t%.3f", c.reached, c.distances.rms, c.distances.hausdorff, c.ms);
+        std::fprintf(tsv, "\n");
     }
+}
+
+// Creation beside the peers' time to the smallest budget (each peer makes one
+// level per call; Brevane's creation makes every level at once).
+void PrintTimes(const std::string& name, const MeshFigures& f, Tally& qualityToGh, Tally& qualityToGhEndpoint) {
+    size_t smallest = 0;
+    for (size_t b = 1; b < f.budgets.size(); ++b)
+        if (f.budgets[b].asked < f.budgets[smallest].asked) smallest = b;
+    const Budget& g = f.budgets[smallest];
+    const double ratio = Ratio(f.quality.createMs, g.cgal[0].ms);
+    const double ratioEndpoint = Ratio(f.quality.createMs, g.cgal[kCgalEndpoint].ms);
+    qualityToGh.Add(ratio);
+    qualityToGhEndpoint.Add(ratioEndpoint);
+    std::printf("%-12s %4g%% %8.1f %8.1f %8.2f", name.c_str(), 100 * f.ratios[smallest], f.faithful.createMs,
+                f.quality.createMs, g.peerMs);
+    for (const CgalRun& c : g.cgal) std::printf(" %7.1f", c.ms);
+    std::printf(" %7.3f %7.3f\n", ratio, ratioEndpoint);
+}
+
+// The endpoint levels' vertices whose position is not an input position:
+// the total, and each level that has any.
+void PrintNewPositions(const std::vector<BenchMesh>& meshes, const std::vector<MeshFigures>& figures) {
+    uint32_t total[kCgalPolicyCount] = {}, vertices[kCgalPolicyCount] = {};
+    for (size_t i = 0; i < meshes.size(); ++i)
+        for (size_t b = 0; b < figures[i].budgets.size(); ++b)
+            for (int policy = kCgalEndpoint; policy < kCgalPolicyCount; ++policy) {
+                const CgalRun& c = figures[i].budgets[b].cgal[policy];
+                total[policy] += c.newPositions;
+                vertices[policy] += c.vertices;
+                if (c.newPositions)
+                    std::printf("  %s %g%% %s: %u of %u positions are not input positions\n", meshes[i].name.c_str(),
+                                100 * figures[i].ratios[b], kCgalPolicyNames[policy], c.newPositions, c.vertices);
+            }
+    std::printf("Endpoint levels' positions that no input vertex has:");
+    for (int policy = kCgalEndpoint; policy < kCgalPolicyCount; ++policy)
+        std::printf(" %s %u of %u;", kCgalPolicyNames[policy], total[policy], vertices[policy]);
+    std::printf(" (0 = every level a subset of the input's vertices)\n");
 }
 
 } // namespace
@@ -475,7 +640,12 @@ int main(int argc, char** argv) {
         std::fprintf(tsv, "mesh\tratio\tasked\tfaithful_tris\tquality_tris\tpeer_tris\tfaithful_rms\tquality_rms\t"
                           "peer_rms\tfaithful_hausdorff\tquality_hausdorff\tpeer_hausdorff\tfaithful_create_ms\t"
                           "quality_create_ms\tpeer_ms\tboundary_in\tfaithful_boundary_cleaned\t"
-                          "quality_boundary_cleaned\tfaithful_uv_rms\tquality_uv_rms\tpeer_uv_rms\n");
+                          "quality_boundary_cleaned\tfaithful_uv_rms\tquality_uv_rms\tpeer_uv_rms");
+    if (tsv && kHaveCgal)
+        for (const char* policy : kCgalTsvNames)
+            std::fprintf(tsv, "\tcgal_%s_tris\tcgal_%s_rms\tcgal_%s_hausdorff\tcgal_%s_ms", policy, policy, policy,
+                         policy);
+    if (tsv) std::fprintf(tsv, "\n");
 
     std::printf("Brevane's levels, faithful and in the quality mode (flags 0x%x, memory weight %g), beside\n"
                 "meshoptimizer %d.%d's meshopt_simplify (target_error = FLT_MAX, options = 0; each budget from the\n"
@@ -510,6 +680,7 @@ int main(int argc, char** argv) {
         MeasureBrevane(meshes[i], full, fullSamples, spread, nullptr, f, f.faithful);
         MeasureBrevane(meshes[i], full, fullSamples, spread, &options, f, f.quality);
         MeasurePeer(meshes[i], full, fullSamples, repeat, spread, f);
+        MeasureCgal(meshes[i], full, fullSamples, repeat, spread, f);
         if (tsv) WriteTsv(tsv, meshes[i].name, f);
         std::fprintf(stderr, "measured %s\n", meshes[i].name.c_str());
     }
@@ -532,9 +703,58 @@ int main(int argc, char** argv) {
     PrintTally("faithful", tallies.faithfulRms, tallies.faithfulHausdorff);
     PrintTally("quality", tallies.qualityRms, tallies.qualityHausdorff);
 
-    std::printf("\nThe peer's time per call, and the peer with target_error 1e-2 (1%% of the mesh extent), a usual\n"
-                "bound, which stops it first where the error would pass it:\n%-12s %5s %6s %8s   %7s %8s %8s\n",
-                "mesh", "level", "asked", "peer ms", "tris", "RMS %", "Haus %");
+    if (kHaveCgal) {
+        std::printf("\nCGAL %s's edge_collapse on a Surface_mesh<Simple_cartesian<double>::Point_3>, each budget from\n"
+                    "the full mesh, stopped at the face count; GH: GarlandHeckbert_plane_policies, LT: the default\n"
+                    "Lindstrom-Turk cost and placement. CGAL's input:\n%-12s %8s %9s %8s %9s  %s\n",
+                    CgalVersion(), "mesh", "vertices", "triangles", "boundary", "prepare ms", "prepared");
+        for (size_t i = 0; i < meshes.size(); ++i) {
+            const CgalPreparation& p = figures[i].cgalPreparation;
+            std::printf("%-12s %8u %9u %8u %9.1f   %s\n", meshes[i].name.c_str(), p.vertices, p.faces,
+                        p.boundaryEdges, p.ms, p.how.c_str());
+        }
+        for (int first = 0; first < kCgalPolicyCount; first += 2) {
+            const std::string gh = kCgalPolicyNames[first], lt = kCgalPolicyNames[first + 1];
+            auto ratioLabel = [](std::string name) { // "q/GHe" for GH-e: five columns wide
+                name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                return "q/" + name;
+            };
+            const std::string qgh = ratioLabel(gh), qlt = ratioLabel(lt);
+            if (first == kCgalEndpoint)
+                std::printf("\nEndpoint placement (GH-e, LT-e): the same costs, but each collapse keeps the edge's\n"
+                            "endpoint of lower cost where it is, so every level uses input vertices only, as\n"
+                            "Brevane's and meshoptimizer's do.\n");
+            std::printf("\n%-12s %5s %6s %21s  %-38s  %-37s\n", "", "", "", "triangles", "RMS % (ratio to CGAL)",
+                        "Hausdorff % (ratio to CGAL)");
+            std::printf("%-12s %5s %6s %7s %7s %7s  %8s %8s %8s %5s %5s  %7s %7s %7s %5s %5s\n", "mesh", "level",
+                        "asked", "qual", gh.c_str(), lt.c_str(), "qual", gh.c_str(), lt.c_str(), qgh.c_str(),
+                        qlt.c_str(), "qual", gh.c_str(), lt.c_str(), qgh.c_str(), qlt.c_str());
+            for (size_t i = 0; i < meshes.size(); ++i) PrintCgalBudgets(meshes[i].name, figures[i], first, tallies);
+        }
+        PrintNewPositions(meshes, figures);
+        std::printf("\nAt or below CGAL (+ = CGAL stopped above the budget, no edge could collapse any more):\n");
+        for (int policy = 0; policy < kCgalPolicyCount; ++policy) {
+            const std::string faithful = std::string("faithful/") + kCgalPolicyNames[policy];
+            const std::string quality = std::string("quality/") + kCgalPolicyNames[policy];
+            PrintTally(faithful.c_str(), tallies.cgalFaithfulRms[policy], tallies.cgalFaithfulHausdorff[policy]);
+            PrintTally(quality.c_str(), tallies.cgalQualityRms[policy], tallies.cgalQualityHausdorff[policy]);
+        }
+        std::printf("\nCreation (every level at once) beside each peer's time for the smallest budget alone (ms):\n"
+                    "%-12s %5s %8s %8s %8s %7s %7s %7s %7s %7s %7s\n",
+                    "mesh", "level", "faithful", "quality", "meshopt", "GH", "LT", "GH-e", "LT-e", "q/GH", "q/GH-e");
+        Tally qualityToGh, qualityToGhEndpoint;
+        for (size_t i = 0; i < meshes.size(); ++i)
+            PrintTimes(meshes[i].name, figures[i], qualityToGh, qualityToGhEndpoint);
+        std::printf("  geometric mean of quality creation / CGAL GH: %.3f, / CGAL GH-e: %.3f\n",
+                    GeometricMean(qualityToGh), GeometricMean(qualityToGhEndpoint));
+    }
+
+    std::printf("\nThe peer's time per call%s, and the peer with target_error 1e-2 (1%% of the mesh extent), a usual\n"
+                "bound, which stops it first where the error would pass it:\n%-12s %5s %6s %8s   %7s %8s %8s",
+                kHaveCgal ? " (and CGAL's)" : "", "mesh", "level", "asked", "peer ms", "tris", "RMS %", "Haus %");
+    if (kHaveCgal)
+        for (const char* policy : kCgalPolicyNames) std::printf(" %7s", policy);
+    std::printf("\n");
     for (size_t i = 0; i < meshes.size(); ++i) PrintBounded(meshes[i].name, figures[i]);
 
     bool uvHeader = false;
