@@ -245,7 +245,9 @@ BREVANE_API ProgressiveMesh* BREVANE_CALL Brevane_CreateProgressiveMesh(const Me
 **       that collapses into it removed: each collapse of U into V adds to V's
 **       memory U's memory and the planes of the two removed faces, each
 **       weighted by its area, and the cost of a collapse adds memoryWeight
-**       times the memory's squared distance at the new position. Without it
+**       times U's memory's squared distance at the new position, less half
+**       of its squared distance at U's own position (the error U already
+**       holds, which the collapse hands on rather than adds). Without it
 **       the cost sees only the faces as they are now, and error builds up
 **       uncharged, above all at low triangle counts.
 **   BREVANE_EXACT_ATTRIBUTES  The attribute terms (uv, uv2, normals,
@@ -254,10 +256,11 @@ BREVANE_API ProgressiveMesh* BREVANE_CALL Brevane_CreateProgressiveMesh(const Me
 **       over a face costs nothing on any triangle size, and seam planes carry
 **       no attribute terms (without it they pay the squared attribute values
 **       themselves, which makes meshes with uv far coarser than they need).
-**   BREVANE_SOFT_SEAMS  Seams (boundaries, uv and tag borders) hold by planes
-**       of 10 per squared unit of edge length instead of 10000, and the face
-**       beside a seam edge counts its own plane as well (without it, a face
-**       whose edge at the vertex is a seam is left out of the cost).
+**   BREVANE_SOFT_SEAMS  Seams hold by planes of 10 (uv and tag borders) or 1
+**       (boundaries) per squared unit of edge length instead of 10000, and
+**       the face beside a seam edge counts its own plane as well (without
+**       it, a face whose edge at the vertex is a seam is left out of the
+**       cost).
 **   BREVANE_QUALITY  All four: the combination that measured best (RMS and
 **       Hausdorff distance to full detail, bench/quality_comparison.cpp)
 **       on the shared and generated meshes; creation takes no longer than

@@ -232,6 +232,13 @@ double ChannelCost(const SimplifyState& state, const double* records, const doub
     return cost;
 }
 
+// The weight per squared unit of length of the seam record of s, a seam
+// half-edge ending at U whose face is f (-1 when it has none).
+double SeamWeightOf(const TriMap& m, int32_t s, int32_t f, const SimplifyOptions& options) {
+    if (!options.softSeams) return kSeamWeight;
+    return f < 0 || !HasFace(m, Twin(m, s)) ? kSoftBoundaryWeight : kSoftSeamWeight;
+}
+
 // A record of ten terms and its weight in PlaneCostPair's layout.
 void WritePair(double* pair, const double* record, double weight) {
     for (int k = 0; k < 10; ++k) pair[2 * k] = pair[2 * k + 1] = record[k];
@@ -255,7 +262,6 @@ double VertexCost(SimplifyState& state, int32_t u) {
     const uint32_t n = state.valences.storage[u];
     const double* memory = state.memory != nullptr && MemoryOf(state, u)[10] > 0 ? MemoryOf(state, u) : nullptr;
     const uint32_t slots = (options.softSeams ? 2 * n : n) + (memory != nullptr ? 1 : 0);
-    const double seamWeight = options.softSeams ? kSoftSeamWeight : kSeamWeight;
     const int32_t channelCount = state.channels.channelCount;
     const uint32_t r = 10 + 4 * static_cast<uint32_t>(channelCount);
     const size_t gathered = channelCount > 0 ? static_cast<size_t>(r + 1) * slots : 22 * static_cast<size_t>(slots);
@@ -292,7 +298,7 @@ double VertexCost(SimplifyState& state, int32_t u) {
             if (seam) {
                 const uint32_t at = options.exactAttributes ? --back : front++;
                 double* record = records + static_cast<size_t>(r) * at;
-                SeamQuadric(m, s, record, &weights[at], seamWeight);
+                SeamQuadric(m, s, record, &weights[at], SeamWeightOf(m, s, f, options));
                 std::memset(record + 10, 0, sizeof(double) * (r - 10));
                 DoubleCrossTerms(record);
                 if (!options.softSeams || f < 0) continue;
@@ -305,7 +311,7 @@ double VertexCost(SimplifyState& state, int32_t u) {
         }
         if (seam) {
             double record[10], weight;
-            SeamQuadric(m, s, record, &weight, seamWeight);
+            SeamQuadric(m, s, record, &weight, SeamWeightOf(m, s, f, options));
             DoubleCrossTerms(record);
             WritePair(records + 22 * static_cast<size_t>(front++), record, weight);
             if (!options.softSeams || f < 0) continue;
@@ -324,8 +330,14 @@ double VertexCost(SimplifyState& state, int32_t u) {
         FacePlanePair(m, waitingFace, waitingFace, record, record);
     }
     if (memory != nullptr) {
+        // U already pays its memory's error at its own position, and the
+        // collapse hands the memory on to V: charging all of it again at V
+        // makes a vertex that holds much memory ever dearer to move, while
+        // charging only the increase (kMemoryHeldShare 1) lets it move too
+        // easily; half of it measured best.
         double record[10];
         std::memcpy(record, memory, sizeof record);
+        record[9] = record[9] - kMemoryHeldShare * PlaneError(memory, m.positions[u]);
         DoubleCrossTerms(record);
         if (channelCount > 0) {
             --back;

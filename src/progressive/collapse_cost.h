@@ -9,9 +9,14 @@
 // The cost that marks a vertex without an admissible collapse.
 constexpr double kNoCollapseCost = 1e32;
 // Seam records weigh this much per squared unit of edge length; with the
-// quality mode's soft seams, kSoftSeamWeight.
+// quality mode's soft seams, kSoftSeamWeight, and kSoftBoundaryWeight on a
+// boundary edge (uv and tag borders keep kSoftSeamWeight).
 constexpr double kSeamWeight = 10000.0;
 constexpr double kSoftSeamWeight = 10.0;
+constexpr double kSoftBoundaryWeight = 1.0;
+// With a quadric memory, the share of U's memory error at U's own position
+// that a collapse of U is not charged again (VertexCost).
+constexpr double kMemoryHeldShare = 0.5;
 
 // The plane part of face f's record from its corners in slot order; returns
 // the face's area. Nothing moves a vertex and a face changes corners only in
@@ -42,6 +47,8 @@ double QuadricError(const double* record, Vec3 p, int32_t channelsUsed, const At
 // cost; kNoCollapseCost and -1 when there is none, and also, with
 // state.outOfMemory set, when its working memory cannot grow. The quality
 // mode's terms (state.options) add records: with soft seams the face of each
-// seam half-edge, with a memory U's memory weighted by memoryWeight; U's
-// memory and, with exact attributes, the seam records add no attribute terms.
+// seam half-edge, with a memory U's memory weighted by memoryWeight, less
+// kMemoryHeldShare of its error at U itself (so such a cost may be below 0);
+// U's memory and, with exact attributes, the seam records add no attribute
+// terms.
 double VertexCost(SimplifyState& state, int32_t u);

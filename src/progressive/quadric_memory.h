@@ -4,7 +4,8 @@
 // memory, each collapse of U into V adds to V's memory U's own memory and the
 // planes of the two faces it removes, each weighted by its area, and the cost
 // of collapsing a vertex adds memoryWeight times its memory's error at the
-// candidate position (VertexCost).
+// candidate position, less kMemoryHeldShare of its error at the vertex
+// itself (VertexCost).
 #pragma once
 
 #include <cstddef>

@@ -9,11 +9,13 @@ struct SimplifyOptions {
     // themselves (divided by the doubled area), so an exactly linear
     // attribute costs nothing; seam records carry no attribute terms.
     bool exactAttributes;
-    // Seam records weigh kSoftSeamWeight per squared unit of length, and the
-    // face beside a seam half-edge counts its plane as well.
+    // Seam records weigh kSoftSeamWeight (kSoftBoundaryWeight on a boundary)
+    // per squared unit of length, and the face beside a seam half-edge counts
+    // its plane as well.
     bool softSeams;
     // Above 0: every vertex keeps a quadric memory (quadric_memory.h), and the
-    // cost adds this times its error. 0: no memory.
+    // cost adds this times its error (less the share U already holds,
+    // kMemoryHeldShare). 0: no memory.
     double memoryWeight;
 };
 

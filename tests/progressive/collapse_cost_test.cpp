@@ -71,7 +71,8 @@ TEST(FaceQuadric, PlainMeshesKeepNoFaceData) {
 TEST(SeamQuadric, PlaneThroughEdgeAcrossFaceWeightedByLength) {
     // Seam along the x axis beside a face in z = 0: the plane y = 0. Both the
     // boundary half-edge (no face) and the interior one ending at U give it.
-    // The soft seams of the quality mode weigh 10 per squared unit of length.
+    // The soft seams of the quality mode weigh 10 per squared unit of length
+    // (the weight VertexCost passes for a uv or tag border).
     struct Case {
         double scale;
         int32_t from, to; // s runs from -> to, ending at U = to
@@ -309,6 +310,37 @@ TEST(VertexCost, SoftSeamsCountTheFaceBesideASeam) {
     EXPECT_EQ(soft.state.bestCollapse.storage[u], soft.Edge(u, east));
 }
 
+TEST(VertexCost, SoftSeamsHoldBoundariesLooserThanUvSeams) {
+    // A seam line on a flat 4 x 4 grid with its middle vertex U pulled half a
+    // unit off the line. Sliding U along the line into either neighbour is
+    // the only admissible kind of collapse, and costs the plane of its other
+    // seam edge: squared distance 0.8 times squared length 1.25, times the
+    // weight. On the lower border that is a boundary; on the slit, a uv seam.
+    const uint32_t n = 4;
+    struct Case {
+        const char* what;
+        bool boundary;
+        double faithful, soft;
+    } cases[] = {{"boundary", true, kSeamWeight, kSoftBoundaryWeight}, {"uv seam", false, kSeamWeight, kSoftSeamWeight}};
+    for (const Case& c : cases) {
+        TestMesh mesh = GridMesh(n);
+        if (!c.boundary) AddSlitUv(mesh, 0.25, 2, 2);
+        const uint32_t row = c.boundary ? 0 : 2;
+        const int32_t u = static_cast<int32_t>(GridVertex(n, 3, row));
+        mesh.positions[u].y = row - 0.5;
+        const int32_t west = static_cast<int32_t>(GridVertex(n, 2, row));
+        const int32_t east = static_cast<int32_t>(GridVertex(n, 4, row));
+        for (bool soft : {false, true}) {
+            PmFixture f(mesh, SimplifyOptions{false, soft, 0.0});
+            PrepareCosts(f.state);
+            const double weight = soft ? c.soft : c.faithful;
+            EXPECT_NEAR(VertexCost(f.state, u), weight, 1e-12 * weight) << c.what << (soft ? ", soft" : "");
+            const int32_t best = f.state.bestCollapse.storage[u];
+            EXPECT_TRUE(best == f.Edge(u, west) || best == f.Edge(u, east)) << c.what;
+        }
+    }
+}
+
 TEST(VertexCost, QuadricMemoryAddsItsWeightedError) {
     // Around the flat hexagon's centre every collapse is free; a memory of
     // the plane x = 0 (area 1) weighted 2 charges 2 x^2 at each candidate,
@@ -321,6 +353,19 @@ TEST(VertexCost, QuadricMemoryAddsItsWeightedError) {
     const double plane[11] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
     std::copy(plane, plane + 11, memory);
     EXPECT_DOUBLE_EQ(VertexCost(f.state, 0), 0.5);
+    EXPECT_EQ(f.state.bestCollapse.storage[0], f.Edge(0, 2));
+}
+
+TEST(VertexCost, QuadricMemoryChargesHalfLessOfWhatUAlreadyHolds) {
+    // U, at the hexagon's centre, remembers the plane x = 0.5 (area 1),
+    // whose error at U itself is 0.25. Moving onto that plane (ring vertex
+    // 2 at x = 0.5) removes the error instead of adding to it: the cost is
+    // the weight 2 times 0 less half of 0.25, below zero.
+    PmFixture f(FanMesh(HexagonRing()), SimplifyOptions{false, false, 2.0});
+    PrepareCosts(f.state);
+    const double plane[11] = {1, 0, 0, 0, 0, 0, -0.5, 0, 0, 0.25, 1};
+    std::copy(plane, plane + 11, f.state.memory);
+    EXPECT_DOUBLE_EQ(VertexCost(f.state, 0), -0.25);
     EXPECT_EQ(f.state.bestCollapse.storage[0], f.Edge(0, 2));
 }
 

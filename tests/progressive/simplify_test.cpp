@@ -219,7 +219,10 @@ struct LiteralLoop {
         do {
             if (IsSeamEdge(*f.wedges, s)) {
                 Gathered seam = {std::vector<double>(r, 0.0), 0.0, channels && !options.exactAttributes};
-                SeamQuadric(m, s, seam.record.data(), &seam.weight, options.softSeams ? kSoftSeamWeight : kSeamWeight);
+                const bool boundary = !HasFace(m, s) || !HasFace(m, Twin(m, s));
+                const double perSquaredLength =
+                    !options.softSeams ? kSeamWeight : boundary ? kSoftBoundaryWeight : kSoftSeamWeight;
+                SeamQuadric(m, s, seam.record.data(), &seam.weight, perSquaredLength);
                 gathered.push_back(seam);
                 if (options.softSeams && HasFace(m, s)) addFace(FaceOf(m, s));
             } else {
@@ -231,6 +234,9 @@ struct LiteralLoop {
         if (options.memoryWeight > 0 && held[10] > 0) {
             Gathered remembered = {std::vector<double>(r, 0.0), options.memoryWeight, false};
             std::copy(held, held + 10, remembered.record.begin());
+            // Its error at V less the share of its error at U already held:
+            // the constant goes into the record's last term.
+            remembered.record[9] = held[9] - kMemoryHeldShare * PlaneError(held, m.positions[u]);
             gathered.push_back(remembered);
         }
         std::stable_partition(gathered.begin(), gathered.end(), [](const Gathered& g) { return g.channels; });
