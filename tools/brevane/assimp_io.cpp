@@ -87,7 +87,11 @@ Mesh ReadWithAssimp(const std::string& path, MeshFormat format) {
     const bool gltf = format == MeshFormat::Gltf || format == MeshFormat::Glb;
     GltfDocument doc;
     if (gltf) {
-        doc = LoadGltfDocument(path);
+        try {
+            doc = LoadGltfDocument(path);
+        } catch (const ToolError& e) {
+            throw ToolError(std::string("cannot read ") + e.what());
+        }
         if (IsGltf2(doc) && NeedsPlainCopy(doc))
             importer.SetIOHandler(new OneFileReplaced(path, PlainGltfCopy(doc, format == MeshFormat::Glb)));
     }
