@@ -104,33 +104,33 @@ std::string PlainGltfCopy(const GltfDocument& doc, bool binary) {
         const size_t size = ComponentSize(type);
         if (size == 0 || width == 0) GltfError(doc, where + "not a vertex attribute type");
         if (accessor.Has("sparse")) GltfError(doc, where + "sparse quantised data is not read");
+        // Without a view the values would all be zero, which only sparse
+        // data makes useful.
+        if (!accessor.Has("bufferView")) GltfError(doc, where + "quantised data without a buffer view");
         const bool normalized = accessor["normalized"].boolean;
+        const JsonValue& view = json["bufferViews"][GltfCount(accessor["bufferView"])];
+        const size_t stride = view.Has("byteStride") ? GltfCount(view["byteStride"]) : size * width;
+        const size_t start = GltfCount(view["byteOffset"]) + GltfCount(accessor["byteOffset"]);
+        const size_t end = GltfCount(view["byteOffset"]) + GltfCount(view["byteLength"]);
+        if (!view.Is(JsonValue::Type::Object) || stride < size * width || end > bin.size() ||
+            (count > 0 && (start > end || (count - 1) > (end - start) / stride ||
+                           start + (count - 1) * stride + size * width > end)))
+            GltfError(doc, where + "reaches past its buffer view");
         std::vector<float> values(count * width, 0.0f);
-        if (accessor.Has("bufferView")) {
-            const JsonValue& view = json["bufferViews"][GltfCount(accessor["bufferView"])];
-            const size_t stride = view.Has("byteStride") ? GltfCount(view["byteStride"]) : size * width;
-            const size_t start = GltfCount(view["byteOffset"]) + GltfCount(accessor["byteOffset"]);
-            const size_t end = GltfCount(view["byteOffset"]) + GltfCount(view["byteLength"]);
-            if (!view.Is(JsonValue::Type::Object) || stride < size * width || end > bin.size() ||
-                (count > 0 && (start > end || (count - 1) > (end - start) / stride ||
-                               start + (count - 1) * stride + size * width > end)))
-                GltfError(doc, where + "reaches past its buffer view");
-            for (size_t i = 0; i < count; ++i)
-                for (size_t k = 0; k < width; ++k)
-                    values[i * width + k] = Dequantised(
-                        reinterpret_cast<const unsigned char*>(bin.data() + start + i * stride + k * size), type,
-                        normalized);
-        }
+        for (size_t i = 0; i < count; ++i)
+            for (size_t k = 0; k < width; ++k)
+                values[i * width + k] = Dequantised(
+                    reinterpret_cast<const unsigned char*>(bin.data() + start + i * stride + k * size), type, normalized);
         align();
-        JsonValue view;
-        view.type = JsonValue::Type::Object;
-        view.object["buffer"] = Number(0);
-        view.object["byteOffset"] = Number(double(bin.size()));
-        view.object["byteLength"] = Number(double(values.size() * sizeof(float)));
+        JsonValue floats;
+        floats.type = JsonValue::Type::Object;
+        floats.object["buffer"] = Number(0);
+        floats.object["byteOffset"] = Number(double(bin.size()));
+        floats.object["byteLength"] = Number(double(values.size() * sizeof(float)));
         bin.append(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(float));
         accessor.object["bufferView"] = Number(double(json["bufferViews"].Size()));
         json.object["bufferViews"].type = JsonValue::Type::Array;
-        json.object["bufferViews"].array.push_back(view);
+        json.object["bufferViews"].array.push_back(floats);
         accessor.object["componentType"] = Number(kFloat);
         accessor.object["byteOffset"] = Number(0);
         accessor.object.erase("normalized");
