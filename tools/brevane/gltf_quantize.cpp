@@ -16,13 +16,21 @@ void Put(std::string& bytes, T value) {
     bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-AttributeStream Floats(const std::string& name, const std::vector<float>& values, unsigned width, const char* type) {
+// A stream without its bytes yet.
+AttributeStream Stream(const std::string& name, unsigned stride, unsigned componentType, const char* type,
+                       bool normalized) {
     AttributeStream s;
     s.name = name;
-    s.bytes.assign(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(float));
-    s.stride = width * 4;
-    s.componentType = kFloat;
+    s.stride = stride;
+    s.componentType = componentType;
     s.type = type;
+    s.normalized = normalized;
+    return s;
+}
+
+AttributeStream Floats(const std::string& name, const std::vector<float>& values, unsigned width, const char* type) {
+    AttributeStream s = Stream(name, width * 4, kFloat, type, false);
+    s.bytes.assign(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(float));
     return s;
 }
 
@@ -40,12 +48,7 @@ const char* UvName(int set) { return set == 0 ? "TEXCOORD_0" : "TEXCOORD_1"; }
 AttributeStream QuantizedUv(const std::string& name, const std::vector<float>& flipped) {
     for (float x : flipped)
         if (!(x >= 0 && x <= 1)) return Floats(name, flipped, 2, "VEC2");
-    AttributeStream s;
-    s.name = name;
-    s.stride = 4;
-    s.componentType = kUnsignedShort;
-    s.type = "VEC2";
-    s.normalized = true;
+    AttributeStream s = Stream(name, 4, kUnsignedShort, "VEC2", true);
     const float steps = float((1 << kUvBits) - 1);
     for (float x : flipped) {
         float onGrid = std::nearbyint(x * steps) / steps;
@@ -87,11 +90,8 @@ std::vector<AttributeStream> QuantizedStreams(const Mesh& v, bool octahedral, Po
     const float steps = float((1 << kPositionBits) - 1);
     std::copy(lo, lo + 3, grid.translation);
     grid.scale = extent > 0 ? extent / steps : 1.0f;
-    AttributeStream position;
-    position.name = "POSITION";
-    position.stride = 8; // three shorts and a pad, for 4-byte alignment
-    position.componentType = kUnsignedShort;
-    position.type = "VEC3";
+    // Three shorts and a pad, for 4-byte alignment.
+    AttributeStream position = Stream("POSITION", 8, kUnsignedShort, "VEC3", false);
     for (size_t i = 0; i < count; ++i) {
         for (int k = 0; k < 3; ++k) {
             float q = std::nearbyint((v.positions[3 * i + k] - lo[k]) / grid.scale);
@@ -104,15 +104,11 @@ std::vector<AttributeStream> QuantizedStreams(const Mesh& v, bool octahedral, Po
     streams.push_back(std::move(position));
 
     if (!v.normals.empty()) {
-        AttributeStream normal;
-        normal.name = "NORMAL";
-        normal.stride = 4;
-        normal.componentType = kByte;
-        normal.type = "VEC3";
-        normal.normalized = true;
+        AttributeStream normal = Stream("NORMAL", 4, kByte, "VEC3", true);
         if (octahedral) {
             std::vector<float> padded;
-            for (size_t i = 0; i < count; ++i) padded.insert(padded.end(), {v.normals[3 * i], v.normals[3 * i + 1], v.normals[3 * i + 2], 0.0f});
+            for (size_t i = 0; i < count; ++i)
+                padded.insert(padded.end(), {v.normals[3 * i], v.normals[3 * i + 1], v.normals[3 * i + 2], 0.0f});
             normal.bytes.resize(count * 4);
             if (count) meshopt_encodeFilterOct(&normal.bytes[0], count, 4, 8, padded.data());
             normal.filter = "OCTAHEDRAL";
@@ -127,12 +123,7 @@ std::vector<AttributeStream> QuantizedStreams(const Mesh& v, bool octahedral, Po
     if (!v.uv.empty()) streams.push_back(QuantizedUv(UvName(0), FlippedV(v.uv)));
     if (!v.uv2.empty()) streams.push_back(QuantizedUv(UvName(1), FlippedV(v.uv2)));
     if (!v.colors.empty()) {
-        AttributeStream color;
-        color.name = "COLOR_0";
-        color.stride = 4;
-        color.componentType = kUnsignedByte;
-        color.type = "VEC4";
-        color.normalized = true;
+        AttributeStream color = Stream("COLOR_0", 4, kUnsignedByte, "VEC4", true);
         for (float c : v.colors) Put(color.bytes, uint8_t(meshopt_quantizeUnorm(std::min(std::max(c, 0.0f), 1.0f), 8)));
         streams.push_back(std::move(color));
     }
