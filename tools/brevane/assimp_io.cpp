@@ -10,6 +10,8 @@
 // the file has them, including coincident ones. PreTransformVertices is left
 // off too, since it regroups meshes by material and so reorders triangles;
 // node transforms are applied here, so instances of one mesh become copies.
+// A glTF with quantised or compressed vertex data is read from its plain
+// copy (gltf_file.h), served to assimp in place of the file.
 #include <assimp/DefaultIOSystem.h>
 #include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>
