@@ -42,13 +42,14 @@ uint32_t Word(const std::string& bytes, size_t at) {
     return x;
 }
 
-// Extensions a file may require that the tool reads: the two that change how
-// vertex data is stored, texture transforms (kept on the textures), the
-// level-of-detail nodes, and material extensions (kept as they are, or named
-// in a warning when they cannot be).
+// Extensions a file may require that the tool reads: the three that change
+// how vertex data is stored (Draco is decoded by assimp), texture transforms
+// (kept on the textures), the level-of-detail nodes, and material extensions
+// (kept as they are, or named in a warning when they cannot be).
 bool Honoured(const std::string& name) {
-    return name == "KHR_mesh_quantization" || name == "EXT_meshopt_compression" || name == "KHR_texture_transform" ||
-           name == "MSFT_lod" || name.compare(0, 14, "KHR_materials_") == 0;
+    return name == "KHR_mesh_quantization" || name == "EXT_meshopt_compression" ||
+           name == "KHR_draco_mesh_compression" || name == "KHR_texture_transform" || name == "MSFT_lod" ||
+           name.compare(0, 14, "KHR_materials_") == 0;
 }
 
 void RefuseUnknownRequired(const GltfDocument& doc) {

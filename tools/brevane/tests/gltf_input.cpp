@@ -80,7 +80,7 @@ TEST(GltfInput, QuantisedAttributesReadAsTheirValues) {
 
 TEST(GltfInput, RequiredExtensionsTheToolCannotHonourAreRefusedByName) {
     const std::string folder = MakeTempFolder();
-    for (const char* extension : {"KHR_draco_mesh_compression", "EXT_texture_webp"}) {
+    for (const char* extension : {"EXT_texture_webp", "KHR_technique_webgl"}) {
         SCOPED_TRACE(extension);
         const std::string path = folder + "/needs.gltf";
         WriteText(path, QuantisedSquare("\"KHR_mesh_quantization\",\"" + std::string(extension) + "\""));
