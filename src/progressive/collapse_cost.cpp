@@ -1,8 +1,6 @@
 // Face and seam records, their errors, and the cheapest collapse of a vertex.
 #include "progressive/collapse_cost.h"
 
-#include <emmintrin.h>
-
 #include <cstring>
 
 #include "foundation/allocation.h"
@@ -143,33 +141,24 @@ namespace {
 
 // Records in the layout of PlaneCostPair for faces fa and fb, computed one
 // per lane: each lane makes FacePlane's and DoubleCrossTerms' operations in
-// their order (a negation is a flip of the sign bit, as in the scalar code).
+// their order.
 void FacePlanePair(const TriMap& m, int32_t fa, int32_t fb, double* a, double* b) {
     const int32_t sa = FaceSlot(m, fa), sb = FaceSlot(m, fb);
     const Vec3Pair p0 = PairOf(HeadPosition(m, sa), HeadPosition(m, sb));
     const Vec3Pair p1 = PairOf(HeadPosition(m, Next(m, sa)), HeadPosition(m, Next(m, sb)));
     const Vec3Pair p2 = PairOf(HeadPosition(m, Prev(m, sa)), HeadPosition(m, Prev(m, sb)));
     const Vec3Pair normal = Cross(p1 - p0, p2 - p0);
-    const __m128d square = Dot(normal, normal);
-    const __m128d length = _mm_and_pd(_mm_sqrt_pd(square), _mm_cmpgt_pd(square, _mm_setzero_pd()));
-    const __m128d inverse = _mm_div_pd(_mm_set1_pd(1.0), length);
-    const Vec3Pair n = {_mm_mul_pd(normal.x, inverse), _mm_mul_pd(normal.y, inverse), _mm_mul_pd(normal.z, inverse)};
-    const __m128d d = _mm_xor_pd(Dot(n, p0), _mm_set1_pd(-0.0));
-    const __m128d two = _mm_set1_pd(2.0);
-    const __m128d terms[11] = {_mm_mul_pd(n.x, n.x),
-                               _mm_mul_pd(two, _mm_mul_pd(n.x, n.y)),
-                               _mm_mul_pd(two, _mm_mul_pd(n.x, n.z)),
-                               _mm_mul_pd(n.y, n.y),
-                               _mm_mul_pd(two, _mm_mul_pd(n.y, n.z)),
-                               _mm_mul_pd(n.z, n.z),
-                               _mm_mul_pd(two, _mm_mul_pd(n.x, d)),
-                               _mm_mul_pd(two, _mm_mul_pd(n.y, d)),
-                               _mm_mul_pd(two, _mm_mul_pd(n.z, d)),
-                               _mm_mul_pd(d, d),
-                               _mm_mul_pd(length, _mm_set1_pd(0.5))};
+    const DoublePair length = SqrtOrZero(Dot(normal, normal));
+    const DoublePair inverse = PairSplat(1.0) / length;
+    const Vec3Pair n = {normal.x * inverse, normal.y * inverse, normal.z * inverse};
+    const DoublePair d = -Dot(n, p0);
+    const DoublePair two = PairSplat(2.0);
+    const DoublePair terms[11] = {n.x * n.x,       two * (n.x * n.y), two * (n.x * n.z), n.y * n.y,
+                                  two * (n.y * n.z), n.z * n.z,       two * (n.x * d),   two * (n.y * d),
+                                  two * (n.z * d),   d * d,           length * PairSplat(0.5)};
     for (int k = 0; k < 11; ++k) {
-        _mm_storeu_pd(a + 2 * k, _mm_unpacklo_pd(terms[k], terms[k]));
-        _mm_storeu_pd(b + 2 * k, _mm_unpackhi_pd(terms[k], terms[k]));
+        a[2 * k] = a[2 * k + 1] = PairLow(terms[k]);
+        b[2 * k] = b[2 * k + 1] = PairHigh(terms[k]);
     }
 }
 
@@ -177,27 +166,27 @@ void FacePlanePair(const TriMap& m, int32_t fa, int32_t fb, double* a, double* b
 // writes each record's terms, and its weight last, twice over (lane by lane),
 // so that both lanes read them with one load. Each lane makes exactly the
 // operations of PlaneErrorOfDoubled and of the sum onto the cost, in the
-// same order; SSE2 rounds every one of them as the scalar code does.
+// same order (lanes.h), so each rounds as the scalar code does.
 void PlaneCostPair(const double* pairs, uint32_t n, const Vec3& a, const Vec3& b, double* costs) {
-    const __m128d x = _mm_set_pd(b.x, a.x), y = _mm_set_pd(b.y, a.y), z = _mm_set_pd(b.z, a.z);
-    const __m128d xx = _mm_mul_pd(x, x), yy = _mm_mul_pd(y, y), zz = _mm_mul_pd(z, z);
-    __m128d cost = _mm_setzero_pd();
+    const DoublePair x = PairOf(a.x, b.x), y = PairOf(a.y, b.y), z = PairOf(a.z, b.z);
+    const DoublePair xx = x * x, yy = y * y, zz = z * z;
+    DoublePair cost = PairSplat(0.0);
     for (uint32_t i = 0; i < n; ++i) {
         const double* c = pairs + 22 * static_cast<size_t>(i);
-        __m128d e = _mm_mul_pd(_mm_loadu_pd(c), xx);
-        e = _mm_add_pd(e, _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(c + 2), x), y));
-        e = _mm_add_pd(e, _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(c + 4), x), z));
-        e = _mm_add_pd(e, _mm_mul_pd(_mm_loadu_pd(c + 6), yy));
-        e = _mm_add_pd(e, _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(c + 8), y), z));
-        e = _mm_add_pd(e, _mm_mul_pd(_mm_loadu_pd(c + 10), zz));
-        e = _mm_add_pd(e, _mm_mul_pd(_mm_loadu_pd(c + 12), x));
-        e = _mm_add_pd(e, _mm_mul_pd(_mm_loadu_pd(c + 14), y));
-        e = _mm_add_pd(e, _mm_mul_pd(_mm_loadu_pd(c + 16), z));
-        e = _mm_add_pd(e, _mm_loadu_pd(c + 18));
-        cost = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(c + 20), e), cost);
+        DoublePair e = PairLoad(c) * xx;
+        e = e + PairLoad(c + 2) * x * y;
+        e = e + PairLoad(c + 4) * x * z;
+        e = e + PairLoad(c + 6) * yy;
+        e = e + PairLoad(c + 8) * y * z;
+        e = e + PairLoad(c + 10) * zz;
+        e = e + PairLoad(c + 12) * x;
+        e = e + PairLoad(c + 14) * y;
+        e = e + PairLoad(c + 16) * z;
+        e = e + PairLoad(c + 18);
+        cost = PairLoad(c + 20) * e + cost;
     }
-    _mm_storel_pd(costs, cost);
-    _mm_storeh_pd(costs + 1, cost);
+    costs[0] = PairLow(cost);
+    costs[1] = PairHigh(cost);
 }
 
 // One gathered record's error at p (QuadricError's terms over a record whose
@@ -293,7 +282,7 @@ double VertexCost(SimplifyState& state, int32_t u) {
         const bool seam = state.seamFlags.storage[s] == 1;
         const int32_t f = FaceOf(m, s);
         // The admissibility checks will walk from this neighbour's slot.
-        if (!seam) __builtin_prefetch(&m.vertexSlots[HeadOf(m, Prev(m, s))]);
+        if (!seam) BREVANE_PREFETCH(&m.vertexSlots[HeadOf(m, Prev(m, s))]);
         if (channelCount > 0) {
             if (seam) {
                 const uint32_t at = options.exactAttributes ? --back : front++;
