@@ -222,7 +222,8 @@ int RunBatch(const std::vector<std::string>& inputs, const ParsedArgs& parsed, L
 
 int RunLod(const Args& args) {
     ParsedArgs parsed = ParseArgs("lod", args, {"-o", "--triangles", "--ratios", "--levels", "--format", "-j"},
-                                  {"--json", "--ascii", "--binary", "--separate", kModeFlags[0], kModeFlags[1]});
+                                  {"--json", "--ascii", "--binary", "--separate", "--quantize", "--compress", kModeFlags[0],
+                                   kModeFlags[1]});
     parsed.Required("lod", "-o");
     LodJob job;
     job.budgets = BudgetsFromOptions(parsed);

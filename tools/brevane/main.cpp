@@ -38,7 +38,10 @@ const char* kModeOptions =
 
 const char* kWriteOptions =
     "  --ascii            PLY output in ASCII (--binary, the default, is little-endian)\n"
-    "  --separate         .gltf output with its buffer in OUT.bin and images beside it\n";
+    "  --separate         .gltf output with its buffer in OUT.bin and images beside it\n"
+    "  --quantize         glTF attributes quantised as KHR_mesh_quantization allows\n"
+    "                     (positions 14-bit, normals 8-bit, uv 12-bit, colours 8-bit)\n"
+    "  --compress         glTF quantised, then compressed with EXT_meshopt_compression\n";
 
 const Command kCommands[] = {
     {"lod", RunLod, "simplify into levels of detail",

@@ -341,6 +341,8 @@ TEST(Cli, ErrorsAreOneLineWithStatusTwoAndWriteNothing) {
         {"clean " + cow + " -o /proc/out.obj", "cannot write '/proc/out.obj'"},
         {"clean " + cow + " -o " + out + " --ascii", "--ascii"},
         {"clean " + cow + " -o " + folder + "/out.glb --separate", "--separate"},
+        {"clean " + cow + " -o " + out + " --compress", "--compress"},
+        {"lod -o " + folder + "/out.ply --quantize", "--quantize"},
         {"fit " + cow + " -o " + folder + "/out.ply --size 1 --ascii --binary", "--binary"},
         {"lod -o " + out + " --levels 0", "--levels"},
         {"lod -o " + out + " --levels 5 --ratios 0.5", "--levels"},

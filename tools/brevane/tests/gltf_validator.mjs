@@ -1,7 +1,9 @@
 // Runs the Khronos glTF validator (npm gltf-validator) on the tool's glTF
-// outputs: the built-in torus in every glTF form, a shared mesh, a dense
-// ladder, and a textured model with two materials written here, taken
-// through lod, clean and fit. Every file must have 0 errors and 0 warnings.
+// outputs: the built-in torus in every glTF form (quantised and compressed
+// too), a shared mesh, a dense ladder, a textured model with two materials
+// written here (also with a texture transform and a clearcoat), taken
+// through lod, clean and fit, and an OBJ with a Latin-1 material name and a
+// Windows map path. Every file must have 0 errors and 0 warnings.
 // usage: node gltf_validator.mjs BREVANE MESH_DIR OUTPUT_DIR
 import { execFileSync } from 'node:child_process';
 import { createRequire } from 'node:module';
@@ -101,9 +103,33 @@ function checkerPng() {
     chunk('IDAT', zlib.deflateSync(Buffer.from(rows))), chunk('IEND', Buffer.alloc(0))]);
 }
 
+// The textured model with a texture transform on its checker and a
+// clearcoat on its blue material.
+function writeExtendedModel(from, file) {
+  const gltf = JSON.parse(fs.readFileSync(from));
+  gltf.materials[0].pbrMetallicRoughness.baseColorTexture.extensions = {
+    KHR_texture_transform: { offset: [0.25, 0], scale: [2, 2] } };
+  gltf.materials[1].extensions = { KHR_materials_clearcoat: { clearcoatFactor: 0.5, clearcoatRoughnessFactor: 0.2 } };
+  gltf.extensionsUsed = ['KHR_texture_transform', 'KHR_materials_clearcoat'];
+  fs.writeFileSync(file, JSON.stringify(gltf));
+}
+
+// A Latin-1 material name ("Terrain" + a-e ligature + "k") and a map path
+// written with a backslash.
+function writeLatin1Obj(folder) {
+  fs.writeFileSync(path.join(folder, 'tex.png'), checkerPng());
+  fs.writeFileSync(path.join(folder, 'house.mtl'), Buffer.from('newmtl Terrain\xe6k\nKd 0.5 0.5 0.5\nmap_Kd .\\tex.png\n', 'latin1'));
+  fs.writeFileSync(path.join(folder, 'house.obj'), Buffer.from('mtllib house.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\n' +
+    'vt 0 0\nvt 1 0\nvt 0 1\nvt 1 1\nusemtl Terrain\xe6k\nf 1/1 2/2 3/3\nf 3/3 2/2 4/4\n', 'latin1'));
+  return path.join(folder, 'house.obj');
+}
+
 const out = (name) => path.join(outDir, name);
 const textured = out('textured.gltf');
 writeTexturedModel(textured);
+const extended = out('extended.gltf');
+writeExtendedModel(textured, extended);
+const house = writeLatin1Obj(outDir);
 const cow = path.join(meshDir, 'cow.off');
 run('lod', '-o', out('torus.glb'));
 run('lod', '-o', out('torus.gltf'), '--ratios', '1,0.3');
@@ -115,9 +141,18 @@ run('lod', textured, '-o', out('textured_lod.gltf'), '--separate');
 run('clean', textured, '-o', out('textured_clean.gltf'));
 run('fit', textured, '-o', out('textured_fit.glb'), '--size', '2');
 run('clean', cow, '-o', out('cow_clean.gltf'));
+run('lod', '-o', out('torus_quantized.glb'), '--quantize');
+run('lod', '-o', out('torus_compressed.glb'), '--compress');
+run('lod', '-o', out('torus_compressed.gltf'), '--compress', '--separate', '--levels', '6');
+run('lod', cow, '-o', out('cow_compressed.glb'), '--compress', '--triangles', '5000,500');
+run('lod', textured, '-o', out('textured_compressed.glb'), '--compress', '--ratios', '1,0.5,0.2');
+run('lod', extended, '-o', out('extended_lod.glb'), '--quantize', '--ratios', '1,0.5');
+run('lod', house, '-o', out('house.glb'), '--ratios', '1');
 
 const files = [textured, ...['torus.glb', 'torus.gltf', 'torus_separate.gltf', 'torus_many.glb', 'cow.glb',
-  'textured_lod.glb', 'textured_lod.gltf', 'textured_clean.gltf', 'textured_fit.glb', 'cow_clean.gltf'].map(out)];
+  'textured_lod.glb', 'textured_lod.gltf', 'textured_clean.gltf', 'textured_fit.glb', 'cow_clean.gltf',
+  'torus_quantized.glb', 'torus_compressed.glb', 'torus_compressed.gltf', 'cow_compressed.glb',
+  'textured_compressed.glb', 'extended_lod.glb', 'house.glb'].map(out)];
 let failed = 0;
 for (const file of files) {
   const report = await validator.validateBytes(new Uint8Array(fs.readFileSync(file)), {
@@ -139,7 +174,7 @@ for (const file of files) {
   }
 }
 // The textured outputs keep their texture.
-for (const name of ['textured_lod.glb', 'textured_lod.gltf']) {
+for (const name of ['textured_lod.glb', 'textured_lod.gltf', 'textured_compressed.glb', 'extended_lod.glb']) {
   const info = JSON.parse(run('info', out(name), '--json').toString());
   if (info.materials.join(',') !== 'checker,blue' || info.levels.length < 2) {
     console.log(`FAILED ${name}: materials ${info.materials}, ${info.levels.length} levels`);
