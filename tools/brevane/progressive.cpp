@@ -19,7 +19,7 @@ void BuildProgressive(const Mesh& mesh, const std::string& name, BuildMode mode,
     MakeCornerDesc(mesh, input.desc);
     {
         Stage stage("simplifying");
-        const BrevaneOptions quality = {sizeof(BrevaneOptions), BREVANE_QUALITY, 1.0f};
+        const BrevaneOptions quality = {sizeof(BrevaneOptions), BREVANE_QUALITY, 1.0f, nullptr, nullptr};
         auto start = std::chrono::steady_clock::now();
         out.pm = mode == BuildMode::Quality ? Brevane_CreateProgressiveMeshWithOptions(&input.desc, &quality)
                                             : Brevane_CreateProgressiveMesh(&input.desc);
