@@ -31,7 +31,8 @@ std::vector<float> CoverageHints(const std::vector<LevelReport>& levels) {
 
 } // namespace
 
-LodResult BuildLevels(const Mesh& input, const std::string& path, const LodBudgets& budgets, BuildMode mode) {
+LodResult BuildLevels(const Mesh& input, const std::string& path, const LodBudgets& budgets, BuildMode mode,
+                      unsigned threads) {
     LodResult r;
     r.mode = mode;
     r.path = path;
@@ -67,10 +68,13 @@ LodResult BuildLevels(const Mesh& input, const std::string& path, const LodBudge
     r.mesh.vertices.hasTags = input.hasTags;
     r.mesh.vertices.materials = input.materials;
     r.mesh.vertices.images = input.images;
-    SurfaceTree tree = BuildSurfaceTree(full.positions, full.indices, full.triangleCount);
-    r.diagonal = tree.diagonal;
     Stage stage("measuring levels");
+    const FullDetailSurface surface =
+        BuildFullDetailSurface(full.positions, full.vertexCount, full.indices, full.triangleCount);
+    r.diagonal = surface.tree.diagonal;
     for (uint32_t target : asked) {
+        const double done = double(r.levels.size()) / asked.size();
+        stage.Update(done);
         LevelReport level;
         level.asked = target;
         MeshDesc desc{};
@@ -91,7 +95,13 @@ LodResult BuildLevels(const Mesh& input, const std::string& path, const LodBudge
             used[i] = true;
         }
         // Full detail is the surface itself.
-        level.errorPercent = level.reached == full.triangleCount ? 0 : LevelErrorPercent(tree, l.indices);
+        if (level.reached != full.triangleCount)
+            level.error = MeasureLevelError(surface, l.indices, threads, [&](double inner) {
+                stage.Show(done + inner / asked.size());
+                return !InterruptRequested();
+            });
+        StopIfInterrupted();
+        level.errorPercent = level.error.Larger();
         r.mesh.levels.push_back(std::move(l));
         r.levels.push_back(level);
     }
@@ -114,6 +124,8 @@ std::string LodReportJson(const LodResult& r) {
                          ",\"trianglesReached\":" + std::to_string(l.reached) + ",\"verticesReferenced\":" +
                          std::to_string(l.verticesReferenced) + ",\"timeMs\":" + JsonDouble(l.ms) +
                          ",\"errorPercent\":" + JsonDouble(l.errorPercent) +
+                         ",\"errorToFullPercent\":" + JsonDouble(l.error.toFull) +
+                         ",\"errorFromFullPercent\":" + JsonDouble(l.error.fromFull) +
                          ",\"belowCoarsest\":" + (l.belowCoarsest ? "true" : "false") + "}");
     }
     return "{\"input\":" + (r.path.empty() ? std::string("null") : JsonString(r.path)) + ",\"inputVertices\":" + std::to_string(r.inputVertices) +

@@ -136,19 +136,26 @@ SurfaceTree BuildSurfaceTree(const float* positions, const uint32_t* indices, ui
     return tree;
 }
 
-double NearestSurfaceDistance(const SurfaceTree& tree, const double point[3]) {
+namespace {
+
+// The nearest distance, or the first one found at most sqrt(boundSquared)
+// (never, for a negative boundSquared).
+double NearestDistance(const SurfaceTree& tree, const double point[3], double boundSquared) {
     double best = std::numeric_limits<double>::infinity();
     if (tree.nodes.empty()) return best;
     const Vec p{point[0], point[1], point[2]};
     // Depth first, nearer child first, skipping boxes no nearer than the best.
+    // Each inner node on the way down leaves at most one entry behind, and
+    // median splits keep the depth below 34 for any uint32_t triangle count.
     struct Entry {
         uint32_t node;
         double distance;
     };
-    std::vector<Entry> stack{{0, BoxDistanceSquared(point, tree.nodes[0].lo, tree.nodes[0].hi)}};
-    while (!stack.empty()) {
-        Entry e = stack.back();
-        stack.pop_back();
+    Entry stack[64];
+    size_t size = 0;
+    stack[size++] = {0, BoxDistanceSquared(point, tree.nodes[0].lo, tree.nodes[0].hi)};
+    while (size > 0) {
+        const Entry e = stack[--size];
         if (e.distance >= best) continue;
         const SurfaceTree::Node& node = tree.nodes[e.node];
         if (node.count > 0) {
@@ -157,20 +164,29 @@ double NearestSurfaceDistance(const SurfaceTree& tree, const double point[3]) {
                 best = std::min(best, TriangleDistanceSquared(p, Corner(tree.positions, tree.indices[3 * t]),
                                                               Corner(tree.positions, tree.indices[3 * t + 1]),
                                                               Corner(tree.positions, tree.indices[3 * t + 2])));
+                if (best <= boundSquared) return std::sqrt(best);
             }
             continue;
         }
         double a = BoxDistanceSquared(point, tree.nodes[node.first].lo, tree.nodes[node.first].hi);
         double b = BoxDistanceSquared(point, tree.nodes[node.first + 1].lo, tree.nodes[node.first + 1].hi);
         if (a <= b) {
-            stack.push_back({node.first + 1, b});
-            stack.push_back({node.first, a});
+            stack[size++] = {node.first + 1, b};
+            stack[size++] = {node.first, a};
         } else {
-            stack.push_back({node.first, a});
-            stack.push_back({node.first + 1, b});
+            stack[size++] = {node.first, a};
+            stack[size++] = {node.first + 1, b};
         }
     }
     return std::sqrt(best);
+}
+
+} // namespace
+
+double NearestSurfaceDistance(const SurfaceTree& tree, const double point[3]) { return NearestDistance(tree, point, -1); }
+
+double NearestSurfaceDistanceAbove(const SurfaceTree& tree, const double point[3], double bound) {
+    return NearestDistance(tree, point, bound >= 0 ? bound * bound : -1);
 }
 
 std::vector<SurfaceSample> SampleSurface(const float* positions, const uint32_t* indices, size_t triangleCount,
