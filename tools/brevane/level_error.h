@@ -2,9 +2,9 @@
 // from the level's surface to the full-detail surface and the largest from
 // full detail to the level (which sees area the level lost), in percent of
 // the diagonal of the full-detail bounding box. Points are sampled on a
-// surface (each centroid, plus a fixed budget spread by area along a
-// low-discrepancy sequence, so the result is deterministic; on full detail
-// also every vertex, where a thin spike that a level cut off ends), and each
+// surface (a fixed budget spread by area along a low-discrepancy sequence,
+// so the result is deterministic, plus each centroid on the level and each
+// vertex on full detail, where a thin spike that a level cut off ends), and each
 // point's nearest distance to the other surface is found through a
 // bounding-volume hierarchy (tools/surface_distance). The points are shared
 // out among threads; the result is the same for any number of them.
@@ -35,7 +35,13 @@ struct LevelError {
 // false stops it (the result is then meaningless).
 using MeasureProgress = std::function<bool(double)>;
 
-// The error of the triangles `indices` (over the full-detail positions);
-// 0 both ways for an empty level or a zero diagonal. threads 0: the cores.
+// The error of each level, given as its triangles over the full-detail
+// positions; 0 both ways for an empty level or a zero diagonal. threads 0:
+// the cores. The levels' own trees and points are built in parallel, one
+// level a thread, then every level's points are shared out.
+std::vector<LevelError> MeasureLevelErrors(const FullDetailSurface& full,
+                                           const std::vector<const std::vector<uint32_t>*>& levels, unsigned threads,
+                                           const MeasureProgress& progress = nullptr);
+// One level alone.
 LevelError MeasureLevelError(const FullDetailSurface& full, const std::vector<uint32_t>& indices, unsigned threads,
                              const MeasureProgress& progress = nullptr);

@@ -73,8 +73,7 @@ LodResult BuildLevels(const Mesh& input, const std::string& path, const LodBudge
         BuildFullDetailSurface(full.positions, full.vertexCount, full.indices, full.triangleCount);
     r.diagonal = surface.tree.diagonal;
     for (uint32_t target : asked) {
-        const double done = double(r.levels.size()) / asked.size();
-        stage.Update(done);
+        stage.Update(0.1 * r.levels.size() / asked.size());
         LevelReport level;
         level.asked = target;
         MeshDesc desc{};
@@ -94,16 +93,21 @@ LodResult BuildLevels(const Mesh& input, const std::string& path, const LodBudge
             level.verticesReferenced += !used[i];
             used[i] = true;
         }
-        // Full detail is the surface itself.
-        if (level.reached != full.triangleCount)
-            level.error = MeasureLevelError(surface, l.indices, threads, [&](double inner) {
-                stage.Show(done + inner / asked.size());
-                return !InterruptRequested();
-            });
-        StopIfInterrupted();
-        level.errorPercent = level.error.Larger();
         r.mesh.levels.push_back(std::move(l));
         r.levels.push_back(level);
+    }
+    // Full detail is the surface itself.
+    std::vector<const std::vector<uint32_t>*> measured;
+    for (size_t k = 0; k < r.levels.size(); ++k)
+        if (r.levels[k].reached != full.triangleCount) measured.push_back(&r.mesh.levels[k].indices);
+    const std::vector<LevelError> errors = MeasureLevelErrors(surface, measured, threads, [&](double inner) {
+        stage.Show(0.1 + 0.9 * inner);
+        return !InterruptRequested();
+    });
+    StopIfInterrupted();
+    for (size_t k = 0, m = 0; k < r.levels.size(); ++k) {
+        if (r.levels[k].reached != full.triangleCount) r.levels[k].error = errors[m++];
+        r.levels[k].errorPercent = r.levels[k].error.Larger();
     }
     r.mesh.coverage = CoverageHints(r.levels);
     return r;

@@ -138,12 +138,24 @@ SurfaceTree BuildSurfaceTree(const float* positions, const uint32_t* indices, ui
 
 namespace {
 
+double TriangleDistanceSquared(const SurfaceTree& tree, Vec p, uint32_t t) {
+    return TriangleDistanceSquared(p, Corner(tree.positions, tree.indices[3 * t]),
+                                   Corner(tree.positions, tree.indices[3 * t + 1]),
+                                   Corner(tree.positions, tree.indices[3 * t + 2]));
+}
+
 // The nearest distance, or the first one found at most sqrt(boundSquared)
-// (never, for a negative boundSquared).
-double NearestDistance(const SurfaceTree& tree, const double point[3], double boundSquared) {
+// (never, for a negative boundSquared). The search starts from triangle
+// `hint` when it is one (a smaller best prunes more; the minimum is the same)
+// and leaves in it the triangle of the distance returned.
+double NearestDistance(const SurfaceTree& tree, const double point[3], double boundSquared, uint32_t& hint) {
     double best = std::numeric_limits<double>::infinity();
     if (tree.nodes.empty()) return best;
     const Vec p{point[0], point[1], point[2]};
+    if (hint < tree.order.size()) {
+        best = TriangleDistanceSquared(tree, p, hint);
+        if (best <= boundSquared) return std::sqrt(best);
+    }
     // Depth first, nearer child first, skipping boxes no nearer than the best.
     // Each inner node on the way down leaves at most one entry behind, and
     // median splits keep the depth below 34 for any uint32_t triangle count.
@@ -161,9 +173,8 @@ double NearestDistance(const SurfaceTree& tree, const double point[3], double bo
         if (node.count > 0) {
             for (uint32_t i = node.first; i < node.first + node.count; ++i) {
                 const uint32_t t = tree.order[i];
-                best = std::min(best, TriangleDistanceSquared(p, Corner(tree.positions, tree.indices[3 * t]),
-                                                              Corner(tree.positions, tree.indices[3 * t + 1]),
-                                                              Corner(tree.positions, tree.indices[3 * t + 2])));
+                const double d = TriangleDistanceSquared(tree, p, t);
+                if (d < best) best = d, hint = t;
                 if (best <= boundSquared) return std::sqrt(best);
             }
             continue;
@@ -183,10 +194,13 @@ double NearestDistance(const SurfaceTree& tree, const double point[3], double bo
 
 } // namespace
 
-double NearestSurfaceDistance(const SurfaceTree& tree, const double point[3]) { return NearestDistance(tree, point, -1); }
+double NearestSurfaceDistance(const SurfaceTree& tree, const double point[3]) {
+    uint32_t none = UINT32_MAX;
+    return NearestDistance(tree, point, -1, none);
+}
 
-double NearestSurfaceDistanceAbove(const SurfaceTree& tree, const double point[3], double bound) {
-    return NearestDistance(tree, point, bound >= 0 ? bound * bound : -1);
+double NearestSurfaceDistanceAbove(const SurfaceTree& tree, const double point[3], double bound, uint32_t& hint) {
+    return NearestDistance(tree, point, bound >= 0 ? bound * bound : -1, hint);
 }
 
 std::vector<SurfaceSample> SampleSurface(const float* positions, const uint32_t* indices, size_t triangleCount,

@@ -95,7 +95,8 @@ TEST(LevelError, TreeSearchFindsTheNearestTriangle) {
         EXPECT_EQ(NearestSurfaceDistance(tree, p), brute) << "point " << i;
         // With a bound: exact above it, at most the bound otherwise.
         for (double bound : {0.0, brute * 0.5, brute, brute * 2}) {
-            const double above = NearestSurfaceDistanceAbove(tree, p, bound);
+            uint32_t hint = i * 31u % n;
+            const double above = NearestSurfaceDistanceAbove(tree, p, bound, hint);
             if (brute > bound) EXPECT_EQ(above, brute) << "point " << i << ", bound " << bound;
             else EXPECT_LE(above, bound) << "point " << i << ", bound " << bound;
         }
