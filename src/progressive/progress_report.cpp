@@ -3,14 +3,16 @@
 
 namespace {
 
-// Where each stage ends, as a share of the whole creation: roughly the share
-// of its time on large scanned meshes (the loop is most of it).
+// Where each stage ends, as a share of the whole creation: about the share of
+// its time on a 500,000-triangle grid (cleaned at 8% in the quality mode and
+// 12% in the faithful one, wedges at 11% and 16%, costs at 15% and 20%); the
+// loop is the rest.
 double StageEnd(CreationStage stage) {
     switch (stage) {
     case CreationStage::kStarted: return 0.0;
-    case CreationStage::kCleaned: return 0.15;
-    case CreationStage::kWedgesBuilt: return 0.25;
-    case CreationStage::kCostsStarted: return 0.30;
+    case CreationStage::kCleaned: return 0.10;
+    case CreationStage::kWedgesBuilt: return 0.14;
+    case CreationStage::kCostsStarted: return 0.17;
     case CreationStage::kSimplified: return 1.0;
     }
     return 1.0;

@@ -66,8 +66,9 @@ TEST(CreationProgress, RisesFromZeroToOneAtABoundedRateAndChangesNothing) {
         EXPECT_EQ(f.front(), 0.0);
         EXPECT_EQ(f.back(), 1.0);
         for (size_t i = 1; i < f.size(); ++i) EXPECT_LE(f[i - 1], f[i]) << i;
+        // The fourth call ends the stages before the loop.
         size_t inside = 0;
-        for (double x : f) inside += x > 0.3 && x < 1.0;
+        for (double x : f) inside += x > f[3] && x < 1.0;
         EXPECT_GE(inside, 1u) << "the loop reports while it runs";
         EXPECT_LE(f.size(), 5 + collapses / 4096 + 1) << "not once per collapse";
 

@@ -80,6 +80,21 @@ static void FillScenarioMesh(ScenarioMesh* m) {
 
 /* The name, then " null" for an absent block or its count; nonzero when the
 ** values follow. */
+/* The host's descriptor over the scenario mesh's arrays. */
+static MeshDesc ScenarioDesc(ScenarioMesh* m) {
+    MeshDesc d;
+    d.vertexCount = GRID_VERTICES;
+    d.positions = m->positions;
+    d.triangleCount = GRID_TRIANGLES;
+    d.indices = m->indices;
+    d.triangleTags = m->tags;
+    d.normals = m->normals;
+    d.uv = m->uv;
+    d.uv2 = m->uv2;
+    d.colors = m->colors;
+    return d;
+}
+
 static int WriteHead(FILE* out, const char* name, const void* values, uint32_t count) {
     fprintf(out, "%s", name);
     if (!values) {
@@ -167,15 +182,7 @@ static int RunFullScenario(const BrevaneApi* api, FILE* out) {
     int result = 0;
 
     FillScenarioMesh(mesh);
-    input.vertexCount = GRID_VERTICES;
-    input.positions = mesh->positions;
-    input.triangleCount = GRID_TRIANGLES;
-    input.indices = mesh->indices;
-    input.triangleTags = mesh->tags;
-    input.normals = mesh->normals;
-    input.uv = mesh->uv;
-    input.uv2 = mesh->uv2;
-    input.colors = mesh->colors;
+    input = ScenarioDesc(mesh);
 
     pm = api->Brevane_CreateProgressiveMesh(&input);
     if (!pm) {
@@ -317,13 +324,7 @@ static int RunProgressScenario(const BrevaneApi* api, FILE* out) {
     ProgressiveMesh* pm;
     int k, result = 0;
     FillScenarioMesh(mesh);
-    memset(&input, 0, sizeof input);
-    input.vertexCount = GRID_VERTICES;
-    input.positions = mesh->positions;
-    input.triangleCount = GRID_TRIANGLES;
-    input.indices = mesh->indices;
-    input.triangleTags = mesh->tags;
-    input.uv = mesh->uv;
+    input = ScenarioDesc(mesh);
     memset(&log, 0, sizeof log);
     log.cancelAt = -1;
     memset(&options, 0, sizeof options);
