@@ -647,7 +647,8 @@ pid_t StartTool(const std::vector<std::string>& args, const std::string& err) {
 
 TEST(Cli, CtrlCCancelsTheCreationAndWritesNothing) {
     // A grid of 1.1 million triangles: its creation lasts seconds, long
-    // after the Ctrl-C that comes once reading is done.
+    // after the Ctrl-C that comes once reading is done (waited for up to two
+    // minutes: the sanitizer build on a loaded machine reads slowly).
     const std::string folder = MakeTempFolder();
     const std::string grid = folder + "/grid.off", err = folder + "/err.txt";
     {
@@ -664,7 +665,7 @@ TEST(Cli, CtrlCCancelsTheCreationAndWritesNothing) {
     }
     const pid_t pid = StartTool({"lod", grid, "-o", folder + "/grid.glb"}, err);
     ASSERT_GT(pid, 0);
-    for (int i = 0; i < 600 && Slurp(err).find("reading") == std::string::npos; ++i) usleep(50000);
+    for (int i = 0; i < 2400 && Slurp(err).find("reading") == std::string::npos; ++i) usleep(50000);
     ASSERT_NE(Slurp(err).find("reading"), std::string::npos) << Slurp(err);
     usleep(200000);
     kill(pid, SIGINT);
