@@ -22,6 +22,7 @@ int RunClean(const Args& args) {
     ParseWriteOptions(parsed, format, options);
     OutputFiles files;
     options.companions = &files;
+    files.Protect(path);
     const FileTarget target = files.Reserve(out);
     Mesh input = ReadInput(path);
 

@@ -28,6 +28,7 @@ int RunFit(const Args& args) {
 
     OutputFiles files;
     options.companions = &files;
+    files.Protect(parsed.positional[0]);
     const FileTarget target = files.Reserve(out);
     Mesh mesh = ReadInput(parsed.positional[0]);
     std::vector<float> before = mesh.positions;
