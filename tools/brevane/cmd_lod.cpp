@@ -226,11 +226,8 @@ int RunBatch(const std::vector<std::string>& inputs, const ParsedArgs& parsed, L
 
 int RunLod(const Args& args) {
     ParsedArgs parsed = ParseArgs("lod", args, {"-o", "--triangles", "--ratios", "--levels", "--format", "-j"},
-<<<<<<< HEAD
-                                  {"--json", "--ascii", "--binary", "--separate", "--quantize", "--compress", kModeFlags[0],
-=======
-                                  {"--json", "--ascii", "--binary", "--separate", "--quiet", kModeFlags[0],
->>>>>>> tool
+                                  {"--json", "--ascii", "--binary", "--separate", "--quantize", "--compress", "--quiet",
+                                   kModeFlags[0],
                                    kModeFlags[1]});
     parsed.Required("lod", "-o");
     ShowStages(parsed.Has("--quiet"));
