@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "foundation/allocation.h"
+#include "foundation/cell_grid.h"
 #include "progressive/normalised.h"
 
 namespace {
@@ -134,6 +135,20 @@ bool PassesGeometry(const TriMap& m, int32_t h) {
     }
 }
 
+// The walk starts at g, so it covers the fan of U that h leaves by.
+bool KeepsCornersApart(const TriMap& m, int32_t h) {
+    const int32_t g = Twin(m, h);
+    const int32_t v = HeadOf(m, h);
+    const Vec3& pv = m.positions[v];
+    int32_t s = g;
+    do {
+        const int32_t n = HeadOf(m, Twin(m, s));
+        if (n != v && WithinWeldTolerance(m.positions[n], pv)) return false;
+        s = NextInFan(m, s);
+    } while (s != g);
+    return true;
+}
+
 // The conditions are pure, so their order is free: the first one, that the
 // face after g round U is the one before h, fails on any vertex of more than
 // three edges and spares the rest.
@@ -249,6 +264,7 @@ bool CanCollapsePrepared(SimplifyState& state, int32_t h) {
     if (IsTetrahedronEdge(m, h)) return false;
     if (!PassesPreparedGeometry(state, h)) return false;
     if (!PassesPreparedLinkCondition(state, h)) return false;
+    if (!KeepsCornersApart(m, h)) return false;
     if (FaceHasTwoSeams(state, h) || FaceHasTwoSeams(state, g)) return false;
     return PassesSeamCounts(state, h);
 }

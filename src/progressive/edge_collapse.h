@@ -26,6 +26,11 @@ bool PassesPreparedLinkCondition(const SimplifyState& state, int32_t h);
 bool PassesGeometry(const TriMap& m, int32_t h);
 bool PassesPreparedGeometry(SimplifyState& state, int32_t h);
 bool CanCollapsePrepared(SimplifyState& state, int32_t h);
+// Every face U's fan keeps gets V as a corner beside two neighbours of U; a
+// neighbour lying within the weld tolerance of V (a split copy of V's
+// position) would share V's wedge, and the level would hold a triangle that
+// repeats an index. False when any neighbour of U but V lies that close.
+bool KeepsCornersApart(const TriMap& m, int32_t h);
 // True for every half-edge of a tetrahedron standing alone.
 bool IsTetrahedronEdge(const TriMap& m, int32_t h);
 // Records an admissible collapse (its saved wedges into pm.savedWedges),

@@ -111,9 +111,8 @@ struct Checker {
             if (wv < 0 || wv >= m.vertexCount) return "wedge vertex out of range";
             // Corners merge into a wedge within the weld tolerance, so a
             // wedge may name another vertex that close, never one farther.
-            Vec3 d = m.positions[wv] - HeadPosition(m, h);
-            bool close = kWeldTolerance * kWeldTolerance > d.x * d.x + d.y * d.y + d.z * d.z;
-            if (wv != HeadOf(m, h) && !close) return "wedge of a vertex elsewhere";
+            if (wv != HeadOf(m, h) && !WithinWeldTolerance(m.positions[wv], HeadPosition(m, h)))
+                return "wedge of a vertex elsewhere";
         }
         return nullptr;
     }

@@ -56,11 +56,6 @@ void FreeWedgeHash(WedgeHash& hash) {
     FreeBlock(hash.normals);
 }
 
-bool WithinTolerance(Vec3 p, Vec3 q) {
-    const Vec3 d = p - q;
-    return kWeldTolerance * kWeldTolerance > d.x * d.x + d.y * d.y + d.z * d.z;
-}
-
 // Marks every vertex alone that has no other within the tolerance (the
 // entries' own test), probing for each vertex the cells of those before it.
 // Returns how many are not alone, or -1 without memory.
@@ -84,7 +79,7 @@ int64_t FindVerticesAlone(WedgeHash& hash, uint32_t vertices) {
         const uint32_t cellCount = CandidateCells(p, probe);
         for (uint32_t i = 0; i < cellCount; ++i)
             for (int32_t w = CellHead(cells, probe[i]); w >= 0; w = chain[w])
-                if (WithinTolerance(p, hash.positions[w])) {
+                if (WithinWeldTolerance(p, hash.positions[w])) {
                     crowded += TestBit(hash.alone, w) ? 1 : 0;
                     ClearBit(hash.alone, w);
                     if (TestBit(hash.alone, static_cast<int32_t>(v))) ++crowded;
@@ -139,7 +134,7 @@ bool CloseAttributes(const double* a, const double* b, int n) {
 // normal becomes the normalised sum.
 bool MatchEntry(WedgeHash& hash, int32_t e, Vec3 p, int32_t corner) {
     const WedgeEntry& entry = hash.entries[e];
-    if (!WithinTolerance(p, hash.positions[entry.vertex])) return false;
+    if (!WithinWeldTolerance(p, hash.positions[entry.vertex])) return false;
     const MeshData& mesh = *hash.mesh;
     int32_t first = entry.corner;
     if (mesh.uv && !CloseAttributes(mesh.uv + 2 * corner, mesh.uv + 2 * first, 2)) return false;
