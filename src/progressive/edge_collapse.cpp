@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "foundation/allocation.h"
-#include "foundation/cell_grid.h"
 #include "progressive/normalised.h"
 
 namespace {
@@ -135,17 +134,21 @@ bool PassesGeometry(const TriMap& m, int32_t h) {
     }
 }
 
-// The walk starts at g, so it covers the fan of U that h leaves by.
-bool KeepsCornersApart(const TriMap& m, int32_t h) {
+// The faces kept are those the collapse moves to V (ReassignFan's walk);
+// each one's corner at U takes the wedge of V's corner in g's face or in
+// h's. Either one at the face's other corners refuses, whichever of the two
+// the corner would take.
+bool KeepsCornersApart(const WedgeTable& wedges, int32_t h) {
+    const TriMap& m = *wedges.triMap;
+    const int32_t* wedgeOf = wedges.wedgeOf;
     const int32_t g = Twin(m, h);
-    const int32_t v = HeadOf(m, h);
-    const Vec3& pv = m.positions[v];
-    int32_t s = g;
-    do {
-        const int32_t n = HeadOf(m, Twin(m, s));
-        if (n != v && WithinWeldTolerance(m.positions[n], pv)) return false;
-        s = NextInFan(m, s);
-    } while (s != g);
+    const int32_t first = wedgeOf[Prev(m, g)], second = wedgeOf[h];
+    const int32_t last = Prev(m, h);
+    for (int32_t s = NextInFan(m, g); s != last; s = NextInFan(m, s)) {
+        if (!HasFace(m, s)) continue;
+        const int32_t a = wedgeOf[Next(m, s)], b = wedgeOf[Prev(m, s)];
+        if (a == first || a == second || b == first || b == second) return false;
+    }
     return true;
 }
 
@@ -264,7 +267,7 @@ bool CanCollapsePrepared(SimplifyState& state, int32_t h) {
     if (IsTetrahedronEdge(m, h)) return false;
     if (!PassesPreparedGeometry(state, h)) return false;
     if (!PassesPreparedLinkCondition(state, h)) return false;
-    if (!KeepsCornersApart(m, h)) return false;
+    if (!KeepsCornersApart(*state.wedges, h)) return false;
     if (FaceHasTwoSeams(state, h) || FaceHasTwoSeams(state, g)) return false;
     return PassesSeamCounts(state, h);
 }

@@ -1,9 +1,10 @@
 // No level of detail holds a triangle that repeats a vertex index, in either
-// mode. The cleanup may leave distinct vertices within the weld tolerance of
-// each other (the copies of a split vertex), and the wedge table gives their
-// corners one wedge; a collapse that made such a copy a corner beside V gave
-// a level triangle with V's index twice. The reproducers in repeated_index/
-// did (found by fuzzing the exports); the digest meshes must too hold none.
+// mode. The cleanup may leave distinct vertices at nearly one position (the
+// copies of a split vertex, back-to-back sheets), and the wedge table may give
+// their corners one wedge; a collapse that made such a copy a corner beside V
+// gave a level triangle with V's index twice. The reproducers in
+// repeated_index/ did (found by fuzzing the exports); the digest meshes must
+// hold none either.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,7 +12,6 @@
 #include <vector>
 
 #include "brevane.h"
-#include "foundation/cell_grid.h"
 #include "progressive/edge_collapse.h"
 #include "progressive/lod_extraction.h"
 #include "support/digest_cases.h"
@@ -64,12 +64,11 @@ ProgressiveMesh* Create(TestMesh& mesh, bool quality) {
     return quality ? Brevane_CreateProgressiveMeshWithOptions(&desc, &options) : Brevane_CreateProgressiveMesh(&desc);
 }
 
-// Faces of one level found faulty: a wedge twice (the repeated index a host
-// sees), or two corners at distinct vertices within the weld tolerance
-// (which the wedge table may merge, and the cleanup would weld).
+// Corner pairs of the faces of every level that repeat a wedge (the index a
+// host sees) or a TriMap vertex.
 struct Faults {
     int repeatedWedge = 0;
-    int weldableCorners = 0;
+    int repeatedVertex = 0;
 };
 
 void CheckFace(const ProgressiveMesh& pm, int32_t face, Faults& faults) {
@@ -78,8 +77,7 @@ void CheckFace(const ProgressiveMesh& pm, int32_t face, Faults& faults) {
     for (int k = 0; k < 3; ++k) {
         const int32_t a = h[k], b = h[(k + 1) % 3];
         if (pm.wedges->wedgeOf[a] == pm.wedges->wedgeOf[b]) faults.repeatedWedge += 1;
-        if (HeadOf(m, a) == HeadOf(m, b) || WithinWeldTolerance(HeadPosition(m, a), HeadPosition(m, b)))
-            faults.weldableCorners += 1;
+        if (HeadOf(m, a) == HeadOf(m, b)) faults.repeatedVertex += 1;
     }
 }
 
@@ -126,12 +124,12 @@ int RepeatedIndicesThroughTheExports(ProgressiveMesh* pm) {
 }
 
 // Whether the full-detail mesh holds the configuration at all: a collapse
-// that would bring V beside a copy of itself.
+// that would bring V beside a copy of itself sharing its wedge.
 bool HasCollapseBesideACopy(ProgressiveMesh& pm) {
     while (pm.collapsesApplied > 0) UndoLastCollapse(pm);
     const TriMap& m = *pm.triMap;
     for (int32_t h = 0; h < m.halfEdgeCount; ++h)
-        if (IsLiveHalfEdge(m, h) && !KeepsCornersApart(m, h)) return true;
+        if (IsLiveHalfEdge(m, h) && !KeepsCornersApart(*pm.wedges, h)) return true;
     return false;
 }
 
@@ -159,7 +157,7 @@ TEST(RepeatedIndexLevels, ReproducersHaveNoneInEitherMode) {
         EXPECT_EQ(HasCollapseBesideACopy(*pm), c.besideACopy);
         const Faults faults = FaultsOfEveryLevel(*pm);
         EXPECT_EQ(faults.repeatedWedge, 0);
-        EXPECT_EQ(faults.weldableCorners, 0);
+        EXPECT_EQ(faults.repeatedVertex, 0);
         EXPECT_EQ(RepeatedIndicesThroughTheExports(pm), 0);
         Brevane_DestroyProgressiveMesh(pm);
     }
@@ -173,7 +171,7 @@ TEST(RepeatedIndexLevels, DigestMeshesHaveNoneInEitherMode) {
             ASSERT_NE(pm, nullptr);
             const Faults faults = FaultsOfEveryLevel(*pm);
             EXPECT_EQ(faults.repeatedWedge, 0);
-            EXPECT_EQ(faults.weldableCorners, 0);
+            EXPECT_EQ(faults.repeatedVertex, 0);
             Brevane_DestroyProgressiveMesh(pm);
         }
     }
