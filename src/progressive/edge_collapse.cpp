@@ -137,9 +137,11 @@ bool PassesGeometry(const TriMap& m, int32_t h) {
 // The faces kept are those the collapse moves to V (ReassignFan's walk);
 // each one's corner at U takes the wedge of V's corner in g's face or in
 // h's. Either one at the face's other corners refuses, whichever of the two
-// the corner would take.
+// the corner would take. A lone V (most vertices) shares no wedge, and
+// passes without the walk.
 bool KeepsCornersApart(const WedgeTable& wedges, int32_t h) {
     const TriMap& m = *wedges.triMap;
+    if (TestBit(wedges.loneVertices, HeadOf(m, h))) return true;
     const int32_t* wedgeOf = wedges.wedgeOf;
     const int32_t g = Twin(m, h);
     const int32_t first = wedgeOf[Prev(m, g)], second = wedgeOf[h];
@@ -267,9 +269,9 @@ bool CanCollapsePrepared(SimplifyState& state, int32_t h) {
     if (IsTetrahedronEdge(m, h)) return false;
     if (!PassesPreparedGeometry(state, h)) return false;
     if (!PassesPreparedLinkCondition(state, h)) return false;
-    if (!KeepsCornersApart(*state.wedges, h)) return false;
     if (FaceHasTwoSeams(state, h) || FaceHasTwoSeams(state, g)) return false;
-    return PassesSeamCounts(state, h);
+    if (!PassesSeamCounts(state, h)) return false;
+    return KeepsCornersApart(*state.wedges, h);
 }
 
 bool CanCollapse(SimplifyState& state, int32_t h) {

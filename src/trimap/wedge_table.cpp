@@ -267,6 +267,9 @@ WedgeTable* BuildWedgeTable(const MeshData& mesh, TriMap& trimap, const uint32_t
     std::memset(&hash, 0, sizeof hash);
     bool built = wedges->wedgeOf && InitWedgeHash(hash, trimap, mesh) && MergeCorners(hash, *wedges, trimap, sources) &&
                  FillWedges(*wedges, hash, mesh, trimap, sources);
+    // The hash's lone bits stay with the table.
+    wedges->loneVertices = hash.alone;
+    hash.alone = nullptr;
     FreeWedgeHash(hash);
     if (!built) {
         DestroyWedgeTable(wedges);
@@ -284,6 +287,7 @@ void DestroyWedgeTable(WedgeTable* wedges) {
     FreeBlock(wedges->wedgeUv2);
     FreeBlock(wedges->wedgeColors);
     FreeBlock(wedges->faceTags);
+    FreeBlock(wedges->loneVertices);
     DeleteRecord(wedges);
 }
 
