@@ -137,7 +137,8 @@ bool RecordFitsCurrentMesh(const TriMap& m, const CollapseRecord& r) {
     const int32_t h = r.edge, g = Twin(m, h);
     return IsLiveHalfEdge(m, h) && Twin(m, g) == h && (HasFace(m, h) || HasFace(m, g)) &&
            IsLiveVertex(m, HeadOf(m, g)) && IsLiveVertex(m, HeadOf(m, h)) && HeadOf(m, g) != HeadOf(m, h) &&
-           r.edgeOuter == (HasFace(m, h) ? NextInFan(m, h) : -1) && r.twinOuter == (HasFace(m, g) ? NextInFan(m, g) : -1);
+           r.edgeOuter == (HasFace(m, h) ? NextInFan(m, h) : -1) &&
+           r.twinOuter == (HasFace(m, g) ? NextInFan(m, g) : -1);
 }
 
 }  // namespace
