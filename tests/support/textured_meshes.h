@@ -116,3 +116,100 @@ inline TestMesh MakeGear(uint32_t teeth, uint32_t n) {
     }
     return MakeFaceted(polygons, n);
 }
+
+// The unit sphere in `rings` bands of `segments` quads (triangles at the
+// poles), with smooth normals and longitude-latitude uv: u runs 0 to 1 round
+// the axis, so the meridian where it wraps is a uv seam.
+inline TestMesh MakeUvSphere(uint32_t segments, uint32_t rings) {
+    const double kPi = 3.14159265358979323846;
+    TestMesh m;
+    auto vertex = [&](uint32_t i, uint32_t j) -> uint32_t {  // ring i in 0..rings, column j
+        if (i == 0) return 0;
+        if (i == rings) return 1;
+        return 2 + (i - 1) * segments + j % segments;
+    };
+    m.positions.push_back({0, 0, 1});
+    m.positions.push_back({0, 0, -1});
+    for (uint32_t i = 1; i < rings; ++i)
+        for (uint32_t j = 0; j < segments; ++j) {
+            const double theta = kPi * i / rings, phi = 2 * kPi * j / segments;
+            m.positions.push_back({Single(std::sin(theta) * std::cos(phi)), Single(std::sin(theta) * std::sin(phi)),
+                                   Single(std::cos(theta))});
+        }
+    auto corner = [&](uint32_t i, uint32_t j, double u) {
+        const uint32_t v = vertex(i, j);
+        m.indices.push_back(v);
+        const Vec3 p = m.positions[v];
+        m.normals.insert(m.normals.end(), {p.x, p.y, p.z});
+        m.uv.insert(m.uv.end(), {Single(u), Single(double(i) / rings)});
+    };
+    // Quad (i, j): corners a = (i, j), b = (i, j + 1), c = (i + 1, j),
+    // d = (i + 1, j + 1), as triangles a c d and a d b (outward: theta runs
+    // south, phi round the axis); at a pole the quad is one triangle whose
+    // pole corner takes the middle u.
+    for (uint32_t i = 0; i < rings; ++i)
+        for (uint32_t j = 0; j < segments; ++j) {
+            const double u0 = double(j) / segments, u1 = double(j + 1) / segments, mid = 0.5 * (u0 + u1);
+            if (i + 1 < rings) {
+                corner(i, j, i == 0 ? mid : u0);
+                corner(i + 1, j, u0);
+                corner(i + 1, j + 1, u1);
+            }
+            if (i > 0) {
+                corner(i, j, u0);
+                corner(i + 1, j + 1, i + 1 == rings ? mid : u1);
+                corner(i, j + 1, u1);
+            }
+        }
+    return m;
+}
+
+// A torus (radii 1 and 0.35) whose tube radius carries a deterministic
+// noise (a few waves and a hashed jitter of `noise` times the radius), with
+// area-weighted smooth normals and a uv atlas: the surface cut into
+// chartsU x chartsV charts, each in its own tile of the unit square with a
+// margin, so every chart border is a uv seam.
+inline TestMesh MakeAtlasTorus(uint32_t rings, uint32_t segments, double noise, uint32_t chartsU, uint32_t chartsV) {
+    const double kPi = 3.14159265358979323846, R = 1.0, r0 = 0.35;
+    TestMesh m;
+    auto vertex = [&](uint32_t i, uint32_t j) { return (i % rings) * segments + (j % segments); };
+    for (uint32_t i = 0; i < rings; ++i)
+        for (uint32_t j = 0; j < segments; ++j) {
+            const double a = 2 * kPi * i / rings, b = 2 * kPi * j / segments;
+            uint32_t h = (i * 73856093u) ^ (j * 19349663u);
+            h = (h ^ (h >> 13)) * 0x5bd1e995u;
+            const double jitter = double(h >> 8) / double(1u << 24) - 0.5;
+            const double r = r0 * (1 + noise * (0.6 * std::sin(5 * a) * std::cos(3 * b) + 0.3 * std::sin(11 * a + 7 * b) +
+                                                0.4 * jitter));
+            m.positions.push_back({Single((R + r * std::cos(b)) * std::cos(a)), Single((R + r * std::cos(b)) * std::sin(a)),
+                                   Single(r * std::sin(b))});
+        }
+    std::vector<Vec3> vertexNormals(m.positions.size(), Vec3{0, 0, 0});
+    std::vector<std::array<uint32_t, 2>> corners;  // (i, j) of each corner, i and j unwrapped
+    for (uint32_t i = 0; i < rings; ++i)
+        for (uint32_t j = 0; j < segments; ++j) {
+            const uint32_t quad[2][3][2] = {{{i, j}, {i + 1, j}, {i + 1, j + 1}}, {{i, j}, {i + 1, j + 1}, {i, j + 1}}};
+            for (const auto& tri : quad) {
+                uint32_t v[3];
+                for (int k = 0; k < 3; ++k) {
+                    v[k] = vertex(tri[k][0], tri[k][1]);
+                    m.indices.push_back(v[k]);
+                    corners.push_back({tri[k][0], tri[k][1]});
+                }
+                const Vec3 n = Cross(m.positions[v[1]] - m.positions[v[0]], m.positions[v[2]] - m.positions[v[0]]);
+                for (uint32_t k : v) vertexNormals[k] = vertexNormals[k] + n;
+            }
+        }
+    const uint32_t perU = rings / chartsU, perV = segments / chartsV;
+    for (size_t c = 0; c < corners.size(); ++c) {
+        const Vec3 n = vertexNormals[m.indices[c]];
+        const double length = std::sqrt(Dot(n, n));
+        m.normals.insert(m.normals.end(), {Single(n.x / length), Single(n.y / length), Single(n.z / length)});
+        // The chart is the triangle's: that of its first corner's quad.
+        const std::array<uint32_t, 2> first = corners[c - c % 3], at = corners[c];
+        const uint32_t cu = std::min(first[0] / perU, chartsU - 1), cv = std::min(first[1] / perV, chartsV - 1);
+        const double lu = double(at[0] - cu * perU) / perU, lv = double(at[1] - cv * perV) / perV;
+        m.uv.insert(m.uv.end(), {Single((cu + 0.05 + 0.9 * lu) / chartsU), Single((cv + 0.05 + 0.9 * lv) / chartsV)});
+    }
+    return m;
+}
