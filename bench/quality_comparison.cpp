@@ -579,6 +579,14 @@ void MeasureCgal(BenchMesh& bench, const FullSurface& full, int repeat, uint32_t
 
 double Ratio(double a, double b) { return b > 0 ? a / b : (a > 0 ? INFINITY : 1.0); }
 
+// Distances (and attribute errors) below this are the rounding of single
+// precision coordinates, not error: two levels that are both exact at a
+// budget (the flat faces of bevel-box and gear) tie instead of dividing
+// noise by noise.
+constexpr double kMeasureFloor = 1e-5;
+
+double MeasureRatio(double a, double b) { return Ratio(std::max(a, kMeasureFloor), std::max(b, kMeasureFloor)); }
+
 double Percent(double now, double before) { return before > 0 ? 100.0 * (now / before - 1.0) : 0.0; }
 
 void PrintMesh(const std::string& name, const MeshFigures& f) {
@@ -640,8 +648,8 @@ void PrintBudgets(const std::string& name, const MeshFigures& f, Tallies& t) {
         const Budget& g = f.budgets[b];
         const Distances& d = f.faithful.distances[b];
         const Distances& q = f.quality.distances[b];
-        const double fr = Ratio(d.rms, g.peer.rms), qr = Ratio(q.rms, g.peer.rms);
-        const double fh = Ratio(d.hausdorff, g.peer.hausdorff), qh = Ratio(q.hausdorff, g.peer.hausdorff);
+        const double fr = MeasureRatio(d.rms, g.peer.rms), qr = MeasureRatio(q.rms, g.peer.rms);
+        const double fh = MeasureRatio(d.hausdorff, g.peer.hausdorff), qh = MeasureRatio(q.hausdorff, g.peer.hausdorff);
         t.faithfulRms.Add(fr);
         t.qualityRms.Add(qr);
         t.faithfulHausdorff.Add(fh);
@@ -667,17 +675,17 @@ void PrintCgalBudgets(const std::string& name, const MeshFigures& f, int first, 
         const CgalRun& lt = g.cgal[first + 1];
         for (int policy = first; policy < first + 2; ++policy) {
             const Distances& c = g.cgal[policy].distances;
-            t.cgalFaithfulRms[policy].Add(Ratio(d.rms, c.rms));
-            t.cgalFaithfulHausdorff[policy].Add(Ratio(d.hausdorff, c.hausdorff));
-            t.cgalQualityRms[policy].Add(Ratio(q.rms, c.rms));
-            t.cgalQualityHausdorff[policy].Add(Ratio(q.hausdorff, c.hausdorff));
+            t.cgalFaithfulRms[policy].Add(MeasureRatio(d.rms, c.rms));
+            t.cgalFaithfulHausdorff[policy].Add(MeasureRatio(d.hausdorff, c.hausdorff));
+            t.cgalQualityRms[policy].Add(MeasureRatio(q.rms, c.rms));
+            t.cgalQualityHausdorff[policy].Add(MeasureRatio(q.hausdorff, c.hausdorff));
         }
         std::printf("%-12s %4g%% %6u %6u%c %6u%c %6u%c  %8.4f %8.4f %8.4f %5.2f %5.2f  %7.3f %7.3f %7.3f %5.2f %5.2f\n",
                     name.c_str(), 100 * f.ratios[b], g.asked, f.quality.reached[b], Below(f.quality, g.asked),
                     gh.reached, Above(gh, g.asked), lt.reached, Above(lt, g.asked), q.rms, gh.distances.rms,
-                    lt.distances.rms, Ratio(q.rms, gh.distances.rms), Ratio(q.rms, lt.distances.rms), q.hausdorff,
-                    gh.distances.hausdorff, lt.distances.hausdorff, Ratio(q.hausdorff, gh.distances.hausdorff),
-                    Ratio(q.hausdorff, lt.distances.hausdorff));
+                    lt.distances.rms, MeasureRatio(q.rms, gh.distances.rms), MeasureRatio(q.rms, lt.distances.rms), q.hausdorff,
+                    gh.distances.hausdorff, lt.distances.hausdorff, MeasureRatio(q.hausdorff, gh.distances.hausdorff),
+                    MeasureRatio(q.hausdorff, lt.distances.hausdorff));
     }
 }
 
@@ -786,10 +794,10 @@ void PrintAttributes(const std::vector<BenchMesh>& meshes, const std::vector<Mes
         const MeshFigures& f = figures[i];
         for (size_t b = 0; b < f.budgets.size(); ++b) {
             const Distances &d = f.faithful.distances[b], &q = f.quality.distances[b], &p = f.budgets[b].peer;
-            if (q.uvRms >= 0 && p.uvRms >= 0) uv.Add(Ratio(q.uvRms, p.uvRms));
-            if (q.normalDegrees >= 0 && p.normalDegrees >= 0) normal.Add(Ratio(q.normalDegrees, p.normalDegrees));
-            rms.Add(Ratio(q.rms, p.rms));
-            hausdorff.Add(Ratio(q.hausdorff, p.hausdorff));
+            if (q.uvRms >= 0 && p.uvRms >= 0) uv.Add(MeasureRatio(q.uvRms, p.uvRms));
+            if (q.normalDegrees >= 0 && p.normalDegrees >= 0) normal.Add(MeasureRatio(q.normalDegrees, p.normalDegrees));
+            rms.Add(MeasureRatio(q.rms, p.rms));
+            hausdorff.Add(MeasureRatio(q.hausdorff, p.hausdorff));
             reached.Add(Ratio(f.quality.reached[b], f.budgets[b].peerReached));
             std::printf("%-13s %4g%% %6u %6u %6u  %7s %7s %7s  %7s %7s %7s  %6.2f %6.2f %6.2f\n",
                         meshes[i].name.c_str(), 100 * f.ratios[b], f.faithful.reached[b], f.quality.reached[b],

@@ -279,9 +279,10 @@ BREVANE_API ProgressiveMesh* BREVANE_CALL Brevane_CreateProgressiveMesh(const Me
 **       area, which takes real slivers of modelled meshes away from full
 **       detail.
 **   BREVANE_QUALITY  All six: the combination that measured best (RMS and
-**       Hausdorff distance to full detail, bench/quality_comparison.cpp)
-**       on the shared and generated meshes; creation takes no longer than
-**       faithful creation on them (keeping host vertices makes the weld
+**       Hausdorff distance to full detail, uv and normal error,
+**       bench/quality_comparison.cpp) on the shared, generated and textured
+**       meshes; creation takes about as long as faithful creation on them
+**       (from 23% less to 3% more: keeping host vertices makes the weld
 **       cheaper than the memory costs).
 ** Each flag works on its own and with any other.
 **
