@@ -282,8 +282,8 @@ BREVANE_API ProgressiveMesh* BREVANE_CALL Brevane_CreateProgressiveMesh(const Me
 **       Hausdorff distance to full detail, uv and normal error,
 **       bench/quality_comparison.cpp) on the shared, generated and textured
 **       meshes; creation takes about as long as faithful creation on them
-**       (from 23% less to 3% more: keeping host vertices makes the weld
-**       cheaper than the memory costs).
+**       (keeping host vertices makes the weld cheaper than the memory
+**       costs).
 ** Each flag works on its own and with any other.
 **
 ** Null options, or flags 0, give exactly Brevane_CreateProgressiveMesh,
