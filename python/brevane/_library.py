@@ -50,9 +50,11 @@ class TriangleSourceMap(ctypes.Structure):
 
 
 class BrevaneOptions(ctypes.Structure):
-    """The options record of Brevane_CreateProgressiveMeshWithOptions: size, flags, memoryWeight."""
+    """The options record of Brevane_CreateProgressiveMeshWithOptions: size, flags, memoryWeight, progress."""
 
-    _fields_ = [("size", c_uint32), ("flags", c_uint32), ("memoryWeight", c_float)]
+    # progress is the header's BrevaneProgress callback; the binding leaves it and its context null.
+    _fields_ = [("size", c_uint32), ("flags", c_uint32), ("memoryWeight", c_float), ("progress", c_void_p),
+                ("progressContext", c_void_p)]
 
 
 # The flags of BrevaneOptions, as brevane.h defines them.

@@ -3,6 +3,8 @@
 // Brevane_CreateProgressiveMesh, bit for bit.
 #pragma once
 
+struct ProgressReport;
+
 // What the collapse cost adds to the faithful one.
 struct SimplifyOptions {
     // Each face's attribute blocks are the interpolating coefficients
@@ -28,4 +30,6 @@ struct CreationOptions {
     // Host normals that differ split wedges and make seams (WedgeNormalRule::kHostCreases).
     bool hardEdges;
     SimplifyOptions simplify;
+    // The host's progress callback (progress_report.h), or null.
+    ProgressReport* progress;
 };
