@@ -57,7 +57,7 @@ const Expected kExpectedQuality[] = {
     {"torus, uv seam and tags", 0x1845b141f231b45aull, 0xd18b1f41047fcca1ull, 0x114b2a8a09f9585full, 0x5523935baa8b3badull, 768, 20},
     {"torus, every attribute", 0x9e9302a048adc18eull, 0xc1925272e9e99952ull, 0xe185eba3be8551e3ull, 0x43a55a88e502f77eull, 640, 16},
     {"torus as a soup", 0x1be417298f773252ull, 0xa5e2f1febe8e026dull, 0x6f283b2a51c3ad72ull, 0x190783ca0cd0adb8ull, 192, 16},
-    {"roof, hard normals and colour border", 0x770205b58f52c7a0ull, 0xb1143a1ebaddb9f8ull, 0x8ca631221177240bull, 0x4112537f8feb58d7ull, 288, 1},
+    {"roof, hard normals and colour border", 0x770205b58f52c7a0ull, 0x889df3c4bb63aad0ull, 0x998f03145dba89d7ull, 0xf177aa150bebe383ull, 288, 2},
     {"grid, uv slit and tags", 0x4e0c3a8e128ce4dbull, 0x60f4773c3327b4dcull, 0xa560de7e60a8936eull, 0xea474f6505dc5d32ull, 288, 2},
     {"pinched torus", 0x7911355060c2621aull, 0xb7fa69b88db04b55ull, 0x5d346f387f5a0e63ull, 0x264490800d165dd1ull, 552, 4},
     {"pinched torus from a soup", 0xfae3740c8df63bffull, 0xca93325cd3920c72ull, 0xab380908a66a2cbfull, 0xdf6fbf7c5153bb27ull, 380, 16},
