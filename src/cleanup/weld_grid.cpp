@@ -9,12 +9,18 @@ bool Matches(const WeldGrid& grid, int32_t i, Vec3 p, Vec3 n) {
     return kWeldTolerance * kWeldTolerance > Dot(d, d) && Dot(grid.pointNormals[i], n) > kWeldNormalLimit;
 }
 
-// The newest matching point of one cell, or -1.
-int32_t FindInCell(const WeldGrid& grid, GridCell cell, Vec3 p, Vec3 n) {
-    for (int32_t i = CellHead(grid.cells, cell); i >= 0; i = grid.next[i]) {
+// The newest matching point of the chain that starts at head, or -1.
+int32_t FindInChain(const WeldGrid& grid, int32_t head, Vec3 p, Vec3 n) {
+    for (int32_t i = head; i >= 0; i = grid.next[i]) {
         if (Matches(grid, i, p, n)) return i;
     }
     return -1;
+}
+
+uint32_t BucketOf(const WeldGrid& grid, GridCell c) {
+    const uint32_t bits = CellHashBits(c.x, c.y, c.z);
+    // The usual bucket count is a power of two: a mask, not a division.
+    return grid.bucketCount == kCellBuckets ? bits & (kCellBuckets - 1) : bits % grid.bucketCount;
 }
 
 }  // namespace
@@ -42,44 +48,40 @@ void FreeWeldGrid(WeldGrid& grid) {
     grid.count = 0;
 }
 
-int32_t FindInBucket(const WeldGrid& grid, Vec3 p, Vec3 n, uint32_t bucket,
-                     const ProbeCell* candidates, uint32_t candidateCount) {
-    // Points are numbered in insertion order, so the newest is the largest.
-    int32_t best = -1;
-    for (uint32_t i = 0; i < candidateCount; ++i) {
-        if (candidates[i].bucket != bucket) continue;
-        int32_t found = FindInCell(grid, candidates[i].cell, p, n);
-        if (found > best) best = found;
-    }
-    return best;
-}
-
-uint32_t FindOrInsert(WeldGrid& grid, Vec3 p, Vec3 n) {
-    // The candidate cells in probe order (a repeated cell repeats its bucket
-    // too, so dropping it keeps the order of first buckets), with their
-    // buckets.
+bool FindOrInsert(WeldGrid& grid, Vec3 p, Vec3 n, uint32_t* index) {
+    // The bucket walk searches buckets in the order of their first candidate
+    // cell and returns the first bucket's newest match. So each occupied
+    // candidate cell is searched once, ranked by the first candidate sharing
+    // its bucket; the lowest rank wins, and within a rank the newest point
+    // (points are numbered in insertion order, so the largest index).
     GridCell cells[8];
     const uint32_t candidateCount = CandidateCells(p, cells);
-    ProbeCell candidates[8];
-    for (uint32_t i = 0; i < candidateCount; ++i)
-        candidates[i] = {cells[i], CellHash(cells[i].x, cells[i].y, cells[i].z, grid.bucketCount)};
-
-    // Buckets in probe order, each searched once.
+    uint32_t buckets[8];
+    for (uint32_t i = 0; i < candidateCount; ++i) buckets[i] = BucketOf(grid, cells[i]);
+    int32_t best = -1;
+    uint32_t bestRank = candidateCount;
     for (uint32_t i = 0; i < candidateCount; ++i) {
-        bool searched = false;
-        for (uint32_t j = 0; j < i && !searched; ++j) searched = candidates[j].bucket == candidates[i].bucket;
-        if (searched) continue;
-        int32_t found = FindInBucket(grid, p, n, candidates[i].bucket, candidates + i, candidateCount - i);
-        if (found >= 0) return static_cast<uint32_t>(found);
+        const int32_t head = CellHead(grid.cells, cells[i]);
+        if (head < 0) continue;
+        uint32_t rank = 0;
+        while (buckets[rank] != buckets[i]) ++rank;
+        if (rank > bestRank) continue;
+        const int32_t found = FindInChain(grid, head, p, n);
+        if (found < 0) continue;
+        if (rank < bestRank || found > best) best = found;
+        bestRank = rank;
+    }
+    if (best >= 0) {
+        *index = static_cast<uint32_t>(best);
+        return true;
     }
 
     // No match: store p in its own cell, newest first.
-    const int32_t index = static_cast<int32_t>(grid.count);
-    const int32_t displaced = PushEntry(grid.cells, CellOf(p), index);
-    if (displaced == kCellTableFull) return kWeldGridFull;
-    grid.points[index] = p;
-    grid.pointNormals[index] = n;
-    grid.next[index] = displaced;
+    const int32_t stored = static_cast<int32_t>(grid.count);
+    if (!PushEntry(grid.cells, CellOf(p), stored, &grid.next[stored])) return false;
+    grid.points[stored] = p;
+    grid.pointNormals[stored] = n;
     grid.count += 1;
-    return static_cast<uint32_t>(index);
+    *index = static_cast<uint32_t>(stored);
+    return true;
 }

@@ -33,21 +33,7 @@ struct WeldGrid {
 bool InitWeldGrid(WeldGrid& grid, uint32_t maxPoints);
 void FreeWeldGrid(WeldGrid& grid);
 
-// A candidate cell of a query and its bucket.
-struct ProbeCell {
-    GridCell cell;
-    uint32_t bucket;
-};
-
-// The point that the walk of `bucket`'s chain finds first for p with normal n:
-// the newest matching point of the candidate cells in that bucket, or -1.
-int32_t FindInBucket(const WeldGrid& grid, Vec3 p, Vec3 n, uint32_t bucket,
-                     const ProbeCell* candidates, uint32_t candidateCount);
-
-// What FindOrInsert returns when p needs a new cell and the cell table cannot
-// grow: nothing was stored.
-constexpr uint32_t kWeldGridFull = 0xFFFFFFFFu;
-
-// The index of the stored point p welds to; when none matches, p is stored
-// with normal n and its new index is returned (or kWeldGridFull).
-uint32_t FindOrInsert(WeldGrid& grid, Vec3 p, Vec3 n);
+// The index of the stored point p welds to, in *index; when none matches, p
+// is stored with normal n and its new index written. False when p needs a new
+// cell and the cell table cannot grow: nothing was stored.
+bool FindOrInsert(WeldGrid& grid, Vec3 p, Vec3 n, uint32_t* index);

@@ -28,8 +28,7 @@ bool WeldCorners(MeshData& mesh, const Vec3* faceNormals, WeldGrid& grid, uint32
                 tri[k] = weldedOf[input];
                 continue;
             }
-            tri[k] = FindOrInsert(grid, p[k], faceNormals[t]);
-            if (tri[k] == kWeldGridFull) return false;
+            if (!FindOrInsert(grid, p[k], faceNormals[t], &tri[k])) return false;
             if (weldedOf != nullptr) weldedOf[input] = tri[k];
         }
     }

@@ -90,8 +90,7 @@ int64_t FindVerticesAlone(WedgeHash& hash, uint32_t vertices) {
                     if (TestBit(hash.alone, static_cast<int32_t>(v))) ++crowded;
                     ClearBit(hash.alone, static_cast<int32_t>(v));
                 }
-        chain[v] = PushEntry(cells, CellOf(p), static_cast<int32_t>(v));
-        if (chain[v] == kCellTableFull) {
+        if (!PushEntry(cells, CellOf(p), static_cast<int32_t>(v), &chain[v])) {
             crowded = -1;
             break;
         }
@@ -181,8 +180,7 @@ int32_t FindOrInsert(WedgeHash& hash, int32_t vertex, int32_t corner) {
         entry.next = hash.vertexChain[vertex];
         hash.vertexChain[vertex] = n;
     } else {
-        entry.next = PushEntry(hash.cells, CellOf(p), n);
-        if (entry.next == kCellTableFull) return -1;
+        if (!PushEntry(hash.cells, CellOf(p), n, &entry.next)) return -1;
     }
     entry.vertex = vertex;
     entry.corner = corner;
