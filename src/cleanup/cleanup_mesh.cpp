@@ -10,15 +10,6 @@
 
 namespace {
 
-const double kAreaThreshold = 1e-10;
-const double kEdgeThreshold = 1e-6;
-const double kAngleThreshold = 0.001;
-
-bool RemoveDegeneratesOf(MeshData& mesh, SourceMap& map) {
-    return RemoveDegenerates(mesh.vertexCount, mesh.positions, mesh.triangleCount, mesh.indices, kAreaThreshold,
-                             kEdgeThreshold, kAngleThreshold, &mesh.vertexCount, &mesh.triangleCount, &map);
-}
-
 // The map of T input triangles before any is moved: sources[i] = i, in a
 // block of at least one entry. False when the heap refuses.
 bool StartSourceMap(uint32_t T, SourceMap& map) {
@@ -49,12 +40,18 @@ bool MissingArrays(uint32_t vertexCount, const void* positions, uint32_t triangl
     return (!positions && vertexCount > 0) || (!indices && triangleCount > 0);
 }
 
-// Weld, degenerates, non-manifold fixer, degenerates again; false at the
-// first step the heap refuses.
+// Weld, degenerates, non-manifold fixer; false at the first step the heap
+// refuses.
+//
+// A second degenerate pass after the fixer would find nothing: the first
+// leaves no repeated index and every vertex used, and the fixer only renames
+// corners to copies placed exactly on their vertices, one name for all
+// corners of a vertex in a triangle, each copy used by its fan. So the second
+// pass is not run (tests/cleanup/cleanup_mesh_test.cpp runs it on generated
+// and real meshes to show it).
 bool RunPipeline(MeshData& mesh, SourceMap& map, const Vec3* faceNormals, bool keepHostVertices) {
-    return WeldVertices(mesh, faceNormals, keepHostVertices) && RemoveDegeneratesOf(mesh, map) &&
-           FixNonManifold(mesh.vertexCount, mesh.positions, mesh.triangleCount, mesh.indices) &&
-           RemoveDegeneratesOf(mesh, map);
+    return WeldVertices(mesh, faceNormals, keepHostVertices) &&
+           RemoveDegenerates(mesh, &map, kCleanupDegenerateLimits) && FixNonManifold(mesh);
 }
 
 }  // namespace

@@ -150,24 +150,25 @@ bool SplitNonManifold(uint32_t V, uint32_t T, uint32_t* indices, uint32_t** newV
     return true;
 }
 
-bool FixNonManifold(uint32_t& vertexCount, Vec3*& positions, uint32_t T, uint32_t* indices) {
+bool FixNonManifold(MeshData& mesh) {
     uint32_t* newVertexSources = nullptr;
     uint32_t added = 0;
-    if (!SplitNonManifold(vertexCount, T, indices, &newVertexSources, &added)) return false;
+    if (!SplitNonManifold(mesh.vertexCount, mesh.triangleCount, mesh.indices, &newVertexSources, &added))
+        return false;
     // A new block: the old one may be larger than vertexCount (the weld
     // reuses it), so resizing it need not be a growth.
     if (added > 0) {
-        Vec3* grown = AllocArray<Vec3>(static_cast<size_t>(vertexCount) + added);
+        Vec3* grown = AllocArray<Vec3>(static_cast<size_t>(mesh.vertexCount) + added);
         if (grown == nullptr) {
             FreeBlock(newVertexSources);
             return false;
         }
-        std::memcpy(grown, positions, sizeof(Vec3) * vertexCount);
-        for (uint32_t i = 0; i < added; ++i) grown[vertexCount + i] = positions[newVertexSources[i]];
-        FreeBlock(positions);
-        positions = grown;
+        std::memcpy(grown, mesh.positions, sizeof(Vec3) * mesh.vertexCount);
+        for (uint32_t i = 0; i < added; ++i) grown[mesh.vertexCount + i] = mesh.positions[newVertexSources[i]];
+        FreeBlock(mesh.positions);
+        mesh.positions = grown;
     }
-    vertexCount += added;
+    mesh.vertexCount += added;
     FreeBlock(newVertexSources);
     return true;
 }

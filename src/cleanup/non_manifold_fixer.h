@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "foundation/vec3.h"
+#include "host_records/mesh_data.h"
 
 // Rewrites indices so that each vertex keeps its fan 0 and every other fan g
 // uses a new vertex. Vertices are taken in ascending order, and the copies of
@@ -22,8 +23,9 @@
 bool SplitNonManifold(uint32_t V, uint32_t T, uint32_t* indices, uint32_t** newVertexSources,
                       uint32_t* newVertexCount);
 
-// SplitNonManifold, then the positions block (from the library's heap) grows
-// to hold the new vertices, each placed exactly on the vertex it was split
-// from. False when the heap refuses; indices may then name the new vertices,
-// which positions does not hold, so the mesh is to be dropped.
-bool FixNonManifold(uint32_t& vertexCount, Vec3*& positions, uint32_t T, uint32_t* indices);
+// SplitNonManifold on mesh's indices, then mesh.positions (a block from the
+// library's heap) grows to hold the new vertices, each placed exactly on the
+// vertex it was split from. Only positions, indices and the counts are used.
+// False when the heap refuses; indices may then name the new vertices, which
+// positions does not hold, so the mesh is to be dropped.
+bool FixNonManifold(MeshData& mesh);

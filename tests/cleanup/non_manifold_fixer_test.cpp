@@ -23,13 +23,13 @@ struct Fixed {
 
 Fixed Fix(std::vector<Vec3> positions, std::vector<uint32_t> indices) {
     Fixed f;
-    f.vertexCount = static_cast<uint32_t>(positions.size());
-    Vec3* block = static_cast<Vec3*>(std::malloc(sizeof(Vec3) * positions.size()));
-    std::memcpy(block, positions.data(), sizeof(Vec3) * positions.size());
-    f.indices = indices;
-    FixNonManifold(f.vertexCount, block, static_cast<uint32_t>(indices.size() / 3), f.indices.data());
-    f.positions.assign(block, block + f.vertexCount);
-    std::free(block);
+    TestMesh host = MeshOf(positions, indices);
+    MeshData m = WorkingCopy(host);
+    EXPECT_TRUE(FixNonManifold(m));
+    f.vertexCount = m.vertexCount;
+    f.positions.assign(m.positions, m.positions + m.vertexCount);
+    f.indices.assign(m.indices, m.indices + 3 * m.triangleCount);
+    ReleaseMeshData(m);
     return f;
 }
 
