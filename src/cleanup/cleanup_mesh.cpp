@@ -40,6 +40,16 @@ bool MissingArrays(uint32_t vertexCount, const void* positions, uint32_t triangl
     return (!positions && vertexCount > 0) || (!indices && triangleCount > 0);
 }
 
+// The weld always uses face normals of its own: host normals, when present,
+// are per corner and stay untouched with the other attributes. The normals
+// are freed before the later stages, which do not need them.
+bool WeldByFaceNormals(MeshData& mesh, bool keepHostVertices) {
+    Vec3* faceNormals = ComputeFaceNormals(mesh);
+    const bool ok = faceNormals != nullptr && WeldVertices(mesh, faceNormals, keepHostVertices);
+    FreeBlock(faceNormals);
+    return ok;
+}
+
 // Weld, degenerates, non-manifold fixer; false at the first step the heap
 // refuses.
 //
@@ -49,9 +59,9 @@ bool MissingArrays(uint32_t vertexCount, const void* positions, uint32_t triangl
 // corners of a vertex in a triangle, each copy used by its fan. So the second
 // pass is not run (tests/cleanup/cleanup_mesh_test.cpp runs it on generated
 // and real meshes to show it).
-bool RunPipeline(MeshData& mesh, SourceMap& map, const Vec3* faceNormals, bool keepHostVertices) {
-    return WeldVertices(mesh, faceNormals, keepHostVertices) &&
-           RemoveDegenerates(mesh, &map, kCleanupDegenerateLimits) && FixNonManifold(mesh);
+bool RunPipeline(MeshData& mesh, SourceMap& map, bool keepHostVertices) {
+    return WeldByFaceNormals(mesh, keepHostVertices) && RemoveDegenerates(mesh, &map, kCleanupDegenerateLimits) &&
+           FixNonManifold(mesh);
 }
 
 }  // namespace
@@ -71,12 +81,7 @@ bool CleanupMesh(MeshData& mesh, SourceMap& map, bool keepHostVertices) {
         return true;
     }
 
-    // The weld always uses face normals of its own: host normals, when
-    // present, are per corner and stay untouched with the other attributes.
-    Vec3* faceNormals = ComputeFaceNormals(mesh);
-    const bool ok = faceNormals != nullptr && RunPipeline(mesh, map, faceNormals, keepHostVertices);
-    FreeBlock(faceNormals);
-    if (ok) return true;
+    if (RunPipeline(mesh, map, keepHostVertices)) return true;
     // What a refused step left behind is no mesh: none is handed on.
     FreeBlock(map.sources);
     map.sources = map.removed = nullptr;

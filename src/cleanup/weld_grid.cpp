@@ -23,15 +23,32 @@ uint32_t BucketOf(const WeldGrid& grid, GridCell c) {
     return grid.bucketCount == kCellBuckets ? bits & (kCellBuckets - 1) : bits % grid.bucketCount;
 }
 
+// Room for one more point: the arrays double, up to maxPoints. False (the
+// stored points intact) when the heap refuses or the grid is full.
+bool MakeRoom(WeldGrid& grid) {
+    if (grid.count < grid.capacity) return true;
+    if (grid.capacity >= grid.maxPoints) return false;
+    const uint32_t half = grid.maxPoints / 2;
+    const uint32_t capacity = grid.capacity >= half ? grid.maxPoints : 2 * grid.capacity;
+    if (!ResizeArray(&grid.next, capacity) || !ResizeArray(&grid.points, capacity) ||
+        !ResizeArray(&grid.pointNormals, capacity))
+        return false;
+    grid.capacity = capacity;
+    return true;
+}
+
 }  // namespace
 
 bool InitWeldGrid(WeldGrid& grid, uint32_t maxPoints) {
-    // The cell table starts small and grows with the cells in use.
-    const bool cells = InitCellTable(grid.cells, 32);
-    grid.next = AllocArray<int32_t>(maxPoints);
-    grid.points = AllocArray<Vec3>(maxPoints);
-    grid.pointNormals = AllocArray<Vec3>(maxPoints);
+    const uint32_t capacity = maxPoints < 1024 ? maxPoints : (maxPoints / 4 > 1024 ? maxPoints / 4 : 1024);
+    // The cell table has room for one cell per point before it grows.
+    const bool cells = InitCellTable(grid.cells, capacity);
+    grid.next = AllocArray<int32_t>(capacity);
+    grid.points = AllocArray<Vec3>(capacity);
+    grid.pointNormals = AllocArray<Vec3>(capacity);
     grid.count = 0;
+    grid.capacity = capacity;
+    grid.maxPoints = maxPoints;
     grid.bucketCount = kCellBuckets;
     if (cells && grid.next && grid.points && grid.pointNormals) return true;
     FreeWeldGrid(grid);
@@ -45,7 +62,7 @@ void FreeWeldGrid(WeldGrid& grid) {
     FreeBlock(grid.pointNormals);
     grid.next = nullptr;
     grid.points = grid.pointNormals = nullptr;
-    grid.count = 0;
+    grid.count = grid.capacity = 0;
 }
 
 bool FindOrInsert(WeldGrid& grid, Vec3 p, Vec3 n, uint32_t* index) {
@@ -78,7 +95,7 @@ bool FindOrInsert(WeldGrid& grid, Vec3 p, Vec3 n, uint32_t* index) {
 
     // No match: store p in its own cell, newest first.
     const int32_t stored = static_cast<int32_t>(grid.count);
-    if (!PushEntry(grid.cells, CellOf(p), stored, &grid.next[stored])) return false;
+    if (!MakeRoom(grid) || !PushEntry(grid.cells, CellOf(p), stored, &grid.next[stored])) return false;
     grid.points[stored] = p;
     grid.pointNormals[stored] = n;
     grid.count += 1;

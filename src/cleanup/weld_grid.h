@@ -25,11 +25,15 @@ struct WeldGrid {
     Vec3* points;           // per stored point: its position
     Vec3* pointNormals;     // per stored point: normal of the triangle that stored it
     uint32_t count;         // stored points
+    uint32_t capacity;      // room in next, points and pointNormals
+    uint32_t maxPoints;     // the most points the grid is asked to hold
     uint32_t bucketCount;   // kCellBuckets: the buckets that decide the probe order
 };
 
-// An empty grid with room for maxPoints points. False when the heap refuses:
-// the grid then holds no blocks (FreeWeldGrid is still safe).
+// An empty grid for at most maxPoints points. Its arrays start at a quarter
+// of that (a closed mesh given one vertex per corner welds to about a sixth)
+// and double as needed. False when the heap refuses: the grid then holds no
+// blocks (FreeWeldGrid is still safe).
 bool InitWeldGrid(WeldGrid& grid, uint32_t maxPoints);
 void FreeWeldGrid(WeldGrid& grid);
 

@@ -4,6 +4,7 @@
 
 #include "cleanup/weld_grid.h"
 #include "foundation/allocation.h"
+#include "foundation/scope_allocator.h"
 
 namespace {
 
@@ -40,30 +41,24 @@ bool WeldCorners(MeshData& mesh, const Vec3* faceNormals, WeldGrid& grid, uint32
 bool WeldVertices(MeshData& mesh, const Vec3* faceNormals, bool keepHostVertices) {
     // Room for every corner; 3T beyond 32 bits is more than the grid can number.
     if (mesh.triangleCount > 0x7FFFFFFFu / 3) return false;
+    ScopeAllocator scope;
     uint32_t* weldedOf = nullptr;
     if (keepHostVertices) {
-        weldedOf = AllocArray<uint32_t>(mesh.vertexCount);
+        weldedOf = ScopeArray<uint32_t>(scope, mesh.vertexCount);
         if (weldedOf == nullptr) return false;
         for (uint32_t i = 0; i < mesh.vertexCount; ++i) weldedOf[i] = kNotWelded;
     }
     WeldGrid grid;
-    if (!InitWeldGrid(grid, 3 * mesh.triangleCount)) {
-        FreeBlock(weldedOf);
-        return false;
-    }
-    bool ok = WeldCorners(mesh, faceNormals, grid, weldedOf);
-    FreeBlock(weldedOf);
-    if (ok && mesh.vertexCount < grid.count) {
-        Vec3* positions = AllocArray<Vec3>(grid.count);
-        ok = positions != nullptr;
-        if (ok) {
-            FreeBlock(mesh.positions);
-            mesh.positions = positions;
-        }
-    }
+    if (!InitWeldGrid(grid, 3 * mesh.triangleCount)) return false;
+    const bool ok = WeldCorners(mesh, faceNormals, grid, weldedOf);
     if (ok) {
-        if (grid.count > 0) std::memcpy(mesh.positions, grid.points, sizeof(Vec3) * grid.count);
+        // The stored points become the positions. Their block may hold room
+        // for more, as the input's block it replaces did (the positions of
+        // every corner, for a soup).
+        FreeBlock(mesh.positions);
+        mesh.positions = grid.points;
         mesh.vertexCount = grid.count;
+        grid.points = nullptr;
     }
     FreeWeldGrid(grid);
     return ok;
