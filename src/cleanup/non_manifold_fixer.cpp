@@ -99,18 +99,20 @@ bool SplitNonManifold(uint32_t V, uint32_t T, uint32_t* indices, uint32_t** newV
                       uint32_t* newVertexCount) {
     *newVertexSources = nullptr;
     *newVertexCount = 0;
+    // Corners are numbered as int32_t.
+    if (T > 0x7FFFFFFFu / 3) return false;
+    const uint32_t corners = 3 * T;
     ScopeAllocator scope;
-    const uint32_t corners = 3 * T;  // BuildEdgeTable refuses a T whose 3T overflows
-    EdgeTable table;
-    if (!BuildEdgeTable(table, T, indices)) return false;
     int32_t* parent = ScopeArray<int32_t>(scope, corners);
-    if (parent == nullptr) {
-        FreeEdgeTable(table);
-        return false;
-    }
+    if (parent == nullptr) return false;
     for (uint32_t c = 0; c < corners; ++c) parent[c] = static_cast<int32_t>(c);
-    JoinAcrossGoodEdges(table, indices, parent);
-    FreeEdgeTable(table);
+    {
+        // The edge table is needed only to join the corners.
+        ScopeAllocator tableScope;
+        EdgeTable table;
+        if (!BuildEdgeTable(tableScope, table, T, indices)) return false;
+        JoinAcrossGoodEdges(table, indices, parent);
+    }
 
     int32_t* fanOfCorner = ScopeArray<int32_t>(scope, corners);
     uint32_t* fanCount = ScopeArray<uint32_t>(scope, V);

@@ -11,14 +11,18 @@ namespace {
 // An input vertex none of whose corners has been welded yet.
 constexpr uint32_t kNotWelded = 0xFFFFFFFFu;
 
-// Welds every corner into grid; false when the grid's cell table cannot grow.
+// The vertex given to every corner of a triangle with an index out of range:
+// the triangle stays degenerate by index, and the next stage removes it.
+constexpr uint32_t kOutOfRangeCorner = 0xFFFFFFFFu;
+
+// Welds every corner into grid; false when the grid cannot grow.
 // weldedOf, when given, holds per input vertex the point its first corner
 // welded to (kNotWelded before that), and every later corner takes it.
 bool WeldCorners(MeshData& mesh, const Vec3* faceNormals, WeldGrid& grid, uint32_t* weldedOf) {
     for (uint32_t t = 0; t < mesh.triangleCount; ++t) {
         uint32_t* tri = mesh.indices + 3 * t;
         if (tri[0] >= mesh.vertexCount || tri[1] >= mesh.vertexCount || tri[2] >= mesh.vertexCount) {
-            tri[0] = tri[1] = tri[2] = 0xFFFFFFFFu;
+            tri[0] = tri[1] = tri[2] = kOutOfRangeCorner;
             continue;
         }
         // All three positions are read before any corner is rewritten.
