@@ -4,13 +4,13 @@
 
 namespace {
 
-bool Matches(const WeldGrid& grid, int32_t i, Vec3 p, Vec3 n) {
+bool Matches(const WeldGrid& grid, int32_t i, const Vec3& p, const Vec3& n) {
     Vec3 d = p - grid.points[i];
     return kWeldTolerance * kWeldTolerance > Dot(d, d) && Dot(grid.pointNormals[i], n) > kWeldNormalLimit;
 }
 
 // The newest matching point of the chain that starts at head, or -1.
-int32_t FindInChain(const WeldGrid& grid, int32_t head, Vec3 p, Vec3 n) {
+int32_t FindInChain(const WeldGrid& grid, int32_t head, const Vec3& p, const Vec3& n) {
     for (int32_t i = head; i >= 0; i = grid.next[i]) {
         if (Matches(grid, i, p, n)) return i;
     }
@@ -65,7 +65,7 @@ void FreeWeldGrid(WeldGrid& grid) {
     grid.count = grid.capacity = 0;
 }
 
-bool FindOrInsert(WeldGrid& grid, Vec3 p, Vec3 n, uint32_t* index) {
+bool FindOrInsert(WeldGrid& grid, const Vec3& p, const Vec3& n, uint32_t* index) {
     // The bucket walk searches buckets in the order of their first candidate
     // cell and returns the first bucket's newest match. So each occupied
     // candidate cell is searched once, ranked by the first candidate sharing

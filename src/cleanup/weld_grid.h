@@ -40,4 +40,4 @@ void FreeWeldGrid(WeldGrid& grid);
 // The index of the stored point p welds to, in *index; when none matches, p
 // is stored with normal n and its new index written. False when p needs a new
 // cell and the cell table cannot grow: nothing was stored.
-bool FindOrInsert(WeldGrid& grid, Vec3 p, Vec3 n, uint32_t* index);
+bool FindOrInsert(WeldGrid& grid, const Vec3& p, const Vec3& n, uint32_t* index);

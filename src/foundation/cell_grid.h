@@ -66,18 +66,19 @@ inline GridCell CellOf(Vec3 p) {
 // On an axis whose lower and upper cells agree, the corners that differ only
 // in that axis's bit name the same cell, and the first of them (bit clear)
 // comes first in probe order; on an axis where they differ, no two corners
-// that differ in its bit agree. So the first occurrences are exactly the
-// corners with no bit of a collapsed axis set, kept in probe order.
-inline uint32_t CandidateCells(Vec3 p, GridCell cells[8]) {
+// that differ in its bit agree. So the first occurrences are the corners
+// with no bit of a collapsed axis set, in probe order: x slowest, z fastest,
+// lower before upper.
+inline uint32_t CandidateCells(const Vec3& p, GridCell cells[8]) {
     const double f = 1.0 / kCellSize, r = kWeldTolerance;
-    const uint32_t lo[3] = {CellIndex((p.x - r) * f), CellIndex((p.y - r) * f), CellIndex((p.z - r) * f)};
-    const uint32_t hi[3] = {CellIndex((p.x + r) * f), CellIndex((p.y + r) * f), CellIndex((p.z + r) * f)};
-    const uint32_t collapsed = (lo[0] == hi[0] ? 4u : 0u) | (lo[1] == hi[1] ? 2u : 0u) | (lo[2] == hi[2] ? 1u : 0u);
+    const uint32_t x[2] = {CellIndex((p.x - r) * f), CellIndex((p.x + r) * f)};
+    const uint32_t y[2] = {CellIndex((p.y - r) * f), CellIndex((p.y + r) * f)};
+    const uint32_t z[2] = {CellIndex((p.z - r) * f), CellIndex((p.z + r) * f)};
+    const int nx = x[0] == x[1] ? 1 : 2, ny = y[0] == y[1] ? 1 : 2, nz = z[0] == z[1] ? 1 : 2;
     uint32_t count = 0;
-    for (uint32_t i = 0; i < 8; ++i) {
-        if (i & collapsed) continue;
-        cells[count++] = {(i & 4) ? hi[0] : lo[0], (i & 2) ? hi[1] : lo[1], (i & 1) ? hi[2] : lo[2]};
-    }
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < ny; ++j)
+            for (int k = 0; k < nz; ++k) cells[count++] = {x[i], y[j], z[k]};
     return count;
 }
 
