@@ -37,6 +37,27 @@ bool MakeRoom(WeldGrid& grid) {
     return true;
 }
 
+// Of the newest matches `found` of the candidate cells `matched` (at least
+// two, in probe order), the one the bucket walk meets first: buckets are
+// searched in the order of their first candidate cell, so a cell ranks by
+// the first candidate sharing its bucket; the lowest rank wins, and within a
+// rank the newest point (points are numbered in insertion order).
+int32_t FirstInBucketOrder(const WeldGrid& grid, const GridCell* cells, const uint32_t* matched,
+                           const int32_t* found, uint32_t matchCount) {
+    uint32_t buckets[8];
+    for (uint32_t i = 0; i <= matched[matchCount - 1]; ++i) buckets[i] = BucketOf(grid, cells[i]);
+    int32_t best = -1;
+    uint32_t bestRank = 8;
+    for (uint32_t m = 0; m < matchCount; ++m) {
+        uint32_t rank = 0;
+        while (buckets[rank] != buckets[matched[m]]) ++rank;
+        if (rank > bestRank || (rank == bestRank && found[m] < best)) continue;
+        best = found[m];
+        bestRank = rank;
+    }
+    return best;
+}
+
 }  // namespace
 
 bool InitWeldGrid(WeldGrid& grid, uint32_t maxPoints) {
@@ -66,29 +87,25 @@ void FreeWeldGrid(WeldGrid& grid) {
 }
 
 bool FindOrInsert(WeldGrid& grid, const Vec3& p, const Vec3& n, uint32_t* index) {
-    // The bucket walk searches buckets in the order of their first candidate
-    // cell and returns the first bucket's newest match. So each occupied
-    // candidate cell is searched once, ranked by the first candidate sharing
-    // its bucket; the lowest rank wins, and within a rank the newest point
-    // (points are numbered in insertion order, so the largest index).
+    // Each occupied candidate cell is searched once for its newest match.
+    // Mostly one cell matches, and then it is the answer whatever the bucket
+    // order.
     GridCell cells[8];
     const uint32_t candidateCount = CandidateCells(p, cells);
-    uint32_t buckets[8];
-    for (uint32_t i = 0; i < candidateCount; ++i) buckets[i] = BucketOf(grid, cells[i]);
-    int32_t best = -1;
-    uint32_t bestRank = candidateCount;
+    uint32_t matched[8];
+    int32_t found[8];
+    uint32_t matchCount = 0;
     for (uint32_t i = 0; i < candidateCount; ++i) {
         const int32_t head = CellHead(grid.cells, cells[i]);
         if (head < 0) continue;
-        uint32_t rank = 0;
-        while (buckets[rank] != buckets[i]) ++rank;
-        if (rank > bestRank) continue;
-        const int32_t found = FindInChain(grid, head, p, n);
-        if (found < 0) continue;
-        if (rank < bestRank || found > best) best = found;
-        bestRank = rank;
+        const int32_t match = FindInChain(grid, head, p, n);
+        if (match < 0) continue;
+        matched[matchCount] = i;
+        found[matchCount++] = match;
     }
-    if (best >= 0) {
+    if (matchCount > 0) {
+        const int32_t best =
+            matchCount == 1 ? found[0] : FirstInBucketOrder(grid, cells, matched, found, matchCount);
         *index = static_cast<uint32_t>(best);
         return true;
     }
