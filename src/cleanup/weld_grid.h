@@ -38,6 +38,7 @@ bool InitWeldGrid(WeldGrid& grid, uint32_t maxPoints);
 void FreeWeldGrid(WeldGrid& grid);
 
 // The index of the stored point p welds to, in *index; when none matches, p
-// is stored with normal n and its new index written. False when p needs a new
-// cell and the cell table cannot grow: nothing was stored.
+// is stored with normal n and its new index written. False when p is to be
+// stored and the heap refuses the room, or the grid already holds maxPoints:
+// nothing was stored.
 bool FindOrInsert(WeldGrid& grid, const Vec3& p, const Vec3& n, uint32_t* index);

@@ -338,6 +338,16 @@ TEST(WeldVertices, MatchesTheLiteralGridOnNearCoincidentMeshes) {
         indices.push_back(static_cast<uint32_t>(indices.size()));
     }
     ExpectSameWeldAsLiteral(MeshOf(positions, indices), "clusters");
+
+    // Corners that all stay apart: the grid's arrays, sized for a quarter of
+    // the corners, grow twice.
+    std::vector<Vec3> apart;
+    std::vector<uint32_t> corners;
+    for (uint32_t i = 0; i < 3 * 2000; ++i) {
+        apart.push_back({static_cast<double>(i % 97), static_cast<double>(i / 97), static_cast<double>(i % 3)});
+        corners.push_back(i);
+    }
+    ExpectSameWeldAsLiteral(MeshOf(apart, corners), "disjoint triangles");
 }
 
 }  // namespace
