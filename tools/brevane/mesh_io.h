@@ -1,7 +1,8 @@
 // Mesh files: the formats the tool reads and writes, chosen by extension.
-// Reading goes through assimp except for OFF; writing uses assimp's exporter
-// for STL and the tool's own writers for the others (each writer's file says
-// why).
+// OBJ, PLY, STL and OFF are read by the tool's own readers, glTF through
+// assimp after a structural check; writing uses assimp's exporter for STL and
+// the tool's own writers for the others (each reader's and writer's file
+// says why).
 #pragma once
 
 #include <string>
@@ -52,7 +53,13 @@ void ImportMaterials(const aiScene* scene, const std::string& inputPath, Mesh& o
 
 // Readers and writers of the individual formats.
 Mesh ReadOff(const std::string& path);
+Mesh ReadPly(const std::string& path);
+Mesh ReadStl(const std::string& path);
+Mesh ReadObj(const std::string& path);
 Mesh ReadWithAssimp(const std::string& path, MeshFormat format);
+// Throws when a glTF's container or JSON structure (nesting depth, unended
+// strings, unbalanced brackets) would be unsafe to hand to assimp.
+void CheckGltfStructure(const std::string& path);
 void WriteOff(const Mesh& mesh, const FileTarget& to);
 void WritePly(const Mesh& mesh, const FileTarget& to, bool ascii);
 void WriteObj(const Mesh& mesh, const FileTarget& to);
