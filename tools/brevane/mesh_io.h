@@ -51,6 +51,12 @@ struct aiScene;
 bool HasSourceMaterials(const aiScene* scene);
 void ImportMaterials(const aiScene* scene, const std::string& inputPath, Mesh& out);
 
+// The materials an OBJ's libraries define, for the material names `used`
+// (an empty name: faces before any usemtl): appends them to `out` and gives
+// each used name its material's index. False when the file has none.
+bool ImportObjMaterials(const std::string& path, const std::vector<std::string>& libraries,
+                        const std::vector<std::string>& used, Mesh& out, std::vector<int32_t>& tagOfUsed);
+
 // Readers and writers of the individual formats.
 Mesh ReadOff(const std::string& path);
 Mesh ReadPly(const std::string& path);

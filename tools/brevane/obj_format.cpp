@@ -7,9 +7,9 @@
 // Tags follow the runs of faces that share a group (or object) name and a
 // material name: a "tag_<n>" group or material is tag n, other runs are
 // numbered by their distinct (name, material) pairs in order of first use.
-// A file that names a material library is handed to assimp after this
-// reader has checked it, since the materials and their textures come
-// through assimp (material_import.cpp).
+// When the file names material libraries that define materials (and no
+// tag_<n> names), each triangle's tag is its material's index instead and
+// the materials come along (read through assimp: obj_materials.cpp).
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -33,7 +33,9 @@ struct ObjData {
     std::vector<float> positions, colors, uv, normals;
     std::vector<Corner> corners;   // 3 per triangle
     std::vector<int32_t> tags;     // 1 per triangle
-    bool named = false, materialLibrary = false;
+    std::vector<uint32_t> materialOf; // 1 per triangle: index into `materials`
+    std::vector<std::string> materials, libraries; // material names in order of first use; mtllib lines
+    bool named = false;
     size_t runs = 0;               // distinct (name, material) pairs
 };
 
@@ -43,8 +45,12 @@ struct ObjParser {
     ObjData data;
     std::string name, material;
     std::map<std::string, int32_t> ordinals;
+    std::map<std::string, uint32_t> materialIndex;
     int32_t tag = 0;
+    uint32_t materialNumber = 0;
     bool tagCurrent = false; // whether `tag` is that of the current name and material
+
+    ObjParser(const std::string& file, const std::string& bytes) : path(file), cursor(bytes) {}
 
     [[noreturn]] void Fail(const std::string& what) const {
         throw ToolError("'" + path + "': line " + std::to_string(cursor.line) + ": " + what);
@@ -94,6 +100,9 @@ struct ObjParser {
     int32_t CurrentTag() {
         if (tagCurrent) return tag;
         tagCurrent = true;
+        auto known = materialIndex.emplace(material, uint32_t(data.materials.size()));
+        if (known.second) data.materials.push_back(material);
+        materialNumber = known.first->second;
         if (ParseTagName(name, tag) || ParseTagName(material, tag)) {
             data.named = true;
         } else {
@@ -109,6 +118,7 @@ struct ObjParser {
         for (size_t k = 1; k + 1 < polygon.size(); ++k) {
             data.corners.insert(data.corners.end(), {polygon[0], polygon[k], polygon[k + 1]});
             data.tags.push_back(CurrentTag());
+            data.materialOf.push_back(materialNumber);
         }
     }
 
@@ -151,7 +161,7 @@ struct ObjParser {
                 material = NameOf(rest);
                 tagCurrent = false;
             } else if (token == "mtllib") {
-                data.materialLibrary = true;
+                data.libraries.push_back(NameOf(rest));
             }
             // Anything else (smoothing groups, lines, points, free-form
             // geometry) holds no triangles and is skipped.
@@ -213,9 +223,14 @@ Mesh BuildMesh(const std::string& path, const ObjData& d) {
 Mesh ReadObj(const std::string& path) {
     std::string bytes;
     if (!ReadWholeFile(path, bytes)) throw ToolError("cannot read '" + path + "': " + std::strerror(errno));
-    ObjParser parser{path, TextCursor(bytes), {}, {}, {}, {}, 0, false};
+    ObjParser parser(path, bytes);
     parser.Run();
     Mesh mesh = BuildMesh(path, parser.data);
-    if (parser.data.materialLibrary) return ReadWithAssimp(path, MeshFormat::Obj);
+    std::vector<int32_t> tagOfMaterial;
+    if (!parser.data.named && !parser.data.libraries.empty() &&
+        ImportObjMaterials(path, parser.data.libraries, parser.data.materials, mesh, tagOfMaterial)) {
+        for (size_t t = 0; t < mesh.tags.size(); ++t) mesh.tags[t] = tagOfMaterial[parser.data.materialOf[t]];
+        mesh.hasTags = true;
+    }
     return mesh;
 }
