@@ -130,7 +130,31 @@ struct ObjParser {
         return std::string(rest.substr(first, last - first + 1));
     }
 
+    // Room for every element the file declares, counted from the line
+    // starts in one quick pass, so that the arrays never regrow.
+    void Reserve() {
+        size_t v = 0, vt = 0, vn = 0, f = 0;
+        for (const char* at = cursor.at; at < cursor.end;) {
+            while (at < cursor.end && (*at == ' ' || *at == '\t')) ++at;
+            if (cursor.end - at > 2) {
+                if (at[0] == 'v' && at[1] == ' ') ++v;
+                else if (at[0] == 'v' && at[1] == 't') ++vt;
+                else if (at[0] == 'v' && at[1] == 'n') ++vn;
+                else if (at[0] == 'f' && at[1] == ' ') ++f;
+            }
+            const void* end = std::memchr(at, '\n', size_t(cursor.end - at));
+            at = end ? static_cast<const char*>(end) + 1 : cursor.end;
+        }
+        data.positions.reserve(3 * v);
+        data.uv.reserve(2 * vt);
+        data.normals.reserve(3 * vn);
+        data.corners.reserve(3 * f);
+        data.tags.reserve(f);
+        data.materialOf.reserve(f);
+    }
+
     void Run() {
+        Reserve();
         std::string_view line, token;
         std::vector<Corner> polygon;
         float values[7];
@@ -186,6 +210,10 @@ Mesh BuildMesh(const std::string& path, const ObjData& d) {
         anyNormal |= c.normal != kNone;
     }
     Mesh mesh;
+    mesh.positions.reserve(d.positions.size());
+    if (!d.colors.empty()) mesh.colors.reserve(d.colors.size());
+    if (anyUv) mesh.uv.reserve(2 * positions);
+    if (anyNormal) mesh.normals.reserve(3 * positions);
     std::vector<uint32_t> head(positions, kNone); // first vertex made from each position
     std::vector<uint32_t> next;                   // the next vertex of the same position
     std::vector<Corner> made;

@@ -106,6 +106,11 @@ struct BodyReader {
             if (t == Scalar::Float32) {
                 float f = 0;
                 if (ParseFloat(token, f)) return f;
+            } else if (IsInteger(t)) {
+                int64_t i = 0;
+                if (ParseSigned(token, i)) return double(i);
+                double d = 0; // some writers put decimals in integer properties
+                if (ParseDouble(token, d)) return d;
             } else {
                 double d = 0;
                 if (ParseDouble(token, d)) return d;
@@ -302,6 +307,7 @@ Mesh ReadPly(const std::string& path) {
             if (All(layout.uv, 2)) mesh.uv.reserve(2 * e.count);
             if (All(layout.color, 3)) mesh.colors.reserve(4 * e.count);
         }
+        if (isFace) mesh.indices.reserve(mesh.indices.size() + 3 * e.count); // triangles, most often
         if (isFace)
             for (size_t i = 0; i < e.properties.size() && faceList < 0; ++i)
                 if (e.properties[i].list && (e.properties[i].name == "vertex_indices" || e.properties[i].name == "vertex_index"))
