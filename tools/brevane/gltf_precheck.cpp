@@ -143,8 +143,15 @@ int ComponentBytes(double type) {
 
 void CheckDocument(const std::string& path, const JsonValue& doc, bool glb, double binBytes) {
     if (!doc.Is(JsonValue::Type::Object)) Refuse(path, "the document is not a JSON object");
-    // glTF 1.0 (objects where 2.0 has arrays) is not checked here.
-    if (doc["asset"]["version"].string.compare(0, 2, "2.") != 0) return;
+    const std::string& version = doc["asset"]["version"].string;
+    if (version == "1.0" || version == "1.0.0" || version == "1.0.1") {
+        // glTF 1.0 keeps objects where 2.0 has arrays; only its uris are checked.
+        for (const char* kind : {"buffers", "images", "shaders"})
+            for (const auto& [name, entry] : doc[kind].object)
+                if (entry["uri"].Is(JsonValue::Type::String)) UriBytes(path, entry["uri"].string, std::string(kind) + " '" + name + "'");
+        return;
+    }
+    if (version.compare(0, 2, "2.") != 0) Refuse(path, "unknown glTF version '" + version.substr(0, 20) + "'");
     std::vector<double> bufferBytes, viewBytes;
     const JsonValue& buffers = doc["buffers"];
     for (size_t b = 0; b < buffers.Size(); ++b) {

@@ -9,9 +9,12 @@
 #include <assimp/MemoryIOWrapper.h>
 #include <assimp/scene.h>
 
+#include <sys/stat.h>
+
 #include <map>
 
 #include "mesh_io.h"
+#include "output_file.h"
 
 namespace {
 
@@ -35,8 +38,15 @@ private:
 
 bool ImportObjMaterials(const std::string& path, const std::vector<std::string>& libraries,
                         const std::vector<std::string>& used, Mesh& out, std::vector<int32_t>& tagOfUsed) {
+    // Only libraries that are regular files beside the OBJ are named: assimp
+    // leaks on a name that opens a folder or a device.
     std::string text;
-    for (const std::string& library : libraries) text += "mtllib " + library + "\n";
+    for (const std::string& library : libraries) {
+        struct stat info;
+        const std::string file = FolderOf(path) + "/" + library;
+        if (stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode)) text += "mtllib " + library + "\n";
+    }
+    if (text.empty()) return false;
     text += "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
     for (size_t k = 0; k < used.size(); ++k) {
         text += "g material_" + std::to_string(k) + "\n";
