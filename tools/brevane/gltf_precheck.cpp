@@ -108,17 +108,15 @@ double Base64Bytes(const std::string& text, size_t from) {
 // when neither (a malformed data uri, a missing file, a device or folder).
 double UriBytes(const std::string& path, const std::string& uri, const std::string& what) {
     if (uri.compare(0, 5, "data:") == 0) {
-        // "data:<type>/<subtype>;base64,": a plain media type, since
-        // assimp's uri parser mishandles others.
+        // "data:<type>;base64," with a media type glTF uses: assimp's uri
+        // parser mishandles others.
         const size_t comma = uri.find(',');
         const bool base64 = comma != std::string::npos && comma >= 12 && uri.compare(comma - 7, 7, ";base64") == 0;
-        bool plain = base64;
-        for (size_t i = 5; plain && i < comma - 7; ++i) {
-            const char c = uri[i];
-            plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '.' ||
-                    c == '+' || c == '-';
-        }
-        if (!plain) Refuse(path, what + ": a data uri that is not plain base64");
+        bool plain = false;
+        for (const char* type : {"application/octet-stream", "application/gltf-buffer", "image/png", "image/jpeg",
+                                 "image/webp", "image/ktx2"})
+            plain |= base64 && uri.compare(5, comma - 12, type) == 0 && std::strlen(type) == comma - 12;
+        if (!plain) Refuse(path, what + ": a data uri that is not base64 of a glTF media type");
         const double bytes = Base64Bytes(uri, comma + 1);
         if (bytes < 0) Refuse(path, what + ": malformed base64 data");
         return bytes;
