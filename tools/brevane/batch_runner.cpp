@@ -63,7 +63,11 @@ Running Start(size_t index, const std::vector<std::string>& command, const Child
     if (nullFd >= 0) close(nullFd);
     close(outFd);
     close(errFd);
-    if (r.pid < 0) throw ToolError("cannot start a process for '" + command.back() + "'");
+    if (r.pid < 0) {
+        std::remove(r.outPath.c_str());
+        std::remove(r.errPath.c_str());
+        throw ToolError("cannot start a process for '" + command.back() + "'");
+    }
     return r;
 }
 
