@@ -89,8 +89,13 @@ struct BodyReader {
     Encoding encoding;
     const char* at;
     const char* end;
+    const Element* element = nullptr; // where the reading is, for messages
+    uint64_t item = 0;
 
-    [[noreturn]] void Fail(const std::string& what) const { throw ToolError("'" + path + "': " + what); }
+    [[noreturn]] void Fail(const std::string& what) const {
+        const std::string where = element ? element->name + " " + std::to_string(item) + ": " : "";
+        throw ToolError("'" + path + "': " + where + what);
+    }
 
     std::string_view AsciiToken() {
         while (at < end && (*at == ' ' || *at == '\t' || *at == '\r' || *at == '\n')) ++at;
@@ -314,7 +319,9 @@ Mesh ReadPly(const std::string& path) {
                     faceList = int(i);
         if (e.properties.empty()) continue;
         values.resize(e.properties.size());
+        body.element = &e;
         for (uint64_t item = 0; item < e.count; ++item) {
+            body.item = item;
             for (size_t i = 0; i < e.properties.size(); ++i) {
                 const Property& p = e.properties[i];
                 if (!p.list) {
@@ -348,6 +355,7 @@ Mesh ReadPly(const std::string& path) {
                 }
         }
     }
+    body.element = nullptr;
     if (!haveVertices) body.Fail("no vertex element");
     mesh.tags.assign(mesh.TriangleCount(), 0);
     return mesh;
