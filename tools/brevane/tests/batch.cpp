@@ -145,10 +145,12 @@ TEST(Batch, AHangOrAMemoryLimitFailsOneFile) {
     // Reading a pipe that nobody writes never ends.
     ASSERT_EQ(mkfifo((in + "/pipe.off").c_str(), 0644), 0);
     WriteMesh(MakeSeamStrip(), in + "/strip.off", MeshFormat::Off);
-    ChildOutcome r = RunTool({"lod", in, "-o", out, "--timeout", "2"});
+    // The limit leaves the strip ample time even in a slow sanitizer build
+    // on a busy machine.
+    ChildOutcome r = RunTool({"lod", in, "-o", out, "--timeout", "20"});
     ASSERT_EQ(r.end, ChildOutcome::End::Exited);
     EXPECT_EQ(r.code, 2);
-    EXPECT_NE(r.out.find("failed  " + in + "/pipe.off: timed out after 2 s\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("failed  " + in + "/pipe.off: timed out after 20 s\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("ok      " + in + "/strip.off -> " + out + "/strip.glb"), std::string::npos) << r.out;
     EXPECT_EQ(ReadMesh(out + "/strip.glb").TriangleCount(), MakeSeamStrip().TriangleCount());
 
