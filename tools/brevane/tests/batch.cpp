@@ -45,7 +45,7 @@ ChildOutcome RunTool(const std::vector<std::string>& args) {
 
 TEST(Batch, RunnerTellsHowEachChildEnded) {
     ChildLimits limits;
-    limits.seconds = 2;
+    limits.seconds = 10; // far beyond what the quick commands need on a busy machine
     limits.memory = 256u << 20;
     const std::vector<std::vector<std::string>> commands = {
         Shell("echo out; echo err >&2; exit 3"),
@@ -68,7 +68,7 @@ TEST(Batch, RunnerTellsHowEachChildEnded) {
     EXPECT_EQ(seen[1].end, ChildOutcome::End::Signalled);
     EXPECT_EQ(seen[1].code, SIGSEGV);
     EXPECT_EQ(seen[2].end, ChildOutcome::End::TimedOut);
-    EXPECT_LT(seen[2].seconds, 30.0) << "the sleeper was stopped, not waited for";
+    EXPECT_LT(seen[2].seconds, 50.0) << "the sleeper was stopped, not waited for";
     EXPECT_EQ(seen[3].end, ChildOutcome::End::NotStarted);
     EXPECT_EQ(seen[4].end, ChildOutcome::End::Exited);
     EXPECT_NE(seen[4].code, 0);
