@@ -1,5 +1,6 @@
 // Files that once crashed, hung or exhausted the tool's readers (kept in
-// tests/repro), and a glTF whose JSON nests 200,000 levels deep: every
+// tests/repro), a glTF whose JSON nests 200,000 levels deep, and a mesh the
+// cleanup empties (which once handed memcpy a null pointer): every
 // command that reads them ends with status 2 and one line on stderr naming
 // the file, and writes nothing.
 #include <algorithm>
@@ -23,7 +24,7 @@ const BadFile kBadFiles[] = {
     {"segv_bin.ply", true},               // binary bodies that crashed the old reader
     {"segv_bin2.ply", true},
     {"abort_triangulate.ply", true},      // nan and hex tokens
-    {"ubsan_clean_all_removed.gltf", false}, // the cleanup removes every triangle
+    {"degenerate.off", false},            // written below: the cleanup removes every triangle
     {"deep.gltf", true},                  // written below
 };
 
@@ -44,9 +45,11 @@ void WriteDeepGltf(const std::string& path, int depth) {
 TEST(BadFiles, EveryCommandRefusesThemInOneLineAndWritesNothing) {
     const std::string in = MakeTempFolder(), out = MakeTempFolder();
     WriteDeepGltf(in + "/deep.gltf", 200000);
+    std::ofstream(in + "/degenerate.off") << "OFF\n4 2 0\n0 0 0\n0 0 0\n0 0 0\n1 1 1\n3 0 1 2\n3 1 2 0\n";
     for (const BadFile& bad : kBadFiles) {
         const std::string name = bad.name;
-        const std::string path = name == "deep.gltf" ? in + "/" + name : std::string(BREVANE_REPRO_DIR) + "/" + name;
+        const bool made = name == "deep.gltf" || name == "degenerate.off";
+        const std::string path = (made ? in : std::string(BREVANE_REPRO_DIR)) + "/" + name;
         std::vector<std::vector<std::string>> commands = {
             {BREVANE_TOOL, "clean", path, "-o", out + "/cleaned.obj"},
             {BREVANE_TOOL, "lod", path, "-o", out + "/levels.glb"},

@@ -1,7 +1,7 @@
 // Each file of a batch in a process of its own: how the runner tells the
-// ways a child ends apart, and `brevane lod` over a folder that holds broken
-// files, a file that never finishes reading, one too large for the memory
-// limit, and inputs whose names collide.
+// ways a child ends apart (a memory limit included), and `brevane lod` over
+// a folder that holds broken files, a file that never finishes reading, and
+// inputs whose names collide.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -15,17 +15,6 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kUnderAsan = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kUnderAsan = true;
-#else
-constexpr bool kUnderAsan = false;
-#endif
-#else
-constexpr bool kUnderAsan = false;
-#endif
 
 std::string MeshFile(const std::string& name) { return std::string(BREVANE_MESH_DIR) + "/" + name; }
 
@@ -91,11 +80,13 @@ BatchFolder MakeBatchFolder() {
     mkdir(f.in.c_str(), 0755);
     const std::string repro = BREVANE_REPRO_DIR;
     for (const char* name : {"abort_triangulate.ply", "hang_truncated_header.ply", "mem_ply_header.ply", "segv_bin.ply",
-                             "segv_bin2.ply", "ubsan_clean_all_removed.gltf"}) {
+                             "segv_bin2.ply"}) {
         std::ifstream from(repro + "/" + name, std::ios::binary);
         std::ofstream(f.in + "/" + name, std::ios::binary) << from.rdbuf();
         f.bad.push_back(f.in + "/" + name);
     }
+    std::ofstream(f.in + "/degenerate.off") << "OFF\n3 1 0\n0 0 0\n0 0 0\n0 0 0\n3 0 1 2\n";
+    f.bad.push_back(f.in + "/degenerate.off");
     // pig.off and pig.stl write pig.off.glb and pig.stl.glb.
     Mesh strip = MakeSeamStrip();
     WriteMesh(strip, f.in + "/pig.off", MeshFormat::Off);
@@ -140,7 +131,10 @@ TEST(Batch, GoodFilesAreConvertedAndEveryBadOneIsReported) {
     EXPECT_GT(summary["seconds"].number, 0);
 }
 
-TEST(Batch, AHangOrAMemoryLimitFailsOneFile) {
+// (The memory limit is shown on the runner above: the tool's own need under
+// a limit depends on the machine's core count, since the level error runs a
+// thread per core.)
+TEST(Batch, AHangFailsOneFile) {
     const std::string in = MakeTempFolder(), out = MakeTempFolder();
     // Reading a pipe that nobody writes never ends.
     ASSERT_EQ(mkfifo((in + "/pipe.off").c_str(), 0644), 0);
@@ -153,16 +147,6 @@ TEST(Batch, AHangOrAMemoryLimitFailsOneFile) {
     EXPECT_NE(r.out.find("failed  " + in + "/pipe.off: timed out after 20 s\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("ok      " + in + "/strip.off -> " + out + "/strip.glb"), std::string::npos) << r.out;
     EXPECT_EQ(ReadMesh(out + "/strip.glb").TriangleCount(), MakeSeamStrip().TriangleCount());
-
-    if (kUnderAsan) GTEST_SKIP() << "AddressSanitizer cannot run under a memory limit";
-    // 12 MB hold the strip's work but not the bunny's.
-    r = RunTool({"lod", MeshFile("bunny00.off"), in + "/strip.off", "-o", out + "/limited", "--max-memory", "12M"});
-    ASSERT_EQ(r.end, ChildOutcome::End::Exited);
-    EXPECT_EQ(r.code, 2);
-    EXPECT_NE(r.out.find("failed  " + MeshFile("bunny00.off") + ": "), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("out of memory"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("ok      " + in + "/strip.off"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("2 files: 1 done, 1 failed, "), std::string::npos) << r.out;
 }
 
 } // namespace
