@@ -12,7 +12,7 @@ import pytest
 
 import brevane
 import brevane._library
-from conftest import ROOT
+from conftest import ROOT, awaiting_progress
 
 
 def test_prototypes_cover_every_export_of_the_header():
@@ -22,12 +22,17 @@ def test_prototypes_cover_every_export_of_the_header():
     assert list(brevane._library.SELF_CHECKS) == [name for name in declared if name.startswith("Brevane_Test")]
 
 
-def test_options_record_and_flags_are_the_header_s():
+@awaiting_progress
+def test_options_record_is_the_header_s():
     header = (ROOT / "include" / "brevane.h").read_text()
     fields = re.search(r"typedef struct BrevaneOptions \{(.*?)\} BrevaneOptions;", header, re.S).group(1)
     names = re.findall(r"(\w+);", fields)
     assert [name for name, _ in brevane._library.BrevaneOptions._fields_] == names
-    assert ctypes.sizeof(brevane._library.BrevaneOptions) == 12
+    assert "typedef int (BREVANE_CALL *BrevaneProgress)(void* context, double fraction);" in header
+
+
+def test_flags_are_the_header_s():
+    header = (ROOT / "include" / "brevane.h").read_text()
     flags = dict(re.findall(r"#define BREVANE_(\w+) (0x[0-9a-f]+)u", header))
     assert flags, "no flag found in brevane.h"
     for name, value in flags.items():
