@@ -9,15 +9,23 @@ import brevane
 from conftest import MESH_DIR, awaiting_progress, bumpy_grid
 
 
-@awaiting_progress
 @pytest.mark.parametrize("quality", [False, True])
-def test_fractions_rise_to_one_and_the_levels_are_unchanged(quality):
+def test_watched_levels_are_the_unwatched_ones(quality):
+    # quality=False with a callable goes through the options export with no
+    # flags, which must give the faithful export's levels.
     positions, indices = brevane.read_off(MESH_DIR / "cow.off")
-    fractions = []
-    with brevane.ProgressiveMesh(positions, indices, quality=quality, progress=fractions.append) as watched, \
+    with brevane.ProgressiveMesh(positions, indices, quality=quality, progress=lambda fraction: False) as watched, \
             brevane.ProgressiveMesh(positions, indices, quality=quality) as plain:
-        for target in (0, watched.triangle_count // 10, watched.triangle_count // 2):
+        for target in (0, watched.triangle_count // 10, watched.triangle_count // 2, watched.triangle_count):
             np.testing.assert_array_equal(watched.level(target).indices, plain.level(target).indices)
+
+
+@awaiting_progress
+def test_fractions_rise_from_zero_to_one():
+    positions, indices = bumpy_grid(24)
+    fractions = []
+    with brevane.ProgressiveMesh(positions, indices, progress=fractions.append):
+        pass
     assert len(fractions) > 1
     assert all(0.0 <= f <= 1.0 for f in fractions) and fractions == sorted(fractions)
 
