@@ -6,8 +6,9 @@
 # not found, and with find_package of every package the tool, tests and
 # benchmarks use disabled; builds it, runs its minimal host and requires the
 # output of the same host linked against the library of <library dir> (the
-# surrounding build); installs it and checks the library and
-# header arrive.
+# surrounding build); installs it and checks the library and header arrive.
+# Then configures it again with every option on, builds the host program and
+# one test program from there and runs them.
 set -euo pipefail
 cmake=$1 ninja=$2 cc=$3 cxx=$4 source=$5 work=$6 library=$7
 
@@ -43,3 +44,16 @@ diff "$work/expected.txt" "$work/output.txt"
 extra=$(cd "$work/prefix" && find . -type f | grep -v -E '^\./(include/brevane\.h|lib/libBrevane\.so\.[0-9.]+|lib/cmake/Brevane/.*|lib/pkgconfig/brevane\.pc)$' || true)
 [[ -z $extra ]] || { echo "installed beyond the library: $extra"; exit 1; }
 echo "subproject: configured, built and ran the library alone"
+
+# The options turn the rest on, inside the host project too: the host program
+# of the digest scenarios and a test program build from there, and pass.
+options=(-DEXPECT_EVERYTHING=ON -DBREVANE_TOOLS=ON -DBREVANE_TESTS=ON -DBREVANE_BENCH=ON -DBREVANE_FUZZ=ON)
+"$cmake" -S "$source/tests/subproject" -B "$work/everything" -G Ninja -DCMAKE_MAKE_PROGRAM="$ninja" \
+  -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" -DBREVANE_SOURCE_DIR="$source" "${options[@]}" \
+  >"$work/everything-configure.log" || { cat "$work/everything-configure.log"; exit 1; }
+"$cmake" --build "$work/everything" --target brevane_host host_records_fit_into_cube_test \
+  >"$work/everything-build.log" || { cat "$work/everything-build.log"; exit 1; }
+"$work/everything/brevane/tests/host/brevane_host" "$work/everything/brevane/libBrevane.so" \
+  "$work/everything/results.txt" "$work/everything/brevane/meshes" >"$work/everything-host.log" </dev/null
+"$work/everything/brevane/tests/host_records_fit_into_cube_test" >"$work/everything-test.log"
+echo "subproject: with every option on, the host program and a test built and passed"
