@@ -1,101 +1,19 @@
-// Face and seam records, their errors, and the cheapest collapse of a vertex.
+// The candidate evaluator: U's candidates, their costs from the state's
+// terms, and the cheapest admissible one.
 #include "progressive/collapse_cost.h"
 
-#include <emmintrin.h>
-
-#include <cstring>
-
 #include "foundation/allocation.h"
-#include "foundation/matrix4.h"
-#include "foundation/scalar_math.h"
 #include "progressive/edge_collapse.h"
-#include "progressive/normalised.h"
-#include "progressive/quadric_memory.h"
+#include "progressive/faithful_terms.h"
+#include "progressive/quality_terms.h"
 
-namespace {
-
-void WritePlanePart(double* q, Vec3 n, double d) {
-    q[0] = n.x * n.x;
-    q[1] = n.x * n.y;
-    q[2] = n.x * n.z;
-    q[3] = n.y * n.y;
-    q[4] = n.y * n.z;
-    q[5] = n.z * n.z;
-    q[6] = n.x * d;
-    q[7] = n.y * d;
-    q[8] = n.z * d;
-    q[9] = d * d;
+void UseSimplifyOptions(SimplifyState& state, const SimplifyOptions& options) {
+    state.options = options;
+    const bool quality = options.exactAttributes || options.softSeams || options.memoryWeight > 0;
+    state.terms = quality ? &kQualityTerms : &kFaithfulTerms;
 }
 
-double* GradientBlocks(SimplifyState& state, int32_t f) {
-    return state.faceGradients.storage + static_cast<size_t>(f) * static_cast<size_t>(state.faceGradients.recordDoubles);
-}
-
-double ChannelValue(const AttributeChannels& channels, int32_t k, int32_t wedge) {
-    return channels.channelValues[k][static_cast<size_t>(wedge) * static_cast<size_t>(channels.channelStride[k])];
-}
-
-// A face's unit normal and twice its area, from its corners in slot order.
-Vec3 FaceUnitNormal(const TriMap& m, int32_t s, double* length) {
-    const Vec3 p0 = HeadPosition(m, s), p1 = HeadPosition(m, Next(m, s)), p2 = HeadPosition(m, Prev(m, s));
-    const Vec3 normal = Cross(p1 - p0, p2 - p0);
-    *length = SafeSqrt(Dot(normal, normal));
-    return normal * (1.0 / *length); // Normalised, without a second square root
-}
-
-// The plane terms as the error multiplies them: the cross terms doubled,
-// which is exact, so that each candidate's error costs no doubling.
-void DoubleCrossTerms(double* q) {
-    q[1] = 2.0 * q[1];
-    q[2] = 2.0 * q[2];
-    q[4] = 2.0 * q[4];
-    q[6] = 2.0 * q[6];
-    q[7] = 2.0 * q[7];
-    q[8] = 2.0 * q[8];
-}
-
-// PlaneError over a record whose cross terms are doubled: the same products
-// in the same order, so the same bits.
-double PlaneErrorOfDoubled(const double* c, double x, double y, double z, double xx, double yy, double zz) {
-    return c[0] * xx + c[1] * x * y + c[2] * x * z + c[3] * yy + c[4] * y * z + c[5] * zz + c[6] * x + c[7] * y +
-           c[8] * z + c[9];
-}
-
-} // namespace
-
-double FacePlane(const TriMap& m, int32_t f, double* record) {
-    const int32_t s = FaceSlot(m, f);
-    double length;
-    const Vec3 n = FaceUnitNormal(m, s, &length);
-    WritePlanePart(record, n, -Dot(n, HeadPosition(m, s)));
-    return length * 0.5;
-}
-
-void FaceGradients(SimplifyState& state, int32_t f) {
-    const TriMap& m = *state.triMap;
-    const int32_t* wedgeOf = state.wedges->wedgeOf;
-    const int32_t s = FaceSlot(m, f);
-    const Vec3 p0 = HeadPosition(m, s), p1 = HeadPosition(m, Next(m, s)), p2 = HeadPosition(m, Prev(m, s));
-    double length;
-    const Vec3 n = FaceUnitNormal(m, s, &length);
-    // The adjugate of M solves g·Pi + g0 = si, g·n = 0 up to the factor
-    // det(M) = -length; the negated product keeps that factor, so each
-    // block is length times the interpolating coefficients.
-    Matrix4 corners = {{p0.x, p0.y, p0.z, 1.0, p1.x, p1.y, p1.z, 1.0, p2.x, p2.y, p2.z, 1.0, n.x, n.y, n.z, 0.0}};
-    Matrix4 a;
-    Matrix4Invert(corners, a);
-    const int32_t w0 = wedgeOf[s], w1 = wedgeOf[Next(m, s)], w2 = wedgeOf[Prev(m, s)];
-    double* blocks = GradientBlocks(state, f);
-    for (int32_t k = 0; k < state.channels.channelCount; ++k) {
-        double s0 = ChannelValue(state.channels, k, w0);
-        double s1 = ChannelValue(state.channels, k, w1);
-        double s2 = ChannelValue(state.channels, k, w2);
-        double* block = blocks + 4 * k;
-        for (int r = 0; r < 4; ++r) block[r] = -(a(r, 0) * s0 + a(r, 1) * s1 + a(r, 2) * s2 + a(r, 3) * 0.0);
-        if (state.options.exactAttributes)
-            for (int r = 0; r < 4; ++r) block[r] = block[r] / length;
-    }
-}
+void FaceGradients(SimplifyState& state, int32_t f) { state.terms->faceGradients(state, f); }
 
 void InitFaceGradients(SimplifyState& state) {
     const TriMap& m = *state.triMap;
@@ -104,168 +22,15 @@ void InitFaceGradients(SimplifyState& state) {
         if (IsLiveFace(m, f)) FaceGradients(state, f);
 }
 
-void SeamQuadric(const TriMap& m, int32_t s, double* record, double* weight, double weightPerSquaredLength) {
-    const int32_t face = HasFace(m, s) ? FaceOf(m, s) : FaceOf(m, Twin(m, s));
-    Vec3 pu = HeadPosition(m, s);
-    Vec3 po = HeadPosition(m, Twin(m, s));
-    Vec3 e = HasFace(m, s) ? po - pu : pu - po;
-    const int32_t t = FaceSlot(m, face);
-    Vec3 p0 = HeadPosition(m, t), p1 = HeadPosition(m, Next(m, t)), p2 = HeadPosition(m, Prev(m, t));
-    Vec3 normal = Cross(p1 - p0, p2 - p0);
-    Vec3 n = Normalised(Cross(e, normal));
-    double d = -Dot(n, pu);
-    WritePlanePart(record, n, d);
-    *weight = (e.x * e.x + e.y * e.y + e.z * e.z) * weightPerSquaredLength;
-}
-
-// The terms are taken as printed, each product left to right with a square
-// as one factor (q0·(x·x), ((2·q1)·x)·y), and summed left to right; the order
-// is fixed so that every build gives the same bits.
-double PlaneError(const double* q, Vec3 p) {
-    double x = p.x, y = p.y, z = p.z;
-    return q[0] * (x * x) + 2.0 * q[1] * x * y + 2.0 * q[2] * x * z + q[3] * (y * y) + 2.0 * q[4] * y * z +
-           q[5] * (z * z) + 2.0 * q[6] * x + 2.0 * q[7] * y + 2.0 * q[8] * z + q[9];
-}
-
-// The channel terms are added one by one onto the plane error, left to right.
-double QuadricError(const double* record, Vec3 p, int32_t channelsUsed, const AttributeChannels& channels,
-                    int32_t wedge) {
-    double error = PlaneError(record, p);
-    for (int32_t k = 0; k < channelsUsed; ++k) {
-        const double* g = record + 10 + 4 * k;
-        double r = g[0] * p.x + g[1] * p.y + g[2] * p.z + g[3] - ChannelValue(channels, k, wedge);
-        error = error + r * r;
-    }
-    return error;
-}
-
-namespace {
-
-// Records in the layout of PlaneCostPair for faces fa and fb, computed one
-// per lane: each lane makes FacePlane's and DoubleCrossTerms' operations in
-// their order (a negation is a flip of the sign bit, as in the scalar code).
-void FacePlanePair(const TriMap& m, int32_t fa, int32_t fb, double* a, double* b) {
-    const int32_t sa = FaceSlot(m, fa), sb = FaceSlot(m, fb);
-    const Vec3Pair p0 = PairOf(HeadPosition(m, sa), HeadPosition(m, sb));
-    const Vec3Pair p1 = PairOf(HeadPosition(m, Next(m, sa)), HeadPosition(m, Next(m, sb)));
-    const Vec3Pair p2 = PairOf(HeadPosition(m, Prev(m, sa)), HeadPosition(m, Prev(m, sb)));
-    const Vec3Pair normal = Cross(p1 - p0, p2 - p0);
-    const __m128d square = Dot(normal, normal);
-    const __m128d length = _mm_and_pd(_mm_sqrt_pd(square), _mm_cmpgt_pd(square, _mm_setzero_pd()));
-    const __m128d inverse = _mm_div_pd(_mm_set1_pd(1.0), length);
-    const Vec3Pair n = {_mm_mul_pd(normal.x, inverse), _mm_mul_pd(normal.y, inverse), _mm_mul_pd(normal.z, inverse)};
-    const __m128d d = _mm_xor_pd(Dot(n, p0), _mm_set1_pd(-0.0));
-    const __m128d two = _mm_set1_pd(2.0);
-    const __m128d terms[11] = {_mm_mul_pd(n.x, n.x),
-                               _mm_mul_pd(two, _mm_mul_pd(n.x, n.y)),
-                               _mm_mul_pd(two, _mm_mul_pd(n.x, n.z)),
-                               _mm_mul_pd(n.y, n.y),
-                               _mm_mul_pd(two, _mm_mul_pd(n.y, n.z)),
-                               _mm_mul_pd(n.z, n.z),
-                               _mm_mul_pd(two, _mm_mul_pd(n.x, d)),
-                               _mm_mul_pd(two, _mm_mul_pd(n.y, d)),
-                               _mm_mul_pd(two, _mm_mul_pd(n.z, d)),
-                               _mm_mul_pd(d, d),
-                               _mm_mul_pd(length, _mm_set1_pd(0.5))};
-    for (int k = 0; k < 11; ++k) {
-        _mm_storeu_pd(a + 2 * k, _mm_unpacklo_pd(terms[k], terms[k]));
-        _mm_storeu_pd(b + 2 * k, _mm_unpackhi_pd(terms[k], terms[k]));
-    }
-}
-
-// The costs of two candidates, one per lane. For plain meshes the gather
-// writes each record's terms, and its weight last, twice over (lane by lane),
-// so that both lanes read them with one load. Each lane makes exactly the
-// operations of PlaneErrorOfDoubled and of the sum onto the cost, in the
-// same order; SSE2 rounds every one of them as the scalar code does.
-void PlaneCostPair(const double* pairs, uint32_t n, const Vec3& a, const Vec3& b, double* costs) {
-    const __m128d x = _mm_set_pd(b.x, a.x), y = _mm_set_pd(b.y, a.y), z = _mm_set_pd(b.z, a.z);
-    const __m128d xx = _mm_mul_pd(x, x), yy = _mm_mul_pd(y, y), zz = _mm_mul_pd(z, z);
-    __m128d cost = _mm_setzero_pd();
-    for (uint32_t i = 0; i < n; ++i) {
-        const double* c = pairs + 22 * static_cast<size_t>(i);
-        __m128d e = _mm_mul_pd(_mm_loadu_pd(c), xx);
-        e = _mm_add_pd(e, _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(c + 2), x), y));
-        e = _mm_add_pd(e, _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(c + 4), x), z));
-        e = _mm_add_pd(e, _mm_mul_pd(_mm_loadu_pd(c + 6), yy));
-        e = _mm_add_pd(e, _mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(c + 8), y), z));
-        e = _mm_add_pd(e, _mm_mul_pd(_mm_loadu_pd(c + 10), zz));
-        e = _mm_add_pd(e, _mm_mul_pd(_mm_loadu_pd(c + 12), x));
-        e = _mm_add_pd(e, _mm_mul_pd(_mm_loadu_pd(c + 14), y));
-        e = _mm_add_pd(e, _mm_mul_pd(_mm_loadu_pd(c + 16), z));
-        e = _mm_add_pd(e, _mm_loadu_pd(c + 18));
-        cost = _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(c + 20), e), cost);
-    }
-    _mm_storel_pd(costs, cost);
-    _mm_storeh_pd(costs + 1, cost);
-}
-
-// One gathered record's error at p (QuadricError's terms over a record whose
-// cross terms are doubled), with the first channelsUsed channels.
-inline double RecordError(const SimplifyState& state, const double* record, const Vec3& p, double xx, double yy,
-                          double zz, int32_t channelsUsed, int32_t wedge) {
-    double error = PlaneErrorOfDoubled(record, p.x, p.y, p.z, xx, yy, zz);
-    for (int32_t k = 0; k < channelsUsed; ++k) {
-        const double* g = record + 10 + 4 * k;
-        double e = g[0] * p.x + g[1] * p.y + g[2] * p.z + g[3] - ChannelValue(state.channels, k, wedge);
-        error = error + e * e;
-    }
-    return error;
-}
-
-// The same cost for one candidate over records of r doubles with channels:
-// records [0, front) add the channel terms, records [back, slots) do not
-// (gathered from the end, so summed from the end). A seam candidate uses no
-// channel at all.
-double ChannelCost(const SimplifyState& state, const double* records, const double* weights, uint32_t front,
-                   uint32_t back, uint32_t slots, uint32_t r, int32_t c) {
-    const Vec3 p = HeadPosition(*state.triMap, c);
-    const double xx = p.x * p.x, yy = p.y * p.y, zz = p.z * p.z;
-    const int32_t channelsUsed = state.seamFlags.storage[c] == 1 ? 0 : state.channels.channelCount;
-    const int32_t wedge = state.wedges->wedgeOf[c];
-    double cost = 0.0;
-    for (uint32_t i = 0; i < front; ++i)
-        cost = weights[i] * RecordError(state, records + static_cast<size_t>(r) * i, p, xx, yy, zz, channelsUsed, wedge) +
-               cost;
-    for (uint32_t i = slots; i-- > back;)
-        cost = weights[i] * RecordError(state, records + static_cast<size_t>(r) * i, p, xx, yy, zz, 0, wedge) + cost;
-    return cost;
-}
-
-// The weight per squared unit of length of the seam record of s, a seam
-// half-edge ending at U whose face is f (-1 when it has none).
-double SeamWeightOf(const TriMap& m, int32_t s, int32_t f, const SimplifyOptions& options) {
-    if (!options.softSeams) return kSeamWeight;
-    return f < 0 || !HasFace(m, Twin(m, s)) ? kSoftBoundaryWeight : kSoftSeamWeight;
-}
-
-// A record of ten terms and its weight in PlaneCostPair's layout.
-void WritePair(double* pair, const double* record, double weight) {
-    for (int k = 0; k < 10; ++k) pair[2 * k] = pair[2 * k + 1] = record[k];
-    pair[20] = pair[21] = weight;
-}
-
-} // namespace
-
 double VertexCost(SimplifyState& state, int32_t u) {
     const TriMap& m = *state.triMap;
-    const SimplifyOptions& options = state.options;
     state.bestCollapse.storage[u] = -1;
 
-    // The scratch, for room of `slots` gathered records (one per fan
-    // half-edge; with soft seams room for one more each, for the face beside
-    // a seam; one for U's memory when it holds any): with channels slots
-    // records of r doubles (the plane terms with the cross terms doubled,
-    // then the attribute blocks) and slots weights; without, slots records of
-    // 22 (terms and weight twice over, see PlaneCostPair). Then a cost per
-    // candidate (one spare) and the candidates.
+    // The scratch: the terms' room, then a cost per candidate (one spare,
+    // for the terms that cost two at a time) and the candidates.
     const uint32_t n = state.valences.storage[u];
-    const double* memory = state.memory != nullptr && MemoryOf(state, u)[10] > 0 ? MemoryOf(state, u) : nullptr;
-    const uint32_t slots = (options.softSeams ? 2 * n : n) + (memory != nullptr ? 1 : 0);
-    const int32_t channelCount = state.channels.channelCount;
-    const uint32_t r = 10 + 4 * static_cast<uint32_t>(channelCount);
-    const size_t gathered = channelCount > 0 ? static_cast<size_t>(r + 1) * slots : 22 * static_cast<size_t>(slots);
-    const size_t need = sizeof(double) * (gathered + n + 1) + sizeof(int32_t) * n;
+    const size_t room = state.terms->roomDoubles(state, u, n);
+    const size_t need = sizeof(double) * (room + n + 1) + sizeof(int32_t) * n;
     if (state.scratch.size < need) {
         // Without room there is no cost: the run stops (outOfMemory).
         if (!ResizeArray(&state.scratch.storage, need)) {
@@ -275,98 +40,17 @@ double VertexCost(SimplifyState& state, int32_t u) {
         state.scratch.size = need;
     }
     double* records = reinterpret_cast<double*>(state.scratch.storage);
-    double* weights = channelCount > 0 ? records + static_cast<size_t>(r) * slots : nullptr;
-    double* costs = records + gathered;
+    double* costs = records + room;
     int32_t* candidates = reinterpret_cast<int32_t*>(costs + n + 1);
 
-    // Gather one record per half-edge ending at U, walking its fan. A seam
-    // record's attribute blocks are zero: they are read only when the
-    // candidate itself is no seam edge, and then add the channel values.
-    // Without channels the face records are made two at a time. With
-    // channels, the records that add no channel terms (U's memory, and seam
-    // records with exact attributes) fill the room from the back.
-    uint32_t front = 0, back = slots;
-    int32_t s = m.vertexSlots[u];
-    uint32_t waiting = slots;  // a face record waiting for the next one to be made with
-    int32_t waitingFace = -1;
-    for (uint32_t i = 0; i < n; ++i, s = NextInFan(m, s)) {
-        const bool seam = state.seamFlags.storage[s] == 1;
-        const int32_t f = FaceOf(m, s);
-        // The admissibility checks will walk from this neighbour's slot.
-        if (!seam) __builtin_prefetch(&m.vertexSlots[HeadOf(m, Prev(m, s))]);
-        if (channelCount > 0) {
-            if (seam) {
-                const uint32_t at = options.exactAttributes ? --back : front++;
-                double* record = records + static_cast<size_t>(r) * at;
-                SeamQuadric(m, s, record, &weights[at], SeamWeightOf(m, s, f, options));
-                std::memset(record + 10, 0, sizeof(double) * (r - 10));
-                DoubleCrossTerms(record);
-                if (!options.softSeams || f < 0) continue;
-            }
-            double* record = records + static_cast<size_t>(r) * front;
-            weights[front++] = FacePlane(m, f, record);
-            std::memcpy(record + 10, GradientBlocks(state, f), sizeof(double) * (r - 10));
-            DoubleCrossTerms(record);
-            continue;
-        }
-        if (seam) {
-            double record[10], weight;
-            SeamQuadric(m, s, record, &weight, SeamWeightOf(m, s, f, options));
-            DoubleCrossTerms(record);
-            WritePair(records + 22 * static_cast<size_t>(front++), record, weight);
-            if (!options.softSeams || f < 0) continue;
-        }
-        if (waiting == slots) {
-            waiting = front++;
-            waitingFace = f;
-        } else {
-            FacePlanePair(m, waitingFace, f, records + 22 * static_cast<size_t>(waiting),
-                          records + 22 * static_cast<size_t>(front++));
-            waiting = slots;
-        }
-    }
-    if (waiting < slots) {
-        double* record = records + 22 * static_cast<size_t>(waiting);
-        FacePlanePair(m, waitingFace, waitingFace, record, record);
-    }
-    if (memory != nullptr) {
-        // U already pays its memory's error at its own position, and the
-        // collapse hands the memory on to V: charging all of it again at V
-        // makes a vertex that holds much memory ever dearer to move, while
-        // charging only the increase (kMemoryHeldShare 1) lets it move too
-        // easily; half of it measured best.
-        double record[10];
-        std::memcpy(record, memory, sizeof record);
-        record[9] = record[9] - kMemoryHeldShare * PlaneError(memory, m.positions[u]);
-        DoubleCrossTerms(record);
-        if (channelCount > 0) {
-            --back;
-            std::memcpy(records + static_cast<size_t>(r) * back, record, sizeof record);
-            weights[back] = options.memoryWeight;
-        } else {
-            WritePair(records + 22 * static_cast<size_t>(front++), record, options.memoryWeight);
-        }
-    }
-
-    // Candidates turn the other way round U. Each cost sums the records'
-    // errors (QuadricError's terms) onto it in the order they were gathered.
+    // Candidates turn the other way round U from its slot's fan walk.
     const int32_t start = Twin(m, m.vertexSlots[u]);
     int32_t c = start;
     for (uint32_t k = 0; k < n; ++k, c = Twin(m, Prev(m, c))) candidates[k] = c;
-    if (channelCount > 0) {
-        for (uint32_t k = 0; k < n; ++k)
-            costs[k] = ChannelCost(state, records, weights, front, back, slots, r, candidates[k]);
-    } else {
-        for (uint32_t k = 0; k < n; k += 2) {
-            const Vec3& a = HeadPosition(m, candidates[k]);
-            PlaneCostPair(records, front, a, k + 1 < n ? HeadPosition(m, candidates[k + 1]) : a, costs + k);
-        }
-    }
+    state.terms->costs(state, u, records, candidates, n, costs);
 
-    // The strict comparison keeps the first of equal costs, refuses 1e32 and
-    // never lets a NaN win. The admissibility check is pure, so asking it only
-    // of a candidate that would become the best picks the same one as asking
-    // it of all.
+    // The admissibility check is pure, so asking it only of a candidate that
+    // would become the best picks the same one as asking it of all.
     double best = kNoCollapseCost;
     bool prepared = false;
     for (uint32_t k = 0; k < n; ++k) {

@@ -175,7 +175,7 @@ void PrepareChecks(SimplifyState& state, int32_t u) {
         const int32_t from = HeadOf(m, Twin(m, a));
         stamps[from] = stamp;
         // The link condition of a candidate into this neighbour walks its fan from here.
-        __builtin_prefetch(&m.halfEdges[m.vertexSlots[from]]);
+        BREVANE_PREFETCH(&m.halfEdges[m.vertexSlots[from]]);
         if (ring.count == ring.capacity) {
             // Without room the ring is left unfinished and the checks walk instead.
             const uint32_t capacity = ring.capacity > 0 ? 2 * ring.capacity : kRingStart;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "foundation/allocation.h"
-#include "progressive/collapse_cost.h"
+#include "progressive/cost_records.h"
 
 namespace {
 

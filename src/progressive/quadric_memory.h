@@ -5,7 +5,7 @@
 // planes of the two faces it removes, each weighted by its area, and the cost
 // of collapsing a vertex adds memoryWeight times its memory's error at the
 // candidate position, less kMemoryHeldShare of its error at the vertex
-// itself (VertexCost).
+// itself (quality_terms.h).
 #pragma once
 
 #include <cstddef>

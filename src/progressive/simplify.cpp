@@ -24,7 +24,7 @@ void StartCosts(ProgressiveMesh& pm, SimplifyState& state) {
 bool Simplify(ProgressiveMesh& pm, const SimplifyOptions& options) {
     SimplifyState state;
     bool ok = InitSimplifyState(state, *pm.triMap, *pm.wedges);
-    state.options = options;
+    UseSimplifyOptions(state, options);
     ok = ok && InitQuadricMemory(state) && StartSimplify(pm, state);
     while (ok && CollapseStep(pm, state)) {
     }

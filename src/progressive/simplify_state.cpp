@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/allocation.h"
+#include "progressive/faithful_terms.h"
 
 bool InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges) {
     const int32_t halfEdges = m.halfEdgeCount;
@@ -48,6 +49,7 @@ bool InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges) {
     ok = ring.halfEdges && ring.tails && ring.sideNormals && ring.directions && ring.movedNormals && ok;
     ring.capacity = ok ? kRingStart : 0;
     state.options = SimplifyOptions{};
+    state.terms = &kFaithfulTerms;
     state.memory = nullptr;
     return ok;
 }

@@ -14,6 +14,8 @@
 #include "trimap/trimap.h"
 #include "trimap/wedge_table.h"
 
+struct CostTerms;  // collapse_cost.h
+
 // Fixed-size records of doubles, one per face.
 struct RecordArray {
     int32_t recordDoubles;  // doubles per record
@@ -70,13 +72,14 @@ struct SimplifyState {
     // of a cost, a saved-wedge slot): the run stops and fails.
     bool outOfMemory;
     SimplifyOptions options;       // the quality mode's terms; all off unless Simplify is given some
+    const CostTerms* terms;        // the cost's terms for these options (UseSimplifyOptions)
     double* memory;                // per vertex: its quadric memory (quadric_memory.h), or null
 };
 
 // Binds the TriMap and its wedge table and allocates every array at its final
 // size from the TriMap's counts (count 0; nothing is filled in). Only the
-// scratch, which starts empty, and the ring grow later. The options start
-// faithful (all off) and there is no quadric memory. False when the heap
+// scratch, which starts empty, and the ring grow later. The options and the
+// cost's terms start faithful (all off) and there is no quadric memory. False when the heap
 // refuses a block; the state is then still safe to release.
 bool InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges);
 // Frees every array of the state and nulls its storage.

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "progressive/collapse_cost.h"
 #include "progressive/progressive_mesh.h"
 #include "progressive/quadric_memory.h"
 #include "progressive/simplify_state.h"
@@ -39,7 +40,7 @@ struct PmFixture {
         wedges = BuildWedgeTable(data, *map, nullptr);
         InitProgressiveMesh(pm, map, wedges);
         InitSimplifyState(state, *map, *wedges);
-        state.options = options;
+        UseSimplifyOptions(state, options);
         EXPECT_TRUE(InitQuadricMemory(state));
     }
     ~PmFixture() {

@@ -10,6 +10,7 @@
 #include "creation_fixture.h"
 #include "progressive/collapse_cost.h"
 #include "progressive/edge_collapse.h"
+#include "progressive/quality_terms.h"
 #include "progressive/simplify.h"
 #include "trimap/check_trimap.h"
 

@@ -1,0 +1,91 @@
+// The faithful terms: U's records gathered in fan order, then summed for
+// each candidate in that order.
+#include "progressive/faithful_terms.h"
+
+#include <cstring>
+
+#include "foundation/lanes.h"
+
+namespace {
+
+// With channels n records of r doubles and n weights; without, n paired
+// records (cost_records.h).
+size_t FaithfulRoom(const SimplifyState& state, int32_t, uint32_t n) {
+    const uint32_t r = 10 + 4 * static_cast<uint32_t>(state.channels.channelCount);
+    return state.channels.channelCount > 0 ? static_cast<size_t>(r + 1) * n : kPairedRecordDoubles * size_t{n};
+}
+
+// One record per half-edge ending at U, walking its fan. A seam record's
+// attribute blocks are zero: they are read only when the candidate itself is
+// no seam edge, and then add the channel values. Without channels the face
+// records are made two at a time. Returns the number of records.
+uint32_t GatherFaithful(SimplifyState& state, int32_t u, uint32_t n, double* records, double* weights) {
+    const TriMap& m = *state.triMap;
+    const int32_t channelCount = state.channels.channelCount;
+    const uint32_t r = 10 + 4 * static_cast<uint32_t>(channelCount);
+    uint32_t front = 0;
+    int32_t s = m.vertexSlots[u];
+    uint32_t waiting = n;  // a face record waiting for the next one to be made with
+    int32_t waitingFace = -1;
+    for (uint32_t i = 0; i < n; ++i, s = NextInFan(m, s)) {
+        const bool seam = state.seamFlags.storage[s] == 1;
+        // The admissibility checks will walk from this neighbour's slot.
+        if (!seam) BREVANE_PREFETCH(&m.vertexSlots[HeadOf(m, Prev(m, s))]);
+        if (channelCount > 0) {
+            double* record = records + static_cast<size_t>(r) * front;
+            if (seam) {
+                SeamQuadric(m, s, record, &weights[front]);
+                std::memset(record + 10, 0, sizeof(double) * (r - 10));
+            } else {
+                const int32_t f = FaceOf(m, s);
+                weights[front] = FacePlane(m, f, record);
+                std::memcpy(record + 10, GradientBlocks(state, f), sizeof(double) * (r - 10));
+            }
+            DoubleCrossTerms(record);
+            ++front;
+            continue;
+        }
+        if (seam) {
+            double record[10], weight;
+            SeamQuadric(m, s, record, &weight);
+            DoubleCrossTerms(record);
+            WritePair(records + kPairedRecordDoubles * size_t{front++}, record, weight);
+        } else if (waiting == n) {
+            waiting = front++;
+            waitingFace = FaceOf(m, s);
+        } else {
+            FacePlanePair(m, waitingFace, FaceOf(m, s), records + kPairedRecordDoubles * size_t{waiting},
+                          records + kPairedRecordDoubles * size_t{front++});
+            waiting = n;
+        }
+    }
+    if (waiting < n) {
+        double* record = records + kPairedRecordDoubles * size_t{waiting};
+        FacePlanePair(m, waitingFace, waitingFace, record, record);
+    }
+    return front;
+}
+
+void FaithfulCosts(SimplifyState& state, int32_t u, double* room, const int32_t* candidates, uint32_t n,
+                   double* costs) {
+    const TriMap& m = *state.triMap;
+    const int32_t channelCount = state.channels.channelCount;
+    const uint32_t r = 10 + 4 * static_cast<uint32_t>(channelCount);
+    double* weights = channelCount > 0 ? room + static_cast<size_t>(r) * n : nullptr;
+    const uint32_t gathered = GatherFaithful(state, u, n, room, weights);
+    if (channelCount > 0) {
+        for (uint32_t k = 0; k < n; ++k)
+            costs[k] = ChannelCost(state, room, weights, gathered, n, n, r, candidates[k]);
+        return;
+    }
+    for (uint32_t k = 0; k < n; k += 2) {
+        const Vec3& a = HeadPosition(m, candidates[k]);
+        PlaneCostPair(room, gathered, a, k + 1 < n ? HeadPosition(m, candidates[k + 1]) : a, costs + k);
+    }
+}
+
+void FaithfulGradients(SimplifyState& state, int32_t f) { ScaledFaceGradients(state, f); }
+
+}  // namespace
+
+const CostTerms kFaithfulTerms = {FaithfulRoom, FaithfulCosts, FaithfulGradients};
