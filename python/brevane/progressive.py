@@ -77,7 +77,7 @@ class ProgressiveMesh:
     the 28 faithful exports). Every method works the same on either.
 
     progress: a callable taking the fraction done (a float from 0 to 1),
-    called from the creating thread while the mesh is simplified; a true
+    called on the calling thread while the object is created; a true
     result cancels the creation, which then raises Cancelled. An exception it
     raises cancels the creation too and is raised again here.
 
