@@ -16,10 +16,6 @@ import brevane._library
 ROOT = Path(__file__).resolve().parents[2]
 MESH_DIR = Path(os.environ["BREVANE_MESH_DIR"])
 
-# The progress callback of BrevaneOptions is being added to the library; the
-# tests that need it in brevane.h run once it is there.
-awaiting_progress = pytest.mark.skip(reason="brevane.h does not have the progress callback yet")
-
 
 def bumpy_grid(quads):
     """A (quads + 1)^2-vertex grid of 2 * quads^2 triangles with integer x, y

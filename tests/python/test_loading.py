@@ -12,7 +12,7 @@ import pytest
 
 import brevane
 import brevane._library
-from conftest import ROOT, awaiting_progress
+from conftest import ROOT
 
 
 def test_prototypes_cover_every_export_of_the_header():
@@ -22,13 +22,15 @@ def test_prototypes_cover_every_export_of_the_header():
     assert list(brevane._library.SELF_CHECKS) == [name for name in declared if name.startswith("Brevane_Test")]
 
 
-@awaiting_progress
 def test_options_record_is_the_header_s():
     header = (ROOT / "include" / "brevane.h").read_text()
     fields = re.search(r"typedef struct BrevaneOptions \{(.*?)\} BrevaneOptions;", header, re.S).group(1)
     names = re.findall(r"(\w+);", fields)
     assert [name for name, _ in brevane._library.BrevaneOptions._fields_] == names
-    assert "typedef int (BREVANE_CALL *BrevaneProgress)(void* context, double fraction);" in header
+    callback = re.search(r"typedef int\s*\(BREVANE_CALL\s*\*\s*BrevaneProgress\)\((.*?)\);", header).group(1)
+    assert re.sub(r"\s+", " ", callback) == "void* context, double fraction"
+    assert brevane._library.BrevaneProgress._restype_ is ctypes.c_int
+    assert brevane._library.BrevaneProgress._argtypes_ == (ctypes.c_void_p, ctypes.c_double)
 
 
 def test_flags_are_the_header_s():

@@ -6,7 +6,7 @@ import numpy as np
 import pytest
 
 import brevane
-from conftest import MESH_DIR, awaiting_progress, bumpy_grid
+from conftest import MESH_DIR, bumpy_grid
 
 
 @pytest.mark.parametrize("quality", [False, True])
@@ -20,35 +20,34 @@ def test_watched_levels_are_the_unwatched_ones(quality):
             np.testing.assert_array_equal(watched.level(target).indices, plain.level(target).indices)
 
 
-@awaiting_progress
 def test_fractions_rise_from_zero_to_one():
     positions, indices = bumpy_grid(24)
     fractions = []
     with brevane.ProgressiveMesh(positions, indices, progress=fractions.append):
         pass
-    assert len(fractions) > 1
-    assert all(0.0 <= f <= 1.0 for f in fractions) and fractions == sorted(fractions)
+    assert len(fractions) > 2 and fractions[0] == 0.0 and fractions[-1] == 1.0
+    assert fractions == sorted(fractions)
 
 
-@awaiting_progress
-@pytest.mark.parametrize("cancel_at", [0.0, 0.5])
+@pytest.mark.parametrize("cancel_at", [0.0, 0.5, 1.0])
 def test_a_true_result_cancels_with_cancelled(cancel_at):
     positions, indices = bumpy_grid(24)
     seen = []
 
+    # At 1.0 the last call cancels, when the object is already complete.
     def progress(fraction):
         seen.append(fraction)
         return fraction >= cancel_at
 
     with pytest.raises(brevane.Cancelled, match="cancelled"):
         brevane.ProgressiveMesh(positions, indices, progress=progress)
-    assert seen[-1] >= cancel_at and seen[-1] < 1.0
+    # The creation stopped at the first fraction the callable refused.
+    assert seen[-1] >= cancel_at and all(fraction < cancel_at for fraction in seen[:-1])
     # Nothing is left half made: the next creation works.
     with brevane.ProgressiveMesh(positions, indices) as pm:
         assert pm.triangle_count == len(indices)
 
 
-@awaiting_progress
 def test_an_exception_in_the_callable_cancels_and_comes_back():
     positions, indices = bumpy_grid(8)
 
