@@ -197,13 +197,58 @@ BREVANE_API void BREVANE_CALL Brevane_CleanupGeometry(MeshDesc* desc, TriangleSo
 /*
 ** Cleans a copy of the host's mesh (as Brevane_CleanupGeometry), merges equal
 ** corners into wedges (one output vertex each), and simplifies it by half-edge
-** collapses, cheapest first, recording every collapse. Returns the object at
-** its coarsest level. The descriptor is only read; its arrays may live
-** anywhere. Free the object with Brevane_DestroyProgressiveMesh. Returns null
+** collapses, cheapest first, recording every collapse (the collapse rules
+** below say which are taken). Returns the object at its coarsest level. The
+** descriptor is only read; its arrays may live anywhere. Free the object
+** with Brevane_DestroyProgressiveMesh. Returns null
 ** when memory runs out or the counts are too large (see the general rules);
 ** everything taken on the way is freed then.
 */
 BREVANE_API ProgressiveMesh* BREVANE_CALL Brevane_CreateProgressiveMesh(const MeshDesc* desc);
+
+/*
+** ---- The collapse rules ----
+** A collapse of the half-edge from U to V removes U and the one or two faces
+** on the edge; V stays where it is, with its attributes, and every other
+** face of U takes V in U's place. The simplification repeatedly takes the
+** vertex whose cheapest admissible collapse costs least (a cost of 1e32 or
+** more, or NaN, is never taken) and stops when that vertex has none. Both
+** modes apply the same rules. A collapse is admissible when all of these
+** hold:
+**   - Link: every vertex adjacent to both U and V is the third vertex of a
+**     face on the edge (else the collapse would give an edge three faces).
+**   - Boundary: the edge is not an interior one whose two ends both lie on
+**     the boundary (that would pinch the boundary).
+**   - Tetrahedron: the edge is not one of a tetrahedron standing alone.
+**   - Geometry: every face of U other than the two on the edge, (B, U, A)
+**     becoming (B, V, A), passes two comparisons, and both must hold: the
+**     dot product of its unit normals before and after is at least 0 (it
+**     does not flip; exactly perpendicular passes), and the dot product of
+**     the unit directions from V to B and to A is at most 0.999 in absolute
+**     value, the needle limit (the angle at V stays between about 2.56 and
+**     177.44 degrees). A zero-length normal or side makes the comparisons
+**     false and so refuses. The two faces on the edge, which the collapse
+**     removes, are not checked.
+**   - Copies: no face that takes V in U's place has, at one of its other two
+**     corners, an output vertex that V has in the faces on the edge (the
+**     ones U's corners take). The cleanup leaves distinct vertices at nearly
+**     one position where it splits a vertex or keeps back-to-back sheets
+**     apart, and the merge into output vertices (corners within 1e-6 of one
+**     another with matching attributes) can give their corners one output
+**     vertex; such a face would repeat an index. So no collapse makes a
+**     triangle repeat an index; meshes without such vertices get the levels
+**     they always had.
+**   - Seam faces: neither face on the edge has both its other two edges on
+**     seams (so a lone triangle is never collapsed away). A seam edge is a
+**     boundary edge, an edge across which uv or uv2 differ by more than
+**     1e-10 at either end, or one between faces of different tags.
+**   - Seam counts, with cU and cV the numbers of seam edges at U and V: two
+**     vertices on seams are not joined across a non-seam edge; a seam edge
+**     between two vertices with three or more seam edges each stays; a seam
+**     edge takes U into a seam's end point (cV = 1) only when U has exactly
+**     two; a seam's end point (cU = 1) never moves along its seam; and a
+**     vertex with two or more seam edges moves only along a seam edge.
+*/
 
 /*
 ** ---- Extension: the quality mode ----
@@ -213,7 +258,8 @@ BREVANE_API ProgressiveMesh* BREVANE_CALL Brevane_CreateProgressiveMesh(const Me
 ** bring the levels closer to full detail. Every other export works on such an
 ** object as on any other: its levels, sources, full geometry and lift keep
 ** their contracts; only which collapses are recorded, in which order (and,
-** with BREVANE_KEEP_HOST_CONNECTIVITY, the cleaned mesh) may differ.
+** with BREVANE_KEEP_HOST_CONNECTIVITY or BREVANE_KEEP_THIN_TRIANGLES, the
+** cleaned mesh; with BREVANE_HARD_EDGES, the wedges) may differ.
 **
 ** BrevaneOptions: the record of the options.
 **   size          sizeof(BrevaneOptions) as the caller compiled it. A field
@@ -275,11 +321,28 @@ BREVANE_API ProgressiveMesh* BREVANE_CALL Brevane_CreateProgressiveMesh(const Me
 **       the face beside a seam edge counts its own plane as well (without
 **       it, a face whose edge at the vertex is a seam is left out of the
 **       cost).
-**   BREVANE_QUALITY  All four: the combination that measured best (RMS and
-**       Hausdorff distance to full detail, bench/quality_comparison.cpp)
-**       on the shared and generated meshes; creation takes no longer than
-**       faithful creation on them (keeping host vertices makes the weld
-**       cheaper than the memory costs).
+**   BREVANE_HARD_EDGES  Host normals mark creases: corners at one position
+**       share a wedge only when their normals lie within about 1 degree of
+**       each other, and each wedge keeps the normal its first corner gives,
+**       as given (without it, corners less than 90 degrees apart merge and
+**       take their summed normal, which rounds every hard edge at full
+**       detail). An edge whose corners differ in normal at either end is a
+**       seam, held as uv borders are. A host that gives a separate normal on
+**       every corner (flat shading everywhere) makes every edge a seam, and
+**       such a mesh then keeps nearly all of its triangles.
+**   BREVANE_KEEP_THIN_TRIANGLES  The cleanup removes only triangles that are
+**       truly degenerate: a repeated index after the weld, or an area that is
+**       zero within rounding (twice the area at most 1e-12 times the square
+**       of the longest edge). Without it, it also removes every triangle with
+**       an interior angle under 0.001 radians, an edge under 1e-6 or a tiny
+**       area, which takes real slivers of modelled meshes away from full
+**       detail.
+**   BREVANE_QUALITY  All six: the combination that measured best (RMS and
+**       Hausdorff distance to full detail, uv and normal error,
+**       bench/quality_comparison.cpp) on the shared, generated and textured
+**       meshes; creation takes about as long as faithful creation on them
+**       (keeping host vertices makes the weld cheaper than the memory
+**       costs).
 ** Each flag works on its own and with any other.
 **
 ** Null options, or flags 0, give exactly Brevane_CreateProgressiveMesh,
@@ -292,9 +355,11 @@ BREVANE_API ProgressiveMesh* BREVANE_CALL Brevane_CreateProgressiveMesh(const Me
 #define BREVANE_QUADRIC_MEMORY 0x2u
 #define BREVANE_EXACT_ATTRIBUTES 0x4u
 #define BREVANE_SOFT_SEAMS 0x8u
+#define BREVANE_HARD_EDGES 0x10u
+#define BREVANE_KEEP_THIN_TRIANGLES 0x20u
 #define BREVANE_QUALITY                                                                          \
     (BREVANE_KEEP_HOST_CONNECTIVITY | BREVANE_QUADRIC_MEMORY | BREVANE_EXACT_ATTRIBUTES | \
-     BREVANE_SOFT_SEAMS)
+     BREVANE_SOFT_SEAMS | BREVANE_HARD_EDGES | BREVANE_KEEP_THIN_TRIANGLES)
 
 typedef int(BREVANE_CALL* BrevaneProgress)(void* context, double fraction);
 

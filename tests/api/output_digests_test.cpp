@@ -14,11 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "support/digest_cases.h"
 #include "support/linked_api.h"
-#include "support/meshes.h"
 
 extern "C" {
-#include "host/off_reader.c"
 #include "host/output_digest.c"
 }
 
@@ -58,66 +57,13 @@ const Expected kExpectedQuality[] = {
     {"torus, uv seam and tags", 0x1845b141f231b45aull, 0xd18b1f41047fcca1ull, 0x114b2a8a09f9585full, 0x5523935baa8b3badull, 768, 20},
     {"torus, every attribute", 0x9e9302a048adc18eull, 0xc1925272e9e99952ull, 0xe185eba3be8551e3ull, 0x43a55a88e502f77eull, 640, 16},
     {"torus as a soup", 0x1be417298f773252ull, 0xa5e2f1febe8e026dull, 0x6f283b2a51c3ad72ull, 0x190783ca0cd0adb8ull, 192, 16},
-    {"roof, hard normals and colour border", 0x770205b58f52c7a0ull, 0xb1143a1ebaddb9f8ull, 0x8ca631221177240bull, 0x4112537f8feb58d7ull, 288, 1},
+    {"roof, hard normals and colour border", 0x770205b58f52c7a0ull, 0x889df3c4bb63aad0ull, 0x998f03145dba89d7ull, 0xf177aa150bebe383ull, 288, 2},
     {"grid, uv slit and tags", 0x4e0c3a8e128ce4dbull, 0x60f4773c3327b4dcull, 0xa560de7e60a8936eull, 0xea474f6505dc5d32ull, 288, 2},
     {"pinched torus", 0x7911355060c2621aull, 0xb7fa69b88db04b55ull, 0x5d346f387f5a0e63ull, 0x264490800d165dd1ull, 552, 4},
     {"pinched torus from a soup", 0xfae3740c8df63bffull, 0xca93325cd3920c72ull, 0xab380908a66a2cbfull, 0xdf6fbf7c5153bb27ull, 380, 16},
     {"double cone", 0x3c76fe0f54f8be1aull, 0x70cd9abac416896bull, 0x1e78c03bc393f67bull, 0xb2d6a1fe8718ce86ull, 264, 2},
     {"bow-tie", 0x874204ca262f8c39ull, 0x0491d3ce2ba96624ull, 0xde7a7daf98657c4cull, 0x23f3b778b646c781ull, 144, 2},
 };
-
-// A grid with a boundary, uv with a slit of seam edges from its middle to
-// the border, and two tags meeting along a row.
-TestMesh SlitGridWithTags(uint32_t n) {
-    TestMesh m = MakeGrid(n);
-    for (uint32_t t = 0; t < m.TriangleCount(); ++t) {
-        const uint32_t row = t / (2 * n);
-        m.tags.push_back(row < n / 3 ? 4 : 9);
-        for (uint32_t k = 0; k < 3; ++k) {
-            const Vec3& v = m.positions[m.indices[3 * t + k]];
-            const float p[2] = {static_cast<float>(v.x), static_cast<float>(v.y)};
-            const bool slit = row == n / 2 && p[1] * n == static_cast<float>(n / 2) && p[0] > 0.5f;
-            m.uv.insert(m.uv.end(), {p[0] + (slit ? 1.0f : 0.0f), p[1]});
-        }
-    }
-    return m;
-}
-
-struct DigestCase {
-    std::string name;
-    TestMesh mesh;
-};
-
-std::vector<DigestCase> Cases() {
-    std::vector<DigestCase> cases;
-    for (const char* file : {"cow.off", "fandisk.off", "holes.off", "bunny00.off"}) {
-        OffMesh off;
-        EXPECT_EQ(ReadOffMesh(MeshPath(file).c_str(), &off), 0) << file;
-        DigestCase c{file, TestMesh()};
-        for (uint32_t v = 0; v < off.vertexCount; ++v)
-            c.mesh.positions.push_back({off.positions[3 * v], off.positions[3 * v + 1], off.positions[3 * v + 2]});
-        c.mesh.indices.assign(off.indices, off.indices + 3 * static_cast<size_t>(off.triangleCount));
-        FreeOffMesh(&off);
-        cases.push_back(std::move(c));
-    }
-    TorusOptions seams;
-    seams.uv = seams.tags = true;
-    TorusOptions all = seams;
-    all.normals = all.colors = true;
-    TorusOptions soup;
-    soup.soup = true;
-    cases.push_back({"torus, uv seam and tags", MakeTorus(24, 16, seams)});
-    cases.push_back({"torus, every attribute", MakeTorus(20, 16, all)});
-    AddUv2(cases.back().mesh);
-    cases.push_back({"torus as a soup", MakeTorus(12, 8, soup)});
-    cases.push_back({"roof, hard normals and colour border", MakeRoof(12)});
-    cases.push_back({"grid, uv slit and tags", SlitGridWithTags(12)});
-    cases.push_back({"pinched torus", MakePinchedTorus(24, 12)});
-    cases.push_back({"pinched torus from a soup", MakePinchedTorus(20, 10, true)});
-    cases.push_back({"double cone", MakeDoubleCone(12, 6)});
-    cases.push_back({"bow-tie", MakeBowtie(6)});
-    return cases;
-}
 
 std::string Row(const std::string& name, const OutputDigests& d) {
     char text[512];
@@ -133,7 +79,7 @@ std::string Row(const std::string& name, const OutputDigests& d) {
 void ExpectFrozen(const Expected* expected, size_t rowCount, bool withOptions, const BrevaneOptions* options) {
     const BrevaneApi api = LinkedApi();
     std::string rows;
-    for (DigestCase& c : Cases()) {
+    for (DigestCase& c : DigestCases()) {
         SCOPED_TRACE(c.name);
         MeshDesc desc = c.mesh.Desc();
         OutputDigests d;

@@ -27,6 +27,9 @@ def test_options_record_is_the_header_s():
     fields = re.search(r"typedef struct BrevaneOptions \{(.*?)\} BrevaneOptions;", header, re.S).group(1)
     names = re.findall(r"(\w+);", fields)
     assert [name for name, _ in brevane._library.BrevaneOptions._fields_] == names
+    record = brevane._library.BrevaneOptions
+    assert record.memoryWeight.offset == 8
+    assert ctypes.sizeof(record) == record.progressContext.offset + ctypes.sizeof(ctypes.c_void_p)
     callback = re.search(r"typedef int\s*\(BREVANE_CALL\s*\*\s*BrevaneProgress\)\((.*?)\);", header).group(1)
     assert re.sub(r"\s+", " ", callback) == "void* context, double fraction"
     assert brevane._library.BrevaneProgress._restype_ is ctypes.c_int
