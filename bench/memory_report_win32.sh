@@ -6,6 +6,8 @@
 # which replaces operator new and delete.
 #
 # Usage: bench/memory_report_win32.sh [build folder]   (from the repository root)
+# The test meshes are those a Linux build extracted (build/test/linux/meshes
+# after scripts/test), or the folder in BREVANE_MESH_DIR.
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/build/memory-report-win32}
@@ -20,7 +22,7 @@ ls "$root"/src/*/*.cpp | xargs -P 8 -I{} sh -c '
     src={}; sub=$(basename "$(dirname "$src")")
     $cxx $flags -DBREVANE_BUILD -fno-exceptions -fno-rtti -include "$root/bench/memory_report_win32.h" \
         -c "$src" -o "$out/obj/${sub}_$(basename "$src" .cpp).o"'
-meshes=$(cd "$root/../shared/meshes" && pwd)
+meshes=$(cd "${BREVANE_MESH_DIR:-$root/build/test/linux/meshes}" && pwd)
 $cxx $flags -DBREVANE_MESH_DIR="\"Z:$meshes\"" -c "$root/bench/memory_report.cpp" -o "$out/obj/memory_report.o"
 $cxx $flags -c "$root/bench/support/heap_counter.cpp" -o "$out/obj/heap_counter.o"
 $cxx -static -o "$out/memory_report.exe" "$out"/obj/*.o

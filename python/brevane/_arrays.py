@@ -64,7 +64,15 @@ def integers(name, value, shape, low, high, dtype):
 
 
 def positions(value):
-    return floats("positions", value, ("V", 3))
+    """Vertex positions as float32; a NaN or infinite coordinate is refused,
+    as the tool's readers refuse it: the library would drop or misplace the
+    triangles around such a vertex without a word."""
+    array = floats("positions", value, ("V", 3))
+    finite = np.isfinite(array).all(axis=1)
+    if not finite.all():
+        vertex = int(np.argmin(finite))
+        raise ValueError(f"positions: vertex {vertex} has a coordinate that is not finite ({array[vertex].tolist()})")
+    return array
 
 
 def indices(value, vertex_count):

@@ -20,7 +20,7 @@ import ctypes
 import os
 import sys
 import threading
-from ctypes import POINTER, c_float, c_int32, c_ubyte, c_uint32, c_void_p
+from ctypes import CFUNCTYPE, POINTER, c_double, c_float, c_int, c_int32, c_ubyte, c_uint32, c_void_p
 from pathlib import Path
 
 _WINDOWS = sys.platform == "win32"
@@ -49,12 +49,23 @@ class TriangleSourceMap(ctypes.Structure):
     _fields_ = [("sources", POINTER(c_uint32)), ("removed", POINTER(c_uint32))]
 
 
-class BrevaneOptions(ctypes.Structure):
-    """The options record of Brevane_CreateProgressiveMeshWithOptions: size, flags, memoryWeight, progress."""
+# BrevaneProgress: called with the host's context and the fraction done;
+# non-zero cancels the creation. Brevane's exports and callbacks use the C
+# calling convention on every platform.
+BrevaneProgress = CFUNCTYPE(c_int, c_void_p, c_double)
 
-    # progress is the header's BrevaneProgress callback; the binding leaves it and its context null.
-    _fields_ = [("size", c_uint32), ("flags", c_uint32), ("memoryWeight", c_float), ("progress", c_void_p),
-                ("progressContext", c_void_p)]
+
+class BrevaneOptions(ctypes.Structure):
+    """The options record of Brevane_CreateProgressiveMeshWithOptions: size,
+    flags, memoryWeight, progress, progressContext."""
+
+    _fields_ = [
+        ("size", c_uint32),
+        ("flags", c_uint32),
+        ("memoryWeight", c_float),
+        ("progress", BrevaneProgress),
+        ("progressContext", c_void_p),
+    ]
 
 
 # The flags of BrevaneOptions, as brevane.h defines them.

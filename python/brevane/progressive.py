@@ -32,18 +32,55 @@ class Level(NamedTuple):
     sources: Optional[np.ndarray]  # (L,) uint32 full-detail triangle of each, or None
 
 
+class Cancelled(Exception):
+    """A progressive mesh's creation was stopped by its progress callable."""
+
+
+class _Progress:
+    """The ctypes callback around a progress callable. It never lets an
+    exception unwind through the library: the exception is kept, the creation
+    is cancelled, and the exception is raised again once the library returns."""
+
+    def __init__(self, progress):
+        self._progress = progress
+        self.cancelled = False
+        self.error = None
+        self.function = _library.BrevaneProgress(self._call)
+
+    def _call(self, _context, fraction):
+        try:
+            stop = self._progress(fraction)
+        except BaseException as error:  # KeyboardInterrupt too: it stops the creation
+            self.error = error
+            return 1
+        if stop:
+            self.cancelled = True
+            return 1
+        return 0
+
+
 class ProgressiveMesh:
-    """A progressive mesh made from a triangle mesh (Brevane_CreateProgressiveMesh).
+    """A progressive mesh made from a triangle mesh.
 
     ProgressiveMesh(positions, indices, normals=None, uv=None, uv2=None,
-    colors=None, tags=None, quality=False): the arrays as for cleanup():
-    positions (V, 3) floating-point, indices (T, 3) integers below V,
-    attributes per vertex (V, k) or per corner (T, 3, k) with k = 3, 2, 2, 4,
-    tags (T,) int32-range integers; C-contiguous. The mesh is cleaned, equal
-    corners become one vertex (a wedge), and it is simplified by half-edge
-    collapses, each recorded. quality=True uses the quality mode
+    colors=None, tags=None, quality=True, progress=None): the arrays as for
+    cleanup(): positions (V, 3) floating-point and finite, indices (T, 3)
+    integers below V, attributes per vertex (V, k) or per corner (T, 3, k)
+    with k = 3, 2, 2, 4, tags (T,) int32-range integers; C-contiguous. The
+    mesh is cleaned, equal corners become one vertex (a wedge), and it is
+    simplified by half-edge collapses, each recorded.
+
+    quality=True (the default) uses the quality mode
     (Brevane_CreateProgressiveMeshWithOptions with BREVANE_QUALITY), whose
-    levels stay closer to full detail; every method works the same on it.
+    levels stay closer to full detail; quality=False the faithful mode
+    (Brevane_CreateProgressiveMesh, the same results as every other host of
+    the 28 faithful exports). Every method works the same on either.
+
+    progress: a callable taking the fraction done (a float from 0 to 1),
+    called on the calling thread while the object is created; a true
+    result cancels the creation, which then raises Cancelled. An exception it
+    raises cancels the creation too and is raised again here.
+
     Wrong input raises ValueError; MemoryError if the library returns no
     object.
 
@@ -55,8 +92,12 @@ class ProgressiveMesh:
     Attributes: triangle_count, the full-detail triangle count F.
     """
 
-    def __init__(self, positions, indices, normals=None, uv=None, uv2=None, colors=None, tags=None, quality=False):
+    def __init__(
+        self, positions, indices, normals=None, uv=None, uv2=None, colors=None, tags=None, quality=True, progress=None
+    ):
         self._handle = None
+        if progress is not None and not callable(progress):
+            raise ValueError(f"progress: expected a callable taking the fraction done, got {progress!r}")
         library = _library.library()
         positions, indices, tags, attributes = mesh_arrays(positions, indices, normals, uv, uv2, colors, tags)
         # The library only reads the descriptor: the NumPy arrays serve as they are.
@@ -68,19 +109,35 @@ class ProgressiveMesh:
         desc.triangleTags = _arrays.pointer(tags, c_int32)
         for name, _ in ATTRIBUTES:
             setattr(desc, name, _arrays.pointer(attributes[name], c_float))
-        if quality:
-            options = _library.BrevaneOptions(sizeof(_library.BrevaneOptions), _library.QUALITY, 1.0)
-            handle = library.Brevane_CreateProgressiveMeshWithOptions(byref(desc), byref(options))
-        else:
-            handle = library.Brevane_CreateProgressiveMesh(byref(desc))
-        if not handle:
-            raise MemoryError("the library returned no progressive mesh")
+        handle = self._create(library, desc, quality, progress)
         self._library = library
         self._lock = threading.Lock()
         self._handle = handle
         self._attributes = tuple(name for name, _ in ATTRIBUTES if attributes[name] is not None)
         # The largest budget reaches full detail.
         self.triangle_count = len(self._triangles(2**32 - 1, False).indices)
+
+    @staticmethod
+    def _create(library, desc, quality, progress):
+        """The library's object. Flags 0 with a progress callback is the
+        faithful simplification, with the same results as the plain export."""
+        if not quality and progress is None:
+            handle = library.Brevane_CreateProgressiveMesh(byref(desc))
+        else:
+            options = _library.BrevaneOptions(sizeof(_library.BrevaneOptions), _library.QUALITY if quality else 0, 1.0)
+            reporter = None
+            if progress is not None:
+                reporter = _Progress(progress)
+                options.progress = reporter.function
+            handle = library.Brevane_CreateProgressiveMeshWithOptions(byref(desc), byref(options))
+            if not handle and reporter is not None:
+                if reporter.error is not None:
+                    raise reporter.error
+                if reporter.cancelled:
+                    raise Cancelled("the progress callable cancelled the creation of the progressive mesh")
+        if not handle:
+            raise MemoryError("the library returned no progressive mesh")
+        return handle
 
     def __enter__(self):
         return self

@@ -131,8 +131,9 @@ void PutBackVertex(TriMap& m, int32_t v) {
 
 // Whether the fan walk from v's slot closes with every half-edge ending at v
 // and twinned both ways: what an edit must leave round the vertices it
-// touched. Asserted only, so evaluated only in builds with assertions.
-bool FanClosesAt(const TriMap& m, int32_t v) {
+// touched. Asserted only, so evaluated only in builds with assertions (and
+// without them, referenced only unevaluated: maybe_unused says so to Clang).
+[[maybe_unused]] bool FanClosesAt(const TriMap& m, int32_t v) {
     const int32_t start = m.vertexSlots[v];
     int32_t s = start, steps = 0;
     do {
@@ -144,7 +145,7 @@ bool FanClosesAt(const TriMap& m, int32_t v) {
 
 // Whether r was made for the mesh as it is: h live, its twin mutual, both
 // ends live, and the outer half-edges those of h's faces now.
-bool RecordFitsCurrentMesh(const TriMap& m, const CollapseRecord& r) {
+[[maybe_unused]] bool RecordFitsCurrentMesh(const TriMap& m, const CollapseRecord& r) {
     const int32_t h = r.edge, g = Twin(m, h);
     return IsLiveHalfEdge(m, h) && Twin(m, g) == h && (HasFace(m, h) || HasFace(m, g)) &&
            IsLiveVertex(m, HeadOf(m, g)) && IsLiveVertex(m, HeadOf(m, h)) && HeadOf(m, g) != HeadOf(m, h) &&

@@ -179,7 +179,7 @@ TEST(CreateWithOptions, HardEdgesKeepTheHostNormalsAtEveryLevel) {
     for (size_t c = 0; c < box.normals.size(); c += 3)
         hostNormals.insert({box.floats.normals[c], box.floats.normals[c + 1], box.floats.normals[c + 2]});
     ASSERT_EQ(hostNormals.size(), 26u);
-    const BrevaneOptions quality = {sizeof(BrevaneOptions), BREVANE_QUALITY, 1.0f};
+    const BrevaneOptions quality = {sizeof(BrevaneOptions), BREVANE_QUALITY, 1.0f, nullptr, nullptr};
     for (const BrevaneOptions* options : {static_cast<const BrevaneOptions*>(nullptr), &quality}) {
         ProgressiveMesh* pm = Brevane_CreateProgressiveMeshWithOptions(&desc, options);
         ASSERT_NE(pm, nullptr);

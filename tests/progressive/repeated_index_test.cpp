@@ -60,7 +60,7 @@ bool ReadExportCase(const std::string& path, TestMesh& mesh) {
 
 ProgressiveMesh* Create(TestMesh& mesh, bool quality) {
     const MeshDesc desc = mesh.Desc();
-    const BrevaneOptions options = {sizeof(BrevaneOptions), BREVANE_QUALITY, 1.0f};
+    const BrevaneOptions options = {sizeof(BrevaneOptions), BREVANE_QUALITY, 1.0f, nullptr, nullptr};
     return quality ? Brevane_CreateProgressiveMeshWithOptions(&desc, &options) : Brevane_CreateProgressiveMesh(&desc);
 }
 

@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     uint32_t* sources;
     int32_t* labels;
     int k, quality = argc > 1 && strcmp(argv[1], "--quality") == 0;
-    const BrevaneOptions options = {sizeof(BrevaneOptions), BREVANE_QUALITY, 1.0f};
+    const BrevaneOptions options = {.size = sizeof(BrevaneOptions), .flags = BREVANE_QUALITY, .memoryWeight = 1.0f};
 
     if (quality) {
         --argc;

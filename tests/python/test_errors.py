@@ -24,6 +24,9 @@ MESH_CASES = [
     (with_(positions=np.asfortranarray(POSITIONS)), "positions: the array is not C-contiguous"),
     (with_(positions=np.repeat(POSITIONS, 2, axis=0)[::2]), "positions: the array is not C-contiguous"),
     (with_(positions=POSITIONS.astype(np.float64) * 1e39), "positions: values beyond the float32 range"),
+    (with_(positions=np.where(np.arange(V)[:, None] == 5, np.nan, POSITIONS)), r"positions: vertex 5 has a coordinate that is not finite \(\[nan, nan, nan\]\)"),
+    (with_(positions=np.full((V, 3), np.nan, np.float32)), "positions: vertex 0 has a coordinate that is not finite"),
+    (with_(positions=np.concatenate([POSITIONS[:15], [[0, -np.inf, 1]]])), r"positions: vertex 15 has a coordinate that is not finite \(\[0.0, -inf, 1.0\]\)"),
     (with_(indices=INDICES.astype(np.float32)), "indices: expected integer values, got dtype float32"),
     (with_(indices=INDICES.astype(bool)), "indices: expected integer values, got dtype bool"),
     (with_(indices=INDICES[:, :2].copy()), r"indices: expected shape \(T, 3\)"),
@@ -54,6 +57,7 @@ def test_wrong_mesh_input_raises_before_the_library(no_library_calls, make, argu
     "arguments, message",
     [
         ({"positions": POSITIONS[:, :1], "size": 1.0}, "positions: expected shape"),
+        ({"positions": np.concatenate([[[np.inf, 0, 0]], POSITIONS]), "size": 1.0}, "positions: vertex 0 has a coordinate"),
         ({"positions": POSITIONS, "size": 1.0, "offset": (0.0, 0.0)}, r"offset: expected shape \(3,\)"),
         ({"positions": POSITIONS, "size": "1"}, "size: expected a number"),
     ],
@@ -104,10 +108,10 @@ def test_labels_of_the_wrong_length_and_a_closed_mesh():
 
 
 def test_input_inside_the_contract_is_accepted():
-    # Other widths and byte orders, lists, NaN and infinite coordinates,
-    # budgets beyond 32 bits, and an empty mesh.
+    # Other widths and byte orders, lists, budgets beyond 32 bits, and an
+    # empty mesh.
     wild = POSITIONS.astype(">f8")
-    wild[0] = [np.nan, np.inf, -np.inf]
+    wild[0] = [-3e38, 3e38, 1e-45]
     cleaned = brevane.cleanup(wild, INDICES.astype(np.int64).tolist(), tags=np.arange(T, dtype=np.uint8))
     assert cleaned.positions.dtype == np.float32 and len(cleaned.sources) + len(cleaned.removed) == T
     with brevane.ProgressiveMesh(POSITIONS.astype(np.float16), INDICES.astype(">i8")) as pm:

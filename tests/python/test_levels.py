@@ -67,17 +67,19 @@ def test_level_sequence_and_lift_equal_the_c_program(mesh, quality):
         np.testing.assert_array_equal(labels, records[-1][1]["labels"])
 
 
-def test_quality_mode_makes_other_levels_of_the_same_mesh():
+def test_quality_mode_is_the_default_and_makes_other_levels_of_the_same_mesh():
     # The cow's cleanup opens cracks that the quality mode keeps closed, and
     # its cost differs: the levels differ, full detail has as many triangles.
     positions, indices = brevane.read_off(MESH_DIR / "cow.off")
-    with brevane.ProgressiveMesh(positions, indices) as faithful, brevane.ProgressiveMesh(
-        positions, indices, quality=True
+    with brevane.ProgressiveMesh(positions, indices, quality=False) as faithful, brevane.ProgressiveMesh(
+        positions, indices
     ) as quality:
         assert quality.triangle_count == faithful.triangle_count
         target = faithful.triangle_count // 10
         assert not np.array_equal(quality.level(target).indices, faithful.level(target).indices)
         assert len(quality.level(0).indices) < len(faithful.level(0).indices)
+        with brevane.ProgressiveMesh(positions, indices, quality=True) as asked:
+            np.testing.assert_array_equal(asked.level(target).indices, quality.level(target).indices)
 
 
 def test_lift_keeps_the_level_labels_and_labels_every_triangle():

@@ -22,7 +22,7 @@ def test_prototypes_cover_every_export_of_the_header():
     assert list(brevane._library.SELF_CHECKS) == [name for name in declared if name.startswith("Brevane_Test")]
 
 
-def test_options_record_and_flags_are_the_header_s():
+def test_options_record_is_the_header_s():
     header = (ROOT / "include" / "brevane.h").read_text()
     fields = re.search(r"typedef struct BrevaneOptions \{(.*?)\} BrevaneOptions;", header, re.S).group(1)
     names = re.findall(r"(\w+);", fields)
@@ -30,6 +30,14 @@ def test_options_record_and_flags_are_the_header_s():
     record = brevane._library.BrevaneOptions
     assert record.memoryWeight.offset == 8
     assert ctypes.sizeof(record) == record.progressContext.offset + ctypes.sizeof(ctypes.c_void_p)
+    callback = re.search(r"typedef int\s*\(BREVANE_CALL\s*\*\s*BrevaneProgress\)\((.*?)\);", header).group(1)
+    assert re.sub(r"\s+", " ", callback) == "void* context, double fraction"
+    assert brevane._library.BrevaneProgress._restype_ is ctypes.c_int
+    assert brevane._library.BrevaneProgress._argtypes_ == (ctypes.c_void_p, ctypes.c_double)
+
+
+def test_flags_are_the_header_s():
+    header = (ROOT / "include" / "brevane.h").read_text()
     flags = dict(re.findall(r"#define BREVANE_(\w+) (0x[0-9a-f]+)u", header))
     assert flags, "no flag found in brevane.h"
     for name, value in flags.items():

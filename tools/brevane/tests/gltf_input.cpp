@@ -84,7 +84,7 @@ TEST(GltfInput, RequiredExtensionsTheToolCannotHonourAreRefusedByName) {
         SCOPED_TRACE(extension);
         const std::string path = folder + "/needs.gltf";
         WriteText(path, QuantisedSquare("\"KHR_mesh_quantization\",\"" + std::string(extension) + "\""));
-        for (const std::string command : {"info " + path, "lod " + path + " -o " + folder + "/out.glb"}) {
+        for (const std::string& command : {"info " + path, "lod " + path + " -o " + folder + "/out.glb"}) {
             Result r = RunBrevane(command, folder);
             EXPECT_EQ(r.status, 2) << command;
             EXPECT_NE(r.err.find(std::string("'") + extension + "'"), std::string::npos) << r.err;
