@@ -67,7 +67,9 @@ void DriveAndCheck(TestMesh mesh, int32_t minimumCollapses, const SimplifyOption
             ASSERT_TRUE(admissible[top]) << "step " << steps;
         }
         if (!CollapseStep(f.pm, f.state)) {
-            if (!deferred) ASSERT_EQ(top >= 0 ? stored[top] : -1, -1);
+            if (!deferred) {
+                ASSERT_EQ(top >= 0 ? stored[top] : -1, -1);
+            }
             break;
         }
         ++steps;
