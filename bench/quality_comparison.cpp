@@ -576,7 +576,7 @@ int main(int argc, char** argv) {
     std::string which = "all", meshDir = BREVANE_MESH_DIR, tsvPath;
     int repeat = 5;
     uint32_t spread = 65536;
-    BrevaneOptions options = {sizeof(BrevaneOptions), BREVANE_QUALITY, 1.0f};
+    BrevaneOptions options = {sizeof(BrevaneOptions), BREVANE_QUALITY, 1.0f, nullptr, nullptr};
     std::vector<double> ratios = {0.5, 0.1, 0.01};
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];

@@ -10,7 +10,8 @@
 **     thread and keeps no global state. It throws nothing and returns
 **     nothing, a pointer, or (self-checks) a one-byte boolean.
 **   - Running out of memory is the one failure an export reports (besides
-**     the refused options of Brevane_CreateProgressiveMeshWithOptions), and
+**     the refused options of Brevane_CreateProgressiveMeshWithOptions and a
+**     cancel by its progress callback), and
 **     each says below how: creation returns null, the cleanup sets map->sources
 **     to null, the level exports write a triangle count of 0 with null
 **     arrays, a self-check returns 0. A failed call hands out no block,
@@ -230,6 +231,19 @@ BREVANE_API ProgressiveMesh* BREVANE_CALL Brevane_CreateProgressiveMesh(const Me
 **                 BREVANE_QUADRIC_MEMORY; default 1). 0 keeps no memory, as
 **                 if the flag were clear. A negative, infinite or NaN weight
 **                 is refused (null).
+**   progress      a function the creation calls with progressContext and the
+**                 fraction of the creation done, or null (the default) for
+**                 none. The fraction starts at 0, never falls and ends at 1
+**                 when the object is complete; calls come at the end of each
+**                 stage of the creation and every 4096 collapses during the
+**                 simplification, never once per collapse, on the caller's
+**                 thread and before the export returns. A non-zero return
+**                 cancels: the creation stops at once and returns null with
+**                 everything it took freed, as when memory runs out; a
+**                 creation cancelled at its last call (fraction 1) returns
+**                 null too. The callback must leave the descriptor's arrays
+**                 as they are. Progress changes no result.
+**   progressContext  handed to progress unchanged (default null).
 **
 ** The flags:
 **   BREVANE_KEEP_HOST_CONNECTIVITY  The weld keeps every corner of one input
@@ -271,7 +285,7 @@ BREVANE_API ProgressiveMesh* BREVANE_CALL Brevane_CreateProgressiveMesh(const Me
 ** Null options, or flags 0, give exactly Brevane_CreateProgressiveMesh,
 ** bit for bit. Otherwise the call is as Brevane_CreateProgressiveMesh (the
 ** descriptor only read, null when memory runs out or the counts are too
-** large, and null for the refused options above). Results are deterministic
+** large, and null for the refused options above or a cancel). Results are deterministic
 ** and the same on every platform, as for every export.
 */
 #define BREVANE_KEEP_HOST_CONNECTIVITY 0x1u
@@ -282,10 +296,14 @@ BREVANE_API ProgressiveMesh* BREVANE_CALL Brevane_CreateProgressiveMesh(const Me
     (BREVANE_KEEP_HOST_CONNECTIVITY | BREVANE_QUADRIC_MEMORY | BREVANE_EXACT_ATTRIBUTES | \
      BREVANE_SOFT_SEAMS)
 
+typedef int(BREVANE_CALL* BrevaneProgress)(void* context, double fraction);
+
 typedef struct BrevaneOptions {
     uint32_t size;
     uint32_t flags;
     float memoryWeight;
+    BrevaneProgress progress;
+    void* progressContext;
 } BrevaneOptions;
 
 BREVANE_API ProgressiveMesh* BREVANE_CALL Brevane_CreateProgressiveMeshWithOptions(const MeshDesc* desc,
@@ -417,11 +435,14 @@ BREVANE_API BrevaneBool BREVANE_CALL Brevane_TestSlidingWindowSimplePatchGenerat
     X(Brevane_TestProgressiveMeshInternalCollapseEdge) \
     X(Brevane_TestSlidingWindowSimplePatchGenerate)
 
-/* MeshDesc is nine 4-byte fields in the 32-bit build; BrevaneOptions three
-** 4-byte fields in every build. */
+/* MeshDesc is nine 4-byte fields in the 32-bit build; BrevaneOptions five
+** 4-byte fields there (20 bytes) and, in a 64-bit build, three 4-byte fields,
+** 4 bytes of padding and two pointers (32 bytes). */
 #if UINTPTR_MAX == 0xffffffffu
 typedef char BrevaneMeshDescIs36Bytes[(sizeof(MeshDesc) == 36) ? 1 : -1];
+typedef char BrevaneOptionsIs20Bytes[(sizeof(BrevaneOptions) == 20) ? 1 : -1];
+#elif UINTPTR_MAX == 0xffffffffffffffffu
+typedef char BrevaneOptionsIs32Bytes[(sizeof(BrevaneOptions) == 32) ? 1 : -1];
 #endif
-typedef char BrevaneOptionsIs12Bytes[(sizeof(BrevaneOptions) == 12) ? 1 : -1];
 
 #endif /* BREVANE_H */

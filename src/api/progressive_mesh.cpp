@@ -9,6 +9,7 @@
 #include "foundation/allocation.h"
 #include "progressive/create_progressive_mesh.h"
 #include "progressive/lod_extraction.h"
+#include "progressive/progress_report.h"
 #include "progressive/progressive_mesh.h"
 #include "progressive/segmentation_lift.h"
 
@@ -20,11 +21,26 @@ constexpr uint32_t kKnownFlags =
 // Whether the record covers a field whole: its offset plus its size.
 bool Covers(const BrevaneOptions& options, size_t offset, size_t size) { return offset + size <= options.size; }
 
+// The host's callback, called through the library's plain function pointer.
+struct HostProgress {
+    BrevaneProgress callback;
+    void* context;
+};
+
+int CallHost(void* host, double fraction) {
+    const HostProgress& h = *static_cast<const HostProgress*>(host);
+    return h.callback(h.context, fraction);
+}
+
 // The creation options of a host's record; false for a record the header
 // says is refused (too short to hold flags, an unknown flag, a weight that is
-// negative or not finite).
-bool ReadOptions(const BrevaneOptions& given, CreationOptions& options) {
+// negative or not finite). A callback in the record is kept in host.
+bool ReadOptions(const BrevaneOptions& given, CreationOptions& options, HostProgress& host) {
     options = CreationOptions{};
+    host = HostProgress{};
+    if (Covers(given, offsetof(BrevaneOptions, progress), sizeof given.progress)) host.callback = given.progress;
+    if (Covers(given, offsetof(BrevaneOptions, progressContext), sizeof given.progressContext))
+        host.context = given.progressContext;
     if (!Covers(given, offsetof(BrevaneOptions, flags), sizeof given.flags)) return false;
     const uint32_t flags = given.flags;
     if ((flags & ~kKnownFlags) != 0) return false;
@@ -52,7 +68,10 @@ extern "C" BREVANE_API ProgressiveMesh* BREVANE_CALL Brevane_CreateProgressiveMe
 extern "C" BREVANE_API ProgressiveMesh* BREVANE_CALL
 Brevane_CreateProgressiveMeshWithOptions(const MeshDesc* desc, const BrevaneOptions* options) {
     CreationOptions creation = {};
-    if (options != nullptr && !ReadOptions(*options, creation)) return nullptr;
+    HostProgress host = {};
+    if (options != nullptr && !ReadOptions(*options, creation, host)) return nullptr;
+    ProgressReport progress = {CallHost, &host, 0.0, false};
+    if (host.callback != nullptr) creation.progress = &progress;
     const HostMeshDesc mesh = FromMeshDesc(*desc);
     if (!HostMeshFits(mesh)) return nullptr;
     return CreateProgressiveMesh(mesh, creation);

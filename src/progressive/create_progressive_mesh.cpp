@@ -5,18 +5,21 @@
 
 #include "cleanup/cleanup_mesh.h"
 #include "foundation/allocation.h"
+#include "progressive/progress_report.h"
 #include "progressive/simplify.h"
 #include "trimap/build_trimap.h"
 
 ProgressiveMesh* BuildProgressiveMesh(MeshData& mesh, const CreationOptions& options) {
     SourceMap map;
     std::memset(&map, 0, sizeof map);
-    if (!CleanupMesh(mesh, map, options.keepHostConnectivity)) {
+    ProgressReport* progress = options.progress;
+    if (!ReportStage(progress, CreationStage::kStarted) || !CleanupMesh(mesh, map, options.keepHostConnectivity)) {
         ReleaseMeshData(mesh);
         return nullptr;
     }
 
-    TriMap* t = NewRecord<TriMap>();
+    // A cancel from here on takes the same way out as a refused block.
+    TriMap* t = ReportStage(progress, CreationStage::kCleaned) ? NewRecord<TriMap>() : nullptr;
     // The cleaned mesh meets the build's contract; were it refused, the
     // TriMap stays empty and the object simply has no collapses. Only a
     // block that cannot be had fails the creation.
@@ -27,14 +30,16 @@ ProgressiveMesh* BuildProgressiveMesh(MeshData& mesh, const CreationOptions& opt
     FreeBlock(map.sources); // map.removed points into it
     ReleaseMeshData(mesh);
 
-    ProgressiveMesh* pm = wedges ? NewRecord<ProgressiveMesh>() : nullptr;
+    ProgressiveMesh* pm =
+        wedges && ReportStage(progress, CreationStage::kWedgesBuilt) ? NewRecord<ProgressiveMesh>() : nullptr;
     if (!pm) {
         DestroyWedgeTable(wedges);
         if (t) DestroyTriMap(*t);
         DeleteRecord(t);
         return nullptr;
     }
-    if (!InitProgressiveMesh(*pm, t, wedges) || !Simplify(*pm, options.simplify)) {
+    if (!InitProgressiveMesh(*pm, t, wedges) || !Simplify(*pm, options.simplify, progress) ||
+        !ReportStage(progress, CreationStage::kSimplified)) {
         DestroyProgressiveMesh(pm);
         return nullptr;
     }

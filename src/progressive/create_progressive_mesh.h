@@ -9,7 +9,8 @@
 
 // Cleans mesh in place and returns a new object at its coarsest level; the
 // mesh's arrays are released (and nulled) as soon as the wedges are built.
-// Null when a block cannot be had, with everything taken on the way freed.
+// Null when a block cannot be had or options.progress cancels, with
+// everything taken on the way freed.
 // Value-initialised options ({}) give the faithful object.
 ProgressiveMesh* BuildProgressiveMesh(MeshData& mesh, const CreationOptions& options);
 // BuildProgressiveMesh over a working copy of the host's mesh, which is only

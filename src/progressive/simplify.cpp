@@ -21,13 +21,15 @@ void StartCosts(ProgressiveMesh& pm, SimplifyState& state) {
     pm.collapses.count = 0;
 }
 
-bool Simplify(ProgressiveMesh& pm, const SimplifyOptions& options) {
+bool Simplify(ProgressiveMesh& pm, const SimplifyOptions& options, ProgressReport* progress) {
     SimplifyState state;
     bool ok = InitSimplifyState(state, *pm.triMap, *pm.wedges);
     UseSimplifyOptions(state, options);
-    ok = ok && InitQuadricMemory(state) && StartSimplify(pm, state);
-    while (ok && CollapseStep(pm, state)) {
-    }
+    ok = ok && InitQuadricMemory(state) && StartSimplify(pm, state) &&
+         ReportStage(progress, CreationStage::kCostsStarted);
+    // At most one collapse per vertex.
+    const uint32_t most = uint32_t(pm.triMap->vertexCount);
+    while (ok && CollapseStep(pm, state)) ok = ReportCollapses(progress, uint32_t(pm.collapses.count), most);
     ok = ok && !state.outOfMemory;
     FinishSimplify(pm, state);
     return ok;

@@ -2,6 +2,7 @@
 // collapse costs least, record it, re-cost around the kept vertex, repeat.
 #pragma once
 
+#include "progressive/progress_report.h"
 #include "progressive/progressive_mesh.h"
 #include "progressive/simplify_state.h"
 
@@ -10,8 +11,10 @@
 // default). Leaves the TriMap at its coarsest level with collapsesApplied =
 // collapses.count, and trims the collapse list and the saved-wedge pool to
 // their counts. False when a block the run needs (the quadric memory among
-// them) cannot be had: the object is then only fit for DestroyProgressiveMesh.
-bool Simplify(ProgressiveMesh& pm, const SimplifyOptions& options = SimplifyOptions{});
+// them) cannot be had, or when `progress` is cancelled: the object is then
+// only fit for DestroyProgressiveMesh.
+bool Simplify(ProgressiveMesh& pm, const SimplifyOptions& options = SimplifyOptions{},
+              ProgressReport* progress = nullptr);
 // Everything before the loop, on a state set up over pm (InitSimplifyState):
 // seam state, the faces' attribute blocks, then StartCosts; no collapse
 // recorded yet. False when a cost found no working memory (outOfMemory).

@@ -3,6 +3,8 @@
 // Brevane_CreateProgressiveMesh, bit for bit.
 #pragma once
 
+struct ProgressReport;
+
 // What the collapse cost adds to the faithful one.
 struct SimplifyOptions {
     // Each face's attribute blocks are the interpolating coefficients
@@ -24,4 +26,6 @@ struct CreationOptions {
     // Corners sharing an input vertex always weld (WeldVertices).
     bool keepHostConnectivity;
     SimplifyOptions simplify;
+    // The host's progress callback (progress_report.h), or null.
+    ProgressReport* progress;
 };

@@ -356,7 +356,7 @@ ObjectResult ResultOf(ProgressiveMesh* pm) {
 // export in the quality mode (its weld table and quadric memory are heap
 // blocks of their own).
 ProgressiveMesh* Create(const MeshDesc& desc, bool quality) {
-    const BrevaneOptions options = {sizeof(BrevaneOptions), BREVANE_QUALITY, 1.0f};
+    const BrevaneOptions options = {sizeof(BrevaneOptions), BREVANE_QUALITY, 1.0f, nullptr, nullptr};
     return quality ? Brevane_CreateProgressiveMeshWithOptions(&desc, &options) : Brevane_CreateProgressiveMesh(&desc);
 }
 
@@ -393,6 +393,37 @@ TEST(AllocationFailure, CreationAtEveryRequestAndBudget) {
                 SCOPED_TRACE("budget " + std::to_string(budget));
                 check(kNoFailure, budget);
             }
+        }
+    }
+}
+
+// A cancel by the progress callback takes the way out of a refused block:
+// null, with every block taken on the way freed, at each of its calls (the
+// stage ends and, on the larger torus, the simplification's reports).
+int BREVANE_CALL CancelAtCall(void* context, double) {
+    int& callsLeft = *static_cast<int*>(context);
+    return callsLeft-- == 0 ? 1 : 0;
+}
+
+TEST(AllocationFailure, CreationCancelledAtEveryCall) {
+    std::vector<NamedMesh> meshes = SweepMeshes();
+    meshes.push_back({"torus 120x80", MakeTorus(120, 80, {true, true, true, false, false})});
+    for (NamedMesh& named : meshes) {
+        SCOPED_TRACE(named.name);
+        const MeshDesc desc = named.mesh.Desc();
+        int callsLeft = -1;  // never cancels: counts the calls
+        BrevaneOptions options = {sizeof(BrevaneOptions), BREVANE_QUALITY, 1.0f, CancelAtCall, &callsLeft};
+        Brevane_DestroyProgressiveMesh(Brevane_CreateProgressiveMeshWithOptions(&desc, &options));
+        const int calls = -1 - callsLeft;
+        ASSERT_GE(calls, 5);
+        for (int k = 0; k < calls; ++k) {
+            callsLeft = k;
+            ProgressiveMesh* pm = nullptr;
+            const HookRun run =
+                UnderHook(kNoFailure, kNoBudget, [&] { pm = Brevane_CreateProgressiveMeshWithOptions(&desc, &options); });
+            EXPECT_EQ(pm, nullptr) << "call " << k;
+            EXPECT_EQ(run.counts.liveBlocks, run.liveBefore) << "call " << k;
+            Brevane_DestroyProgressiveMesh(pm);
         }
     }
 }

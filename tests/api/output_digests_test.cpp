@@ -166,11 +166,11 @@ TEST(OutputDigests, OptionsExportWithoutOptionsIsFaithful) {
 }
 
 TEST(OutputDigests, OptionsExportWithNoFlagsIsFaithful) {
-    const BrevaneOptions none = {sizeof(BrevaneOptions), 0, 1.0f};
+    const BrevaneOptions none = {sizeof(BrevaneOptions), 0, 1.0f, nullptr, nullptr};
     ExpectFrozen(kExpected, sizeof kExpected / sizeof kExpected[0], true, &none);
 }
 
 TEST(OutputDigests, QualityModeAsFrozen) {
-    const BrevaneOptions quality = {sizeof(BrevaneOptions), BREVANE_QUALITY, 1.0f};
+    const BrevaneOptions quality = {sizeof(BrevaneOptions), BREVANE_QUALITY, 1.0f, nullptr, nullptr};
     ExpectFrozen(kExpectedQuality, sizeof kExpectedQuality / sizeof kExpectedQuality[0], true, &quality);
 }

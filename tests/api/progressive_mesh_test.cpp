@@ -15,6 +15,10 @@ extern "C" {
 #include "host/output_digest.c"
 }
 
+// The records below are written as the three fields a 12-byte record of the
+// first options header holds; the fields after them stay zero.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace {
 
 // The digests of every output of the object made with options, or nothing

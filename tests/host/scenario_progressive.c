@@ -4,7 +4,8 @@
 ** border) and tags, creates a progressive mesh from it, reads the full
 ** geometry, several levels with their source faces, lifts a labelling back to
 ** full detail, and writes everything it got as text with floats as bit
-** patterns. A second, attribute-free mesh checks the null outputs.
+** patterns. A second, attribute-free mesh checks the null outputs; the grid
+** once more checks the progress callback and its cancel.
 **
 ** Every input value is an integer or a dyadic fraction, or a constant of a
 ** fixed table, so the host computes the same floats on every platform; what
@@ -79,6 +80,21 @@ static void FillScenarioMesh(ScenarioMesh* m) {
 
 /* The name, then " null" for an absent block or its count; nonzero when the
 ** values follow. */
+/* The host's descriptor over the scenario mesh's arrays. */
+static MeshDesc ScenarioDesc(ScenarioMesh* m) {
+    MeshDesc d;
+    d.vertexCount = GRID_VERTICES;
+    d.positions = m->positions;
+    d.triangleCount = GRID_TRIANGLES;
+    d.indices = m->indices;
+    d.triangleTags = m->tags;
+    d.normals = m->normals;
+    d.uv = m->uv;
+    d.uv2 = m->uv2;
+    d.colors = m->colors;
+    return d;
+}
+
 static int WriteHead(FILE* out, const char* name, const void* values, uint32_t count) {
     fprintf(out, "%s", name);
     if (!values) {
@@ -166,15 +182,7 @@ static int RunFullScenario(const BrevaneApi* api, FILE* out) {
     int result = 0;
 
     FillScenarioMesh(mesh);
-    input.vertexCount = GRID_VERTICES;
-    input.positions = mesh->positions;
-    input.triangleCount = GRID_TRIANGLES;
-    input.indices = mesh->indices;
-    input.triangleTags = mesh->tags;
-    input.normals = mesh->normals;
-    input.uv = mesh->uv;
-    input.uv2 = mesh->uv2;
-    input.colors = mesh->colors;
+    input = ScenarioDesc(mesh);
 
     pm = api->Brevane_CreateProgressiveMesh(&input);
     if (!pm) {
@@ -291,9 +299,71 @@ static int RunBareScenario(const BrevaneApi* api, FILE* out) {
     return result;
 }
 
+/* The progress callback of the options export: records its fractions and
+** returns non-zero at call number cancelAt. */
+#define MAX_PROGRESS_CALLS 64
+typedef struct ProgressLog {
+    double fractions[MAX_PROGRESS_CALLS];
+    int calls, cancelAt;
+} ProgressLog;
+
+static int BREVANE_CALL LogProgress(void* context, double fraction) {
+    ProgressLog* log = (ProgressLog*)context;
+    if (log->calls < MAX_PROGRESS_CALLS) log->fractions[log->calls] = fraction;
+    return log->calls++ == log->cancelAt;
+}
+
+/* The grid in the quality mode with a progress callback: the fractions it
+** got (into the results, so that the DLL hands the same ones), from 0 to 1
+** and never falling; then a cancel at each call gives null. */
+static int RunProgressScenario(const BrevaneApi* api, FILE* out) {
+    ScenarioMesh* mesh = (ScenarioMesh*)malloc(sizeof(ScenarioMesh));
+    MeshDesc input;
+    ProgressLog log;
+    BrevaneOptions options;
+    ProgressiveMesh* pm;
+    int k, result = 0;
+    FillScenarioMesh(mesh);
+    input = ScenarioDesc(mesh);
+    memset(&log, 0, sizeof log);
+    log.cancelAt = -1;
+    memset(&options, 0, sizeof options);
+    options.size = sizeof options;
+    options.flags = BREVANE_QUALITY;
+    options.memoryWeight = 1.0f;
+    options.progress = LogProgress;
+    options.progressContext = &log;
+    pm = api->Brevane_CreateProgressiveMeshWithOptions(&input, &options);
+    if (!pm) result = Fail("creation with a progress callback failed");
+    api->Brevane_DestroyProgressiveMesh(pm);
+    fprintf(out, "progress calls %d:", log.calls);
+    for (k = 0; k < log.calls && k < MAX_PROGRESS_CALLS; ++k) {
+        fprintf(out, " ");
+        BrevaneWriteDouble(out, log.fractions[k]);
+        if (k > 0 && log.fractions[k] < log.fractions[k - 1]) result = Fail("a progress fraction fell");
+    }
+    fprintf(out, "\n");
+    if (log.calls < 2 || log.calls > MAX_PROGRESS_CALLS || log.fractions[0] != 0.0 ||
+        log.fractions[log.calls - 1] != 1.0)
+        result = Fail("progress does not run from 0 to 1");
+    for (k = 0; result == 0 && k < log.calls; ++k) {
+        int calls = log.calls;
+        memset(&log, 0, sizeof log);
+        log.cancelAt = k;
+        pm = api->Brevane_CreateProgressiveMeshWithOptions(&input, &options);
+        if (pm) result = Fail("a cancelled creation gave an object");
+        if (log.calls != k + 1) result = Fail("progress was called after a cancel");
+        api->Brevane_DestroyProgressiveMesh(pm);
+        log.calls = calls;
+    }
+    free(mesh);
+    return result;
+}
+
 int RunProgressiveScenario(const BrevaneApi* api, FILE* out) {
     int result = RunFullScenario(api, out);
     if (result == 0) result = RunBareScenario(api, out);
+    if (result == 0) result = RunProgressScenario(api, out);
     fprintf(out, "progressive scenario %s\n", result == 0 ? "ok" : "failed");
     return result;
 }

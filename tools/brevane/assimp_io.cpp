@@ -10,14 +10,19 @@
 // the file has them, including coincident ones. PreTransformVertices is left
 // off too, since it regroups meshes by material and so reorders triangles;
 // node transforms are applied here, so instances of one mesh become copies.
+// A glTF with quantised or compressed vertex data is read from its plain
+// copy (gltf_file.h), served to assimp in place of the file.
+#include <assimp/DefaultIOSystem.h>
 #include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
+#include <assimp/MemoryIOWrapper.h>
 #include <assimp/scene.h>
 
 #include <cstring>
 #include <map>
 
+#include "gltf_file.h"
 #include "mesh_io.h"
 #include "output_file.h"
 #include "tool_error.h"
@@ -54,6 +59,22 @@ bool SameVertices(const aiMesh* a, const aiMesh* b) {
            same(a->mColors[0], b->mColors[0], sizeof(aiColor4D));
 }
 
+// Files as they are, except one path, which reads as `bytes`: the plain copy
+// of a glTF that assimp could not read itself, with its images still found
+// beside it.
+class OneFileReplaced : public Assimp::DefaultIOSystem {
+public:
+    OneFileReplaced(std::string path, std::string bytes) : path_(std::move(path)), bytes_(std::move(bytes)) {}
+    bool Exists(const char* file) const override { return path_ == file || DefaultIOSystem::Exists(file); }
+    Assimp::IOStream* Open(const char* file, const char* mode) override {
+        if (path_ != file) return DefaultIOSystem::Open(file, mode);
+        return new Assimp::MemoryIOStream(reinterpret_cast<const uint8_t*>(bytes_.data()), bytes_.size());
+    }
+
+private:
+    std::string path_, bytes_;
+};
+
 std::string MaterialName(const aiScene* scene, const aiMesh* mesh) {
     aiString name;
     if (mesh->mMaterialIndex < scene->mNumMaterials)
@@ -65,6 +86,17 @@ std::string MaterialName(const aiScene* scene, const aiMesh* mesh) {
 
 Mesh ReadWithAssimp(const std::string& path, MeshFormat format) {
     Assimp::Importer importer;
+    const bool gltf = format == MeshFormat::Gltf || format == MeshFormat::Glb;
+    GltfDocument doc;
+    if (gltf) {
+        try {
+            doc = LoadGltfDocument(path);
+        } catch (const ToolError& e) {
+            throw ToolError(std::string("cannot read ") + e.what());
+        }
+        if (IsGltf2(doc) && NeedsPlainCopy(doc))
+            importer.SetIOHandler(new OneFileReplaced(path, PlainGltfCopy(doc, format == MeshFormat::Glb)));
+    }
     const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate | aiProcess_ValidateDataStructure);
     if (!scene || !scene->mRootNode) {
         std::string why = importer.GetErrorString();
@@ -97,6 +129,7 @@ Mesh ReadWithAssimp(const std::string& path, MeshFormat format) {
                                           format == MeshFormat::Glb) && HasSourceMaterials(scene);
     Mesh out;
     if (byMaterial) ImportMaterials(scene, path, out);
+    if (byMaterial && gltf && IsGltf2(doc)) KeepGltfMaterialExtensions(doc, out);
     std::vector<uint32_t> placed; // first output vertex of each instance
     std::map<std::string, int32_t> ordinals;
     bool named = false;

@@ -13,7 +13,7 @@
 #include "tool_error.h"
 
 int RunClean(const Args& args) {
-    ParsedArgs parsed = ParseArgs("clean", args, {"-o"}, {"--json", "--ascii", "--binary", "--separate"});
+    ParsedArgs parsed = ParseArgs("clean", args, {"-o"}, {"--json", "--ascii", "--binary", "--separate", "--quantize", "--compress"});
     if (parsed.positional.size() != 1) throw ToolError("'clean' needs exactly one INPUT file");
     const std::string& path = parsed.positional[0];
     const std::string& out = parsed.Required("clean", "-o");
@@ -22,6 +22,7 @@ int RunClean(const Args& args) {
     ParseWriteOptions(parsed, format, options);
     OutputFiles files;
     options.companions = &files;
+    files.Protect(path);
     const FileTarget target = files.Reserve(out);
     Mesh input = ReadInput(path);
 

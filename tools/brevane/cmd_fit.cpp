@@ -10,7 +10,8 @@
 #include "tool_error.h"
 
 int RunFit(const Args& args) {
-    ParsedArgs parsed = ParseArgs("fit", args, {"-o", "--size", "--offset"}, {"--ascii", "--binary", "--separate"});
+    ParsedArgs parsed = ParseArgs("fit", args, {"-o", "--size", "--offset"},
+                                  {"--ascii", "--binary", "--separate", "--quantize", "--compress"});
     if (parsed.positional.size() != 1) throw ToolError("'fit' needs exactly one INPUT file");
     const std::string& out = parsed.Required("fit", "-o");
     const MeshFormat format = FormatOfPath(out);
@@ -27,6 +28,7 @@ int RunFit(const Args& args) {
 
     OutputFiles files;
     options.companions = &files;
+    files.Protect(parsed.positional[0]);
     const FileTarget target = files.Reserve(out);
     Mesh mesh = ReadInput(parsed.positional[0]);
     std::vector<float> before = mesh.positions;

@@ -50,8 +50,10 @@ std::vector<int32_t> ReadLabels(const std::string& path) {
 
 int RunLift(const Args& args) {
     ParsedArgs parsed =
-        ParseArgs("lift", args, {"-o", "--triangles", "--level", "--labels"}, {kModeFlags[0], kModeFlags[1]});
+        ParseArgs("lift", args, {"-o", "--triangles", "--level", "--labels"}, {kModeFlags[0], kModeFlags[1], "--quiet"});
     const BuildMode mode = BuildModeFromOptions(parsed);
+    ShowStages(parsed.Has("--quiet"));
+    InterruptScope interrupts;
     if (parsed.positional.size() != 1) throw ToolError("'lift' needs exactly one INPUT file");
     const std::string& path = parsed.positional[0];
     const std::string& out = parsed.Required("lift", "-o");
@@ -62,6 +64,8 @@ int RunLift(const Args& args) {
     const uint32_t target = ParseCount(budgetOption, parsed.Required("lift", budgetOption));
     const std::string& labelsPath = parsed.Required("lift", "--labels");
     OutputFiles files;
+    files.Protect(path);
+    files.Protect(labelsPath);
     const FileTarget temporary = files.Reserve(out);
     std::vector<int32_t> given = ReadLabels(labelsPath);
 

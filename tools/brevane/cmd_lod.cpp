@@ -38,7 +38,8 @@ struct LodJob {
     MeshFormat format;
     WriteOptions options;
     LodBudgets budgets;
-    BuildMode mode = BuildMode::Faithful;
+    BuildMode mode = BuildMode::Quality;
+    unsigned measureThreads = 0; // the cores; 1 in a batch, which runs files in parallel
 
     LodResult result;
     std::vector<std::string> written;
@@ -50,13 +51,14 @@ struct LodJob {
         const size_t n = budgets.counts.size() + budgets.ratios.size() + budgets.ladder;
         // Output paths are checked before the work starts.
         OutputFiles files;
+        files.Protect(input);
         std::vector<FileTarget> targets;
         for (size_t k = 0; k < (oneFile ? 1 : n); ++k) {
             written.push_back(oneFile || n == 1 ? out : LevelPath(out, k));
             targets.push_back(files.Reserve(written.back()));
         }
         Mesh mesh = input.empty() ? MakeBuiltinTorus() : ReadInput(input);
-        result = BuildLevels(mesh, input, budgets, mode);
+        result = BuildLevels(mesh, input, budgets, mode, measureThreads);
         Stage stage("writing");
         WriteOptions with = options;
         with.companions = &files;
@@ -69,6 +71,7 @@ struct LodJob {
                 // Wedges that differ only in attributes the format drops (a uv
                 // seam in an STL file) become one vertex again.
                 if (DropUncarried(level, format)) JoinIdenticalVertices(level);
+                stage.Update(double(k) / result.mesh.levels.size());
                 WriteMesh(level, targets[k], format, with);
             }
         }
@@ -164,6 +167,7 @@ int RunBatch(const std::vector<std::string>& inputs, const ParsedArgs& parsed, L
     std::string ext = parsed.Has("--format") ? parsed.values.at("--format") : "glb";
     if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
     prototype.format = FormatOfPath("x." + ext);
+    prototype.measureThreads = 1;
     ParseWriteOptions(parsed, prototype.format, prototype.options);
     unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     if (parsed.Has("-j")) {
@@ -222,8 +226,12 @@ int RunBatch(const std::vector<std::string>& inputs, const ParsedArgs& parsed, L
 
 int RunLod(const Args& args) {
     ParsedArgs parsed = ParseArgs("lod", args, {"-o", "--triangles", "--ratios", "--levels", "--format", "-j"},
-                                  {"--json", "--ascii", "--binary", "--separate", kModeFlags[0], kModeFlags[1]});
+                                  {"--json", "--ascii", "--binary", "--separate", "--quantize", "--compress", "--quiet",
+                                   kModeFlags[0],
+                                   kModeFlags[1]});
     parsed.Required("lod", "-o");
+    ShowStages(parsed.Has("--quiet"));
+    InterruptScope interrupts;
     LodJob job;
     job.budgets = BudgetsFromOptions(parsed);
     job.mode = BuildModeFromOptions(parsed);

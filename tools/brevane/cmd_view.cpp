@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "commands.h"
 #include "http_server.h"
@@ -12,6 +13,7 @@
 #include "mesh_io.h"
 #include "options.h"
 #include "output_file.h"
+#include "progress.h"
 #include "tool_error.h"
 #include "viewer_page.h"
 
@@ -66,8 +68,9 @@ void WriteText(OutputFiles& files, const std::string& path, const std::string& t
 
 int RunView(const Args& args) {
     ParsedArgs parsed = ParseArgs("view", args, {"-o", "--triangles", "--ratios", "--levels", "--port", "--exit-after"},
-                                  {kModeFlags[0], kModeFlags[1]});
+                                  {kModeFlags[0], kModeFlags[1], "--quiet"});
     const BuildMode mode = BuildModeFromOptions(parsed);
+    ShowStages(parsed.Has("--quiet"));
     if (parsed.positional.size() > 1) throw ToolError("'view' takes at most one INPUT file");
     LodBudgets budgets = BudgetsFromOptions(parsed);
     budgets.fullDetailFirst = true; // the page shows full detail beside the level
@@ -101,19 +104,22 @@ int RunView(const Args& args) {
         if (!mkdtemp(name.data())) throw ToolError("cannot make a folder under '" + pattern + "': " + std::strerror(errno));
         folder = name.data();
     }
+    const std::string input = parsed.positional.empty() ? "" : parsed.positional[0];
+    // Ctrl-C cancels the build; once the page is served it stops the server.
+    auto interrupts = std::make_unique<InterruptScope>();
+    OutputFiles files;
+    files.Protect(input);
+    const FileTarget levels = files.Reserve(folder + "/lod.glb");
     MakeFolder(folder + "/three");
     MakeFolder(folder + "/three/addons");
     for (const char* sub : {"controls", "loaders", "utils"}) MakeFolder(folder + "/three/addons/" + sub);
-
-    const std::string input = parsed.positional.empty() ? "" : parsed.positional[0];
     Mesh mesh = input.empty() ? MakeBuiltinTorus() : ReadInput(input);
     LodResult result = BuildLevels(mesh, input, budgets, mode);
     WarnBelowCoarsest(result);
 
-    OutputFiles files;
     WriteOptions glb;
     glb.binary = true;
-    WriteLevelsGltf(result.mesh, files.Reserve(folder + "/lod.glb"), glb);
+    WriteLevelsGltf(result.mesh, levels, glb);
     WriteText(files, folder + "/levels.json", LodReportJson(result) + "}\n");
     WriteText(files, folder + "/index.html", kViewerIndexHtml);
     WriteText(files, folder + "/viewer.js", kViewerScript);
@@ -123,6 +129,7 @@ int RunView(const Args& args) {
         WriteText(files, folder + "/" + kThreeFiles[i][1], bytes);
     }
     files.Commit();
+    interrupts.reset();
 
     std::printf("%s: %zu levels, %u to %u triangles\n", result.name.c_str(), result.levels.size(),
                 result.levels.empty() ? 0 : result.levels.front().reached,

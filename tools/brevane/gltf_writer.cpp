@@ -1,78 +1,119 @@
 // glTF 2.0 is written here rather than through assimp's exporter, which gives
 // every mesh its own vertex data: the levels of a progressive mesh are
-// triangle lists over one vertex set, and the file keeps it that way, with
-// one accessor per vertex attribute shared by every primitive of every level.
+// triangle lists over one vertex set, and the file keeps it that way. The
+// vertices are in progressive order (vertex_order.h): each vertex attribute
+// is one buffer view, and each level has accessors over the prefix of it
+// that the level uses, so the coarse levels can be read first.
 //
 // Each level is a mesh with one primitive per tag (its triangles with that
-// tag, in level order) and a node of its own. Only level 0 is in the default
-// scene; it lists the other levels in MSFT_lod, with screen-coverage hints,
-// and every level is also the only node of a scene of its own. A tag is the
-// index of a source material, written back with its images, or else a
-// material named "tag_<n>", so that tags come back when the file is read.
-// Texture v is stored flipped (1 - v), glTF's image-down convention, which
-// assimp's reader flips back.
+// tag, in vertex-cache order; 16-bit indices when the level's prefix allows)
+// and a node of its own. Only level 0 is in the default scene; it lists the
+// other levels in MSFT_lod, with screen-coverage hints, and every level is
+// also the only node of a scene of its own. A tag is the index of a source
+// material, written back with its images, or else a material named
+// "tag_<n>", so that tags come back when the file is read. Texture v is
+// stored flipped (1 - v), glTF's image-down convention, which assimp's
+// reader flips back.
+//
+// With quantize the attributes are stored as KHR_mesh_quantization allows
+// (gltf_quantize.h) and every level's node carries the position grid's
+// translation and scale. With compress the vertex and index views are
+// encoded as EXT_meshopt_compression: the encoded bytes in buffer 0 (with
+// the images), and the views' plain layout in a fallback buffer 1 without
+// data, which is why the extension is then required.
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <set>
 #include <sstream>
 
+#include "gltf_file.h"
+#include "gltf_meshopt.h"
+#include "gltf_quantize.h"
 #include "json.h"
 #include "mesh_io.h"
 #include "output_file.h"
 #include "tool_error.h"
+#include "vertex_order.h"
 
 namespace {
 
+const unsigned kUnsignedShort = 5123, kUnsignedInt = 5125;
+const int kArrayBuffer = 34962, kElementArrayBuffer = 34963;
+
 struct Writer {
-    std::string bin;
+    bool compress = false;
+    std::string bin;          // buffer 0
+    size_t fallbackBytes = 0; // buffer 1's length, when compressed
     std::vector<std::string> bufferViews, accessors;
 
     void Align() {
         while (bin.size() % 4) bin.push_back('\0');
     }
 
-    size_t View(const void* data, size_t bytes, int target) {
+    // A view of bytes stored as they are (images, and everything when not
+    // compressed).
+    size_t View(const void* data, size_t bytes, int target, unsigned stride = 0) {
         Align();
         const size_t offset = bin.size();
         bin.append(static_cast<const char*>(data), bytes);
         std::ostringstream view;
         view << "{\"buffer\":0,\"byteOffset\":" << offset << ",\"byteLength\":" << bytes;
+        if (stride) view << ",\"byteStride\":" << stride;
         if (target) view << ",\"target\":" << target;
         view << "}";
         bufferViews.push_back(view.str());
         return bufferViews.size() - 1;
     }
 
-    // Appends `count` elements of `width` values to the buffer and returns the
-    // index of an accessor over them.
-    template <typename T>
-    size_t Add(const T* values, size_t count, unsigned width, const char* type, unsigned componentType,
-               const std::string& extra, int target) {
-        size_t view = View(values, count * width * sizeof(T), target);
+    // A view of `count` elements of `stride` bytes; when compressed, `encoded`
+    // is what buffer 0 holds for it and the plain bytes only take room in the
+    // fallback buffer.
+    size_t Geometry(const std::string& plain, size_t count, unsigned stride, int target, const char* mode,
+                    const char* filter, const std::string& encoded) {
+        if (!compress) return View(plain.data(), plain.size(), target, target == kArrayBuffer ? stride : 0);
+        Align();
+        const size_t offset = bin.size();
+        bin += encoded;
+        fallbackBytes = (fallbackBytes + 3) / 4 * 4;
+        std::ostringstream view;
+        view << "{\"buffer\":1,\"byteOffset\":" << fallbackBytes << ",\"byteLength\":" << plain.size();
+        if (target == kArrayBuffer) view << ",\"byteStride\":" << stride;
+        view << ",\"target\":" << target << ",\"extensions\":{\"EXT_meshopt_compression\":{\"buffer\":0,\"byteOffset\":"
+             << offset << ",\"byteLength\":" << encoded.size() << ",\"byteStride\":" << stride
+             << ",\"mode\":\"" << mode << "\",\"count\":" << count;
+        if (filter) view << ",\"filter\":\"" << filter << "\"";
+        view << "}}}";
+        fallbackBytes += plain.size();
+        bufferViews.push_back(view.str());
+        return bufferViews.size() - 1;
+    }
+
+    size_t Accessor(size_t view, unsigned componentType, size_t count, const char* type, bool normalized,
+                    const std::string& extra) {
         std::ostringstream acc;
         acc << "{\"bufferView\":" << view << ",\"componentType\":" << componentType << ",\"count\":" << count
-            << ",\"type\":\"" << type << "\"" << extra << "}";
+            << ",\"type\":\"" << type << "\"" << (normalized ? ",\"normalized\":true" : "") << extra << "}";
         accessors.push_back(acc.str());
         return accessors.size() - 1;
     }
-};
 
-std::string Base64(const std::string& data) {
-    static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((data.size() + 2) / 3 * 4);
-    for (size_t i = 0; i < data.size(); i += 3) {
-        uint32_t chunk = uint32_t(uint8_t(data[i])) << 16;
-        if (i + 1 < data.size()) chunk |= uint32_t(uint8_t(data[i + 1])) << 8;
-        if (i + 2 < data.size()) chunk |= uint32_t(uint8_t(data[i + 2]));
-        out.push_back(digits[(chunk >> 18) & 63]);
-        out.push_back(digits[(chunk >> 12) & 63]);
-        out.push_back(i + 1 < data.size() ? digits[(chunk >> 6) & 63] : '=');
-        out.push_back(i + 2 < data.size() ? digits[chunk & 63] : '=');
+    // The indices of one primitive, 16-bit when every index fits below the
+    // 16-bit restart value.
+    size_t Indices(const std::vector<uint32_t>& indices, uint32_t vertexCount) {
+        const bool narrow = vertexCount <= 65535;
+        std::string plain;
+        if (narrow) {
+            std::vector<uint16_t> shorts(indices.begin(), indices.end());
+            plain.assign(reinterpret_cast<const char*>(shorts.data()), shorts.size() * 2);
+        } else {
+            plain.assign(reinterpret_cast<const char*>(indices.data()), indices.size() * 4);
+        }
+        size_t view = Geometry(plain, indices.size(), narrow ? 2 : 4, kElementArrayBuffer, "TRIANGLES", nullptr,
+                               compress ? EncodeMeshoptTriangles(indices, vertexCount) : std::string());
+        return Accessor(view, narrow ? kUnsignedShort : kUnsignedInt, indices.size(), "SCALAR", false, "");
     }
-    return out;
-}
+};
 
 // A file name as a relative uri: everything but unreserved characters is
 // percent-encoded.
@@ -101,8 +142,6 @@ std::string Floats(const float* values, int count) {
     return JsonList(items);
 }
 
-const unsigned kFloat = 5126, kUnsignedInt = 5125;
-const int kArrayBuffer = 34962, kElementArrayBuffer = 34963;
 
 // The materials, textures and images of the file, written in order of first
 // use so that nothing unused is written.
@@ -113,6 +152,7 @@ struct MaterialTable {
     std::vector<std::string> materials;
     std::map<int, size_t> textureOf; // image -> texture index
     std::vector<int> images;         // source image of each written image
+    std::set<std::string> extensions; // the extensions the written materials use
 
     size_t Of(int32_t tag) {
         auto found = materialOf.find(tag);
@@ -130,6 +170,10 @@ struct MaterialTable {
         std::string out = std::string(",\"") + key + "\":{\"index\":" + std::to_string(known.first->second);
         if (ref.texCoord) out += ",\"texCoord\":" + std::to_string(ref.texCoord);
         if (scaleKey && ref.scale != 1) out += std::string(",\"") + scaleKey + "\":" + JsonFloat(ref.scale);
+        if (!ref.transform.empty()) {
+            out += ",\"extensions\":{\"KHR_texture_transform\":" + ref.transform + "}";
+            extensions.insert("KHR_texture_transform");
+        }
         return out + "}";
     }
 
@@ -150,9 +194,31 @@ struct MaterialTable {
         if (m.alphaMode != "OPAQUE") out += ",\"alphaMode\":" + JsonString(m.alphaMode);
         if (m.alphaMode == "MASK") out += ",\"alphaCutoff\":" + JsonFloat(m.alphaCutoff);
         if (m.doubleSided) out += ",\"doubleSided\":true";
+        if (!m.extensions.empty()) {
+            std::vector<std::string> members;
+            for (const auto& extension : m.extensions) {
+                members.push_back(JsonString(extension.first) + ":" + extension.second);
+                extensions.insert(extension.first);
+            }
+            std::string list = JsonList(members);
+            out += ",\"extensions\":{" + list.substr(1, list.size() - 2) + "}";
+        }
         return out + "}";
     }
 };
+
+// ",\"min\":[..],\"max\":[..]" of the first `count` positions of `values`
+// (3 per vertex), as the accessor stores them.
+std::string PositionBounds(const std::vector<double>& values, size_t count) {
+    float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    for (size_t i = 0; i < count; ++i)
+        for (int k = 0; k < 3; ++k) {
+            float p = float(values[3 * i + k]);
+            if (i == 0 || p < lo[k]) lo[k] = p;
+            if (i == 0 || p > hi[k]) hi[k] = p;
+        }
+    return ",\"min\":" + Floats(lo, 3) + ",\"max\":" + Floats(hi, 3);
+}
 
 } // namespace
 
@@ -163,59 +229,56 @@ std::string CompanionPath(const std::string& gltfPath, const std::string& suffix
 
 void WriteLevelsGltf(const MeshLevels& levels, const FileTarget& to, const WriteOptions& options) {
     const bool binary = options.binary, separate = options.separate && !binary;
+    const bool quantize = options.quantize || options.compress;
     if (separate && !options.companions) throw ToolError("cannot write '" + to.shownAs + "': no room for its .bin");
-    const Mesh& v = levels.vertices;
-    const size_t count = v.VertexCount();
+    const GpuLevels gpu = LayOutForGpu(levels);
+    const Mesh& v = gpu.vertices;
     Writer w;
+    w.compress = options.compress;
 
-    float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
-    for (size_t i = 0; i < count; ++i)
-        for (int k = 0; k < 3; ++k) {
-            float p = v.positions[3 * i + k];
-            if (i == 0 || p < lo[k]) lo[k] = p;
-            if (i == 0 || p > hi[k]) hi[k] = p;
+    PositionGrid grid;
+    const std::vector<AttributeStream> streams = quantize ? QuantizedStreams(v, options.compress, grid) : FloatStreams(v);
+    std::vector<size_t> streamViews;
+    for (const AttributeStream& s : streams)
+        streamViews.push_back(w.Geometry(s.bytes, v.VertexCount(), s.stride, kArrayBuffer, "ATTRIBUTES", s.filter,
+                                         options.compress ? EncodeMeshoptAttributes(s.bytes, v.VertexCount(), s.stride)
+                                                          : std::string()));
+    // The attributes of a level: accessors over its prefix of every view,
+    // shared by the levels with the same prefix.
+    std::map<uint32_t, std::string> attributesOf;
+    auto attributes = [&](uint32_t count) -> const std::string& {
+        auto known = attributesOf.find(count);
+        if (known != attributesOf.end()) return known->second;
+        std::string list;
+        for (size_t k = 0; k < streams.size(); ++k) {
+            const AttributeStream& s = streams[k];
+            std::string bounds = s.name == "POSITION" ? PositionBounds(s.values, count) : "";
+            list += (k ? ",\"" : "\"") + s.name + "\":" +
+                    std::to_string(w.Accessor(streamViews[k], s.componentType, count, s.type, s.normalized, bounds));
         }
-    std::string bounds = ",\"min\":" + Floats(lo, 3) + ",\"max\":" + Floats(hi, 3);
-    std::string attributes = "\"POSITION\":" + std::to_string(w.Add(v.positions.data(), count, 3, "VEC3", kFloat,
-                                                                     bounds, kArrayBuffer));
-    if (!v.normals.empty())
-        attributes += ",\"NORMAL\":" + std::to_string(w.Add(v.normals.data(), count, 3, "VEC3", kFloat, "", kArrayBuffer));
-    const std::vector<float>* uvs[2] = {&v.uv, &v.uv2};
-    for (int set = 0; set < 2; ++set) {
-        if (uvs[set]->empty()) continue;
-        std::vector<float> flipped(*uvs[set]);
-        for (size_t i = 1; i < flipped.size(); i += 2) flipped[i] = 1.0f - flipped[i];
-        attributes += ",\"TEXCOORD_" + std::to_string(set) + "\":" +
-                      std::to_string(w.Add(flipped.data(), count, 2, "VEC2", kFloat, "", kArrayBuffer));
-    }
-    if (!v.colors.empty())
-        attributes += ",\"COLOR_0\":" + std::to_string(w.Add(v.colors.data(), count, 4, "VEC4", kFloat, "", kArrayBuffer));
+        return attributesOf[count] = list;
+    };
+    std::string transform;
+    if (quantize)
+        transform = ",\"translation\":" + Floats(grid.translation, 3) + ",\"scale\":" +
+                    Floats(std::vector<float>(3, grid.scale).data(), 3);
 
-    MaterialTable table{v, {!v.uv.empty(), !v.uv2.empty()}, {}, {}, {}, {}};
-    const size_t n = levels.levels.size();
+    MaterialTable table{v, {!v.uv.empty(), !v.uv2.empty()}, {}, {}, {}, {}, {}};
+    const size_t n = gpu.levels.size();
     std::vector<std::string> meshes, nodes, scenes;
     for (size_t l = 0; l < n; ++l) {
-        const MeshLevels::Level& level = levels.levels[l];
-        const size_t triangles = level.indices.size() / 3;
-        // The triangles of each tag, in level order; tags in ascending order.
-        std::map<int32_t, std::vector<uint32_t>> byTag;
-        for (size_t t = 0; t < triangles; ++t) {
-            std::vector<uint32_t>& list = byTag[v.hasTags ? level.tags[t] : 0];
-            list.insert(list.end(), &level.indices[3 * t], &level.indices[3 * t] + 3);
-        }
+        const GpuLevel& level = gpu.levels[l];
         std::vector<std::string> primitives;
-        for (const auto& group : byTag) {
-            size_t indices = w.Add(group.second.data(), group.second.size(), 1, "SCALAR", kUnsignedInt, "",
-                                   kElementArrayBuffer);
-            std::string primitive = "{\"attributes\":{" + attributes + "},\"indices\":" + std::to_string(indices) +
-                                    ",\"mode\":4";
-            if (v.hasTags) primitive += ",\"material\":" + std::to_string(table.Of(group.first));
+        for (const GpuPrimitive& p : level.primitives) {
+            std::string primitive = "{\"attributes\":{" + attributes(level.vertexCount) + "},\"indices\":" +
+                                    std::to_string(w.Indices(p.indices, level.vertexCount)) + ",\"mode\":4";
+            if (v.hasTags) primitive += ",\"material\":" + std::to_string(table.Of(p.tag));
             primitives.push_back(primitive + "}");
         }
         const std::string name = n == 1 ? "mesh" : "lod" + std::to_string(l);
         std::string node = "{\"name\":" + JsonString(name);
         if (!primitives.empty()) {
-            node += ",\"mesh\":" + std::to_string(meshes.size());
+            node += ",\"mesh\":" + std::to_string(meshes.size()) + transform;
             meshes.push_back("{\"name\":" + JsonString(name) + ",\"primitives\":" + JsonList(primitives) + "}");
         }
         if (l == 0 && n > 1) {
@@ -265,8 +328,18 @@ void WriteLevelsGltf(const MeshLevels& levels, const FileTarget& to, const Write
         buffer += ",\"uri\":\"data:application/octet-stream;base64," + Base64(w.bin) + "\"";
     }
     buffer += "}";
+    if (options.compress)
+        buffer += ",{\"byteLength\":" + std::to_string((w.fallbackBytes + 3) / 4 * 4) +
+                  ",\"extensions\":{\"EXT_meshopt_compression\":{\"fallback\":true}}}";
+    std::vector<std::string> used, required;
+    if (n > 1) used.push_back(JsonString("MSFT_lod"));
+    if (quantize) required.push_back(JsonString("KHR_mesh_quantization"));
+    if (options.compress) required.push_back(JsonString("EXT_meshopt_compression"));
+    used.insert(used.end(), required.begin(), required.end());
+    for (const std::string& name : table.extensions) used.push_back(JsonString(name));
     std::string json = "{\"asset\":{\"version\":\"2.0\",\"generator\":\"brevane\"}";
-    if (n > 1) json += ",\"extensionsUsed\":[\"MSFT_lod\"]";
+    if (!used.empty()) json += ",\"extensionsUsed\":" + JsonList(used);
+    if (!required.empty()) json += ",\"extensionsRequired\":" + JsonList(required);
     json += ",\"scene\":0,\"scenes\":" + JsonList(scenes) + ",\"nodes\":" + JsonList(nodes);
     if (!meshes.empty()) json += ",\"meshes\":" + JsonList(meshes);
     if (!table.materials.empty()) json += ",\"materials\":" + JsonList(table.materials);
@@ -275,20 +348,7 @@ void WriteLevelsGltf(const MeshLevels& levels, const FileTarget& to, const Write
             ",\"buffers\":[" + buffer + "]}";
 
     FILE* file = OpenForWriting(to);
-    if (binary) {
-        while (json.size() % 4) json.push_back(' ');
-        auto word = [&](uint32_t x) { std::fwrite(&x, 4, 1, file); }; // glb is little-endian, as is x86
-        word(0x46546C67);                                               // "glTF"
-        word(2);
-        word(uint32_t(12 + 8 + json.size() + 8 + w.bin.size()));
-        word(uint32_t(json.size()));
-        word(0x4E4F534A); // "JSON"
-        std::fwrite(json.data(), 1, json.size(), file);
-        word(uint32_t(w.bin.size()));
-        word(0x004E4942); // "BIN\0"
-        std::fwrite(w.bin.data(), 1, w.bin.size(), file);
-    } else {
-        std::fwrite(json.data(), 1, json.size(), file);
-    }
+    const std::string bytes = binary ? GlbContainer(json, w.bin) : json;
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
     CloseWritten(file, to);
 }

@@ -194,9 +194,33 @@ JsonValue ParseJson(const std::string& text, const std::string& what) {
     return root;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at text[at] (shortest form,
+// no surrogates, at most U+10FFFF), or 0 when there is none.
+size_t Utf8SequenceLength(const std::string& text, size_t at) {
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    unsigned char low = 0x80, high = 0xBF; // the allowed range of the second byte
+    if (lead < 0xC2 || lead > 0xF4) return 0;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+    if (at + length > text.size()) return 0;
+    for (size_t k = 1; k < length; ++k) {
+        const unsigned char c = static_cast<unsigned char>(text[at + k]);
+        if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF)) return 0;
+    }
+    return length;
+}
+
+} // namespace
+
 std::string JsonString(const std::string& text) {
     std::string out = "\"";
-    for (char c : text) {
+    for (size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
         unsigned char u = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             out.push_back('\\');
@@ -205,11 +229,40 @@ std::string JsonString(const std::string& text) {
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
             out += escaped;
-        } else {
+        } else if (u < 0x80) {
             out.push_back(c);
+        } else if (size_t length = Utf8SequenceLength(text, at)) {
+            out.append(text, at, length);
+            at += length - 1;
+        } else {
+            // Not UTF-8: names from older files are mostly Latin-1, whose
+            // bytes are the first 256 code points.
+            out.push_back(char(0xC0 | (u >> 6)));
+            out.push_back(char(0x80 | (u & 0x3F)));
         }
     }
     return out + "\"";
+}
+
+std::string JsonText(const JsonValue& value) {
+    switch (value.type) {
+    case JsonValue::Type::Null: return "null";
+    case JsonValue::Type::Bool: return value.boolean ? "true" : "false";
+    case JsonValue::Type::Number: return JsonDouble(value.number);
+    case JsonValue::Type::String: return JsonString(value.string);
+    case JsonValue::Type::Array: {
+        std::vector<std::string> items;
+        for (const JsonValue& item : value.array) items.push_back(JsonText(item));
+        return JsonList(items);
+    }
+    case JsonValue::Type::Object: {
+        std::string out = "{";
+        for (const auto& member : value.object)
+            out += (out.size() > 1 ? "," : "") + JsonString(member.first) + ":" + JsonText(member.second);
+        return out + "}";
+    }
+    }
+    return "null";
 }
 
 std::string JsonFloat(double value) {

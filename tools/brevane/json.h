@@ -31,8 +31,11 @@ struct JsonValue {
 // the fault.
 JsonValue ParseJson(const std::string& text, const std::string& what);
 
-// A quoted, escaped JSON string.
+// A quoted, escaped JSON string, always valid UTF-8: bytes that are not
+// part of a UTF-8 sequence are taken as Latin-1 and converted.
 std::string JsonString(const std::string& text);
+// A value written back as JSON (numbers as JsonDouble).
+std::string JsonText(const JsonValue& value);
 // A number with enough digits to round-trip a float (%.9g) or a double
 // (%.17g); non-finite values become 0, since JSON has no spelling for them.
 std::string JsonFloat(double value);

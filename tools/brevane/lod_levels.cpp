@@ -31,7 +31,8 @@ std::vector<float> CoverageHints(const std::vector<LevelReport>& levels) {
 
 } // namespace
 
-LodResult BuildLevels(const Mesh& input, const std::string& path, const LodBudgets& budgets, BuildMode mode) {
+LodResult BuildLevels(const Mesh& input, const std::string& path, const LodBudgets& budgets, BuildMode mode,
+                      unsigned threads) {
     LodResult r;
     r.mode = mode;
     r.path = path;
@@ -67,10 +68,12 @@ LodResult BuildLevels(const Mesh& input, const std::string& path, const LodBudge
     r.mesh.vertices.hasTags = input.hasTags;
     r.mesh.vertices.materials = input.materials;
     r.mesh.vertices.images = input.images;
-    SurfaceTree tree = BuildSurfaceTree(full.positions, full.indices, full.triangleCount);
-    r.diagonal = tree.diagonal;
     Stage stage("measuring levels");
+    const FullDetailSurface surface =
+        BuildFullDetailSurface(full.positions, full.vertexCount, full.indices, full.triangleCount);
+    r.diagonal = surface.tree.diagonal;
     for (uint32_t target : asked) {
+        stage.Update(0.1 * r.levels.size() / asked.size());
         LevelReport level;
         level.asked = target;
         MeshDesc desc{};
@@ -90,10 +93,21 @@ LodResult BuildLevels(const Mesh& input, const std::string& path, const LodBudge
             level.verticesReferenced += !used[i];
             used[i] = true;
         }
-        // Full detail is the surface itself.
-        level.errorPercent = level.reached == full.triangleCount ? 0 : LevelErrorPercent(tree, l.indices);
         r.mesh.levels.push_back(std::move(l));
         r.levels.push_back(level);
+    }
+    // Full detail is the surface itself.
+    std::vector<const std::vector<uint32_t>*> measured;
+    for (size_t k = 0; k < r.levels.size(); ++k)
+        if (r.levels[k].reached != full.triangleCount) measured.push_back(&r.mesh.levels[k].indices);
+    const std::vector<LevelError> errors = MeasureLevelErrors(surface, measured, threads, [&](double inner) {
+        stage.Show(0.1 + 0.9 * inner);
+        return !InterruptRequested();
+    });
+    StopIfInterrupted();
+    for (size_t k = 0, m = 0; k < r.levels.size(); ++k) {
+        if (r.levels[k].reached != full.triangleCount) r.levels[k].error = errors[m++];
+        r.levels[k].errorPercent = r.levels[k].error.Larger();
     }
     r.mesh.coverage = CoverageHints(r.levels);
     return r;
@@ -114,6 +128,8 @@ std::string LodReportJson(const LodResult& r) {
                          ",\"trianglesReached\":" + std::to_string(l.reached) + ",\"verticesReferenced\":" +
                          std::to_string(l.verticesReferenced) + ",\"timeMs\":" + JsonDouble(l.ms) +
                          ",\"errorPercent\":" + JsonDouble(l.errorPercent) +
+                         ",\"errorToFullPercent\":" + JsonDouble(l.error.toFull) +
+                         ",\"errorFromFullPercent\":" + JsonDouble(l.error.fromFull) +
                          ",\"belowCoarsest\":" + (l.belowCoarsest ? "true" : "false") + "}");
     }
     return "{\"input\":" + (r.path.empty() ? std::string("null") : JsonString(r.path)) + ",\"inputVertices\":" + std::to_string(r.inputVertices) +

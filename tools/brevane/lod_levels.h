@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "level_error.h"
 #include "mesh.h"
 #include "progressive.h"
 
@@ -23,7 +24,8 @@ struct LodBudgets {
 struct LevelReport {
     uint32_t asked = 0, reached = 0, verticesReferenced = 0;
     double ms = 0;           // moving the progressive mesh to the level
-    double errorPercent = 0; // see level_error.h
+    LevelError error;        // see level_error.h
+    double errorPercent = 0; // the larger direction, error.Larger()
     bool belowCoarsest = false; // asked fewer triangles than the coarsest level has
 };
 
@@ -32,16 +34,18 @@ struct LodResult {
     std::string name; // the input as messages name it
     uint32_t inputVertices = 0, inputTriangles = 0;
     uint32_t fullVertices = 0, fullTriangles = 0, coarsestTriangles = 0;
-    BuildMode mode = BuildMode::Faithful;
+    BuildMode mode = BuildMode::Quality;
     double createMs = 0, diagonal = 0;
     std::vector<LevelReport> levels;
     MeshLevels mesh; // shared vertices, the levels' triangles, coverage hints
 };
 
 // Builds every level of `input`, read from `path` (empty for the built-in
-// mesh), from a progressive mesh made in `mode`. Throws ToolError when
-// nothing is left after cleanup.
-LodResult BuildLevels(const Mesh& input, const std::string& path, const LodBudgets& budgets, BuildMode mode);
+// mesh), from a progressive mesh made in `mode`, measuring the levels on
+// `threads` threads (0: the cores). Throws ToolError when nothing is left
+// after cleanup, Interrupted on Ctrl-C.
+LodResult BuildLevels(const Mesh& input, const std::string& path, const LodBudgets& budgets, BuildMode mode,
+                      unsigned threads = 0);
 
 // "warning" lines for budgets below the coarsest level.
 void WarnBelowCoarsest(const LodResult& result);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "commands.h"
+#include "progress.h"
 #include "tool_error.h"
 
 #ifndef BREVANE_VERSION
@@ -32,24 +33,31 @@ const char* kFormats =
     "a .gltf is self-contained unless --separate (buffer and images in files beside it).\n";
 
 const char* kModeOptions =
-    "  --quality          build the progressive mesh in the library's quality mode\n"
+    "  --quality          the default: the progressive mesh in the library's quality mode\n"
     "                     (BREVANE_QUALITY): levels closer to full detail on most meshes\n"
-    "  --faithful         the default: the library's faithful simplification\n";
+    "  --faithful         the library's faithful simplification (Brevane_CreateProgressiveMesh)\n"
+    "  --quiet            no progress on stderr (a bar on a terminal, else a line per stage);\n"
+    "                     Ctrl-C cancels the run cleanly, nothing written\n";
 
 const char* kWriteOptions =
     "  --ascii            PLY output in ASCII (--binary, the default, is little-endian)\n"
-    "  --separate         .gltf output with its buffer in OUT.bin and images beside it\n";
+    "  --separate         .gltf output with its buffer in OUT.bin and images beside it\n"
+    "  --quantize         glTF attributes quantised as KHR_mesh_quantization allows\n"
+    "                     (positions 14-bit, normals 8-bit, uv 12-bit, colours 8-bit)\n"
+    "  --compress         glTF quantised, then compressed with EXT_meshopt_compression\n";
 
 const Command kCommands[] = {
     {"lod", RunLod, "simplify into levels of detail",
      "usage: brevane lod [INPUT] -o OUT [--triangles N,N,... | --ratios r,r,... | --levels N|many]\n"
-     "                   [--quality | --faithful] [--json]\n"
-     "       brevane lod INPUT... -o DIR/ [--format EXT] [-j N] [budgets] [--quality] [--json]\n\n"
+     "                   [--quality | --faithful] [--json] [--quiet]\n"
+     "       brevane lod INPUT... -o DIR/ [--format EXT] [-j N] [budgets] [--faithful] [--json]\n\n"
      "Builds the progressive mesh of INPUT (without INPUT: a built-in torus with a uv seam\n"
      "and two tags), reads its full-detail vertices, then the level of each triangle budget:\n"
      "the coarsest level with at least that many triangles. Prints one table row per level\n"
-     "with its error: the largest sampled distance from the level to full detail, in % of\n"
-     "the bounding-box diagonal. A budget below the coarsest level gets a warning line.\n\n"
+     "with its error: the larger of the largest sampled distances from the level to full\n"
+     "detail and from full detail to the level (so lost area shows), in % of the\n"
+     "bounding-box diagonal. A budget below the coarsest level gets a warning line.\n"
+     "An output that is one of the inputs is refused.\n\n"
      "  -o OUT             a .gltf or .glb OUT holds every level over one shared vertex\n"
      "                     buffer (level 0 in the default scene, the others through\n"
      "                     MSFT_lod and a scene each); other formats get one file per level,\n"
@@ -65,7 +73,7 @@ const Command kCommands[] = {
      "(default: the cores), one line per file is printed and the exit status is the worst.\n"},
     {"view", RunView, "look at the levels of detail in a browser",
      "usage: brevane view [INPUT] [--triangles N,... | --ratios r,... | --levels N|many]\n"
-     "                    [--quality | --faithful] [-o DIR] [--port P] [--exit-after N]\n\n"
+     "                    [--quality | --faithful] [--quiet] [-o DIR] [--port P] [--exit-after N]\n\n"
      "Builds the levels as `lod` does (full detail always first), writes DIR/lod.glb, the\n"
      "levels' report and a page (three.js, copied from its npm package), serves DIR on\n"
      "127.0.0.1 and prints the URL. The page has a slider over the levels with each one's\n"
@@ -80,7 +88,7 @@ const Command kCommands[] = {
      "triangles and splits non-manifold edges and vertices. Prints the vertex counts before\n"
      "and after, the triangles removed and the vertices split (as JSON with --json).\n"},
     {"lift", RunLift, "carry per-triangle labels from a level to full detail",
-     "usage: brevane lift INPUT --triangles N --labels FILE -o FILE [--quality | --faithful]\n\n"
+     "usage: brevane lift INPUT --triangles N --labels FILE -o FILE [--quality | --faithful] [--quiet]\n\n"
      "Builds the progressive mesh of INPUT, goes to the level `lod` gives for the triangle\n"
      "budget N (--level N is the old name of --triangles N), and lifts the labels of that\n"
      "level's triangles (FILE: one integer per line, in the level's triangle order, as `lod`\n"
@@ -141,6 +149,9 @@ int main(int argc, char** argv) {
             }
         try {
             return c.run(args);
+        } catch (const Interrupted& e) {
+            std::fprintf(stderr, "\nbrevane %s: %s\n", c.name, e.what());
+            return 130;
         } catch (const ToolError& e) {
             std::fprintf(stderr, "brevane %s: %s\n", c.name, e.what());
         } catch (const std::exception& e) {

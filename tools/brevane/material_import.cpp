@@ -6,6 +6,7 @@
 #include <assimp/material.h>
 #include <assimp/scene.h>
 
+#include <algorithm>
 #include <map>
 
 #include "mesh_io.h"
@@ -42,7 +43,12 @@ struct ImageTable {
         } else {
             std::string file = DecodeUri(path); // glTF uris are percent-encoded
             if (file.empty() || file[0] != '/') file = FolderOf(inputPath) + "/" + file;
-            if (!ReadWholeFile(file, image.bytes)) problem = "'" + file + "' cannot be read";
+            // Files written on Windows name their maps with backslashes
+            // (".\\SpiderTex.jpg"); the name as given is tried first.
+            std::string slashed = file;
+            std::replace(slashed.begin(), slashed.end(), '\\', '/');
+            if (!ReadWholeFile(file, image.bytes) && !ReadWholeFile(slashed, image.bytes))
+                problem = "'" + file + "' cannot be read";
         }
         if (problem.empty()) {
             image.mimeType = ImageMimeType(image.bytes);

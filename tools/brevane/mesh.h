@@ -17,6 +17,7 @@ struct TextureRef {
     int image = -1;   // index into Mesh::images, -1 for none
     int texCoord = 0; // the uv set it reads
     float scale = 1;  // normal scale or occlusion strength
+    std::string transform; // a glTF source's KHR_texture_transform object (JSON), or empty
 };
 
 // A glTF metallic-roughness material; other sources map onto it.
@@ -29,6 +30,9 @@ struct Material {
     float alphaCutoff = 0.5f;
     bool doubleSided = false;
     TextureRef baseColorTexture, metallicRoughnessTexture, normalTexture, occlusionTexture, emissiveTexture;
+    // A glTF source's material extensions that are plain values (no texture
+    // of their own), as JSON members: name -> object.
+    std::vector<std::pair<std::string, std::string>> extensions;
 };
 
 struct Mesh {

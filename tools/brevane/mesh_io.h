@@ -25,11 +25,15 @@ Mesh ReadMesh(const std::string& path);
 
 // How files are written: PLY binary (little-endian) unless asciiPly; a
 // .gltf with its buffer and images in files beside it when separate, which
-// reserves them in `companions`.
+// reserves them in `companions`; glTF attributes quantised
+// (KHR_mesh_quantization) when quantize, and quantised and compressed
+// (EXT_meshopt_compression) when compress.
 struct WriteOptions {
     bool asciiPly = false;
     bool separate = false;
     bool binary = false; // glTF: .glb rather than .gltf (set from the format)
+    bool quantize = false;
+    bool compress = false;
     OutputFiles* companions = nullptr;
 };
 
@@ -49,6 +53,10 @@ std::string CompanionPath(const std::string& gltfPath, const std::string& suffix
 struct aiScene;
 bool HasSourceMaterials(const aiScene* scene);
 void ImportMaterials(const aiScene* scene, const std::string& inputPath, Mesh& out);
+// Adds what assimp leaves out of a glTF source's materials (texture
+// transforms, material extensions) to the materials ImportMaterials made.
+struct GltfDocument;
+void KeepGltfMaterialExtensions(const GltfDocument& doc, Mesh& out);
 
 // Readers and writers of the individual formats.
 Mesh ReadOff(const std::string& path);

@@ -7,7 +7,7 @@
 #include "mesh_io.h"
 #include "tool_error.h"
 
-const std::set<std::string> kWriteFlags = {"--ascii", "--binary", "--separate"};
+const std::set<std::string> kWriteFlags = {"--ascii", "--binary", "--separate", "--quantize", "--compress"};
 
 const std::string& ParsedArgs::Required(const std::string& command, const std::string& option) const {
     auto it = values.find(option);
@@ -93,6 +93,11 @@ void ParseWriteOptions(const ParsedArgs& parsed, MeshFormat format, WriteOptions
             throw ToolError(std::string("option '") + flag + "' applies to .ply output only");
     if (parsed.Has("--separate") && format != MeshFormat::Gltf)
         throw ToolError("option '--separate' applies to .gltf output only");
+    for (const char* flag : {"--quantize", "--compress"})
+        if (parsed.Has(flag) && format != MeshFormat::Gltf && format != MeshFormat::Glb)
+            throw ToolError(std::string("option '") + flag + "' applies to .gltf and .glb output only");
+    options.quantize = parsed.Has("--quantize");
+    options.compress = parsed.Has("--compress");
     options.asciiPly = parsed.Has("--ascii");
     options.separate = parsed.Has("--separate");
     options.binary = format == MeshFormat::Glb;

@@ -26,7 +26,7 @@ ParsedArgs ParseArgs(const std::string& command, const std::vector<std::string>&
                      const std::set<std::string>& withValue, const std::set<std::string>& flags = {});
 
 // The output settings every writing command takes: --ascii and --binary
-// (PLY), --separate (.gltf). Checks that they fit the output `format`.
+// (PLY), --separate (.gltf), --quantize and --compress (.gltf, .glb). Checks that they fit the output `format`.
 struct WriteOptions;
 enum class MeshFormat;
 void ParseWriteOptions(const ParsedArgs& parsed, MeshFormat format, WriteOptions& options);

@@ -52,7 +52,17 @@ std::string FolderProblem(const std::string& folder) {
 
 } // namespace
 
+void OutputFiles::Protect(const std::string& input) {
+    struct stat info;
+    if (!input.empty() && stat(input.c_str(), &info) == 0) inputs_.push_back({input, info.st_dev, info.st_ino});
+}
+
 FileTarget OutputFiles::Reserve(const std::string& target) {
+    struct stat info;
+    if (stat(target.c_str(), &info) == 0)
+        for (const Protected& p : inputs_)
+            if (info.st_dev == p.device && info.st_ino == p.inode)
+                throw ToolError("output '" + target + "' is the input '" + p.path + "'; write elsewhere");
     std::string folder = FolderOf(target);
     std::string problem = FolderProblem(folder);
     if (!problem.empty()) throw ToolError("cannot write '" + target + "': " + problem);

@@ -23,8 +23,12 @@ public:
     OutputFiles& operator=(const OutputFiles&) = delete;
     ~OutputFiles(); // removes temporaries that were never committed
 
+    // Marks a file the command reads: Reserve then refuses it as a target,
+    // however it is spelt (the same file through another path, a symlink or
+    // a hard link). A path that does not exist marks nothing.
+    void Protect(const std::string& input);
     // A temporary path beside `target` to write to; checks that the folder
-    // exists and is a folder.
+    // exists and is a folder, and that the target is not a protected input.
     FileTarget Reserve(const std::string& target);
     // Renames every temporary onto its target.
     void Commit();
@@ -34,6 +38,11 @@ private:
         std::string temporary, target;
     };
     std::vector<Entry> entries_;
+    struct Protected {
+        std::string path;
+        unsigned long long device, inode;
+    };
+    std::vector<Protected> inputs_;
 };
 
 // The folder part of a path ("." when there is none) and the extension in

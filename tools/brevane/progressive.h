@@ -5,12 +5,11 @@
 #include "desc_conversion.h"
 #include "mesh.h"
 
-// How the progressive mesh is made: Brevane_CreateProgressiveMesh (faithful,
-// the default), or the quality mode (Brevane_CreateProgressiveMeshWithOptions
-// with BREVANE_QUALITY).
+// How the progressive mesh is made: the quality mode (BREVANE_QUALITY, the
+// default) or the faithful simplification of Brevane_CreateProgressiveMesh.
 enum class BuildMode { Faithful, Quality };
 
-// The mode of --quality or --faithful (which exclude each other); faithful
+// The mode of --quality or --faithful (which exclude each other); quality
 // when neither is given.
 struct ParsedArgs;
 BuildMode BuildModeFromOptions(const ParsedArgs& parsed);
@@ -30,4 +29,5 @@ struct Progressive {
 
 // Creates the progressive mesh (cleanup and simplification) in the given mode
 // and reads its full-detail geometry. `name` names the input in errors.
+// Throws Interrupted when Ctrl-C cancels the creation.
 void BuildProgressive(const Mesh& mesh, const std::string& name, BuildMode mode, Progressive& out);

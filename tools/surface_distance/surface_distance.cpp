@@ -136,41 +136,71 @@ SurfaceTree BuildSurfaceTree(const float* positions, const uint32_t* indices, ui
     return tree;
 }
 
-double NearestSurfaceDistance(const SurfaceTree& tree, const double point[3]) {
+namespace {
+
+double TriangleDistanceSquared(const SurfaceTree& tree, Vec p, uint32_t t) {
+    return TriangleDistanceSquared(p, Corner(tree.positions, tree.indices[3 * t]),
+                                   Corner(tree.positions, tree.indices[3 * t + 1]),
+                                   Corner(tree.positions, tree.indices[3 * t + 2]));
+}
+
+// The nearest distance, or the first one found at most sqrt(boundSquared)
+// (never, for a negative boundSquared). The search starts from triangle
+// `hint` when it is one (a smaller best prunes more; the minimum is the same)
+// and leaves in it the triangle of the distance returned.
+double NearestDistance(const SurfaceTree& tree, const double point[3], double boundSquared, uint32_t& hint) {
     double best = std::numeric_limits<double>::infinity();
     if (tree.nodes.empty()) return best;
     const Vec p{point[0], point[1], point[2]};
+    if (hint < tree.order.size()) {
+        best = TriangleDistanceSquared(tree, p, hint);
+        if (best <= boundSquared) return std::sqrt(best);
+    }
     // Depth first, nearer child first, skipping boxes no nearer than the best.
+    // Each inner node on the way down leaves at most one entry behind, and
+    // median splits keep the depth below 34 for any uint32_t triangle count.
     struct Entry {
         uint32_t node;
         double distance;
     };
-    std::vector<Entry> stack{{0, BoxDistanceSquared(point, tree.nodes[0].lo, tree.nodes[0].hi)}};
-    while (!stack.empty()) {
-        Entry e = stack.back();
-        stack.pop_back();
+    Entry stack[64];
+    size_t size = 0;
+    stack[size++] = {0, BoxDistanceSquared(point, tree.nodes[0].lo, tree.nodes[0].hi)};
+    while (size > 0) {
+        const Entry e = stack[--size];
         if (e.distance >= best) continue;
         const SurfaceTree::Node& node = tree.nodes[e.node];
         if (node.count > 0) {
             for (uint32_t i = node.first; i < node.first + node.count; ++i) {
                 const uint32_t t = tree.order[i];
-                best = std::min(best, TriangleDistanceSquared(p, Corner(tree.positions, tree.indices[3 * t]),
-                                                              Corner(tree.positions, tree.indices[3 * t + 1]),
-                                                              Corner(tree.positions, tree.indices[3 * t + 2])));
+                const double d = TriangleDistanceSquared(tree, p, t);
+                if (d < best) best = d, hint = t;
+                if (best <= boundSquared) return std::sqrt(best);
             }
             continue;
         }
         double a = BoxDistanceSquared(point, tree.nodes[node.first].lo, tree.nodes[node.first].hi);
         double b = BoxDistanceSquared(point, tree.nodes[node.first + 1].lo, tree.nodes[node.first + 1].hi);
         if (a <= b) {
-            stack.push_back({node.first + 1, b});
-            stack.push_back({node.first, a});
+            stack[size++] = {node.first + 1, b};
+            stack[size++] = {node.first, a};
         } else {
-            stack.push_back({node.first, a});
-            stack.push_back({node.first + 1, b});
+            stack[size++] = {node.first, a};
+            stack[size++] = {node.first + 1, b};
         }
     }
     return std::sqrt(best);
+}
+
+} // namespace
+
+double NearestSurfaceDistance(const SurfaceTree& tree, const double point[3]) {
+    uint32_t none = UINT32_MAX;
+    return NearestDistance(tree, point, -1, none);
+}
+
+double NearestSurfaceDistanceAbove(const SurfaceTree& tree, const double point[3], double bound, uint32_t& hint) {
+    return NearestDistance(tree, point, bound >= 0 ? bound * bound : -1, hint);
 }
 
 std::vector<SurfaceSample> SampleSurface(const float* positions, const uint32_t* indices, size_t triangleCount,

@@ -29,6 +29,13 @@ SurfaceTree BuildSurfaceTree(const float* positions, const uint32_t* indices, ui
 // The distance from `point` to the nearest triangle of the tree (infinity
 // for an empty one).
 double NearestSurfaceDistance(const SurfaceTree& tree, const double point[3]);
+// The same distance when it is above `bound`; otherwise some value at most
+// `bound` (the search stops at the first triangle within it). The largest
+// distance over many points needs only this, with the largest so far as the
+// bound, and comes out exactly as with NearestSurfaceDistance. `hint` is a
+// triangle tried first (UINT32_MAX: none); it is set to the triangle the
+// search ended at, which for points in surface order is often near the next.
+double NearestSurfaceDistanceAbove(const SurfaceTree& tree, const double point[3], double bound, uint32_t& hint);
 
 struct SurfaceSample {
     double point[3];

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -242,7 +243,7 @@ TEST(Cli, LiftCarriesLabelsToFullDetail) {
 
 TEST(Cli, QualityModeForLodViewAndLift) {
     // The cow's faithful cleanup opens cracks that the quality mode keeps
-    // closed, so its levels differ; --faithful is the default.
+    // closed, so its levels differ; --quality is the default.
     const std::string folder = MakeTempFolder();
     const std::string cow = MeshFile("cow.off");
     Result quality = RunTool("lod " + cow + " -o " + folder + "/q.ply --triangles 500 --quality --json");
@@ -253,8 +254,8 @@ TEST(Cli, QualityModeForLodViewAndLift) {
     ASSERT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(ParseJson(quality.out, "lod --quality")["progressiveMesh"]["mode"].string, "quality");
     EXPECT_EQ(ParseJson(faithful.out, "lod --faithful")["progressiveMesh"]["mode"].string, "faithful");
-    EXPECT_EQ(ParseJson(plain.out, "lod")["progressiveMesh"]["mode"].string, "faithful");
-    EXPECT_EQ(Slurp(folder + "/d.ply"), Slurp(folder + "/f.ply"));
+    EXPECT_EQ(ParseJson(plain.out, "lod")["progressiveMesh"]["mode"].string, "quality");
+    EXPECT_EQ(Slurp(folder + "/d.ply"), Slurp(folder + "/q.ply"));
     EXPECT_NE(Slurp(folder + "/q.ply"), Slurp(folder + "/f.ply"));
     Result table = RunTool("lod " + cow + " -o " + folder + "/q.obj --triangles 500 --quality");
     ASSERT_EQ(table.status, 0) << table.err;
@@ -341,6 +342,8 @@ TEST(Cli, ErrorsAreOneLineWithStatusTwoAndWriteNothing) {
         {"clean " + cow + " -o /proc/out.obj", "cannot write '/proc/out.obj'"},
         {"clean " + cow + " -o " + out + " --ascii", "--ascii"},
         {"clean " + cow + " -o " + folder + "/out.glb --separate", "--separate"},
+        {"clean " + cow + " -o " + out + " --compress", "--compress"},
+        {"lod -o " + folder + "/out.ply --quantize", "--quantize"},
         {"fit " + cow + " -o " + folder + "/out.ply --size 1 --ascii --binary", "--binary"},
         {"lod -o " + out + " --levels 0", "--levels"},
         {"lod -o " + out + " --levels 5 --ratios 0.5", "--levels"},
@@ -371,7 +374,7 @@ TEST(Cli, JsonReportsParseWithTheirFields) {
     const std::string cow = MeshFile("cow.off");
     // lod: one entry per level, and a budget below the coarsest level flagged
     // in the report and warned about on stderr with the coarsest count.
-    Result r = RunTool("lod " + cow + " -o " + folder + "/cow.glb --triangles 5000,1000,3 --json");
+    Result r = RunTool("lod " + cow + " -o " + folder + "/cow.glb --triangles 5000,1000,3 --json --quiet");
     ASSERT_EQ(r.status, 0) << r.err;
     JsonValue lod = ParseJson(r.out, "lod --json");
     EXPECT_EQ(lod["command"].string, "lod");
@@ -385,8 +388,12 @@ TEST(Cli, JsonReportsParseWithTheirFields) {
         SCOPED_TRACE(k);
         const JsonValue& l = levels[k];
         EXPECT_EQ(l["level"].number, double(k));
-        for (const char* key : {"trianglesAsked", "trianglesReached", "verticesReferenced", "timeMs", "errorPercent"})
+        for (const char* key : {"trianglesAsked", "trianglesReached", "verticesReferenced", "timeMs", "errorPercent",
+                                "errorToFullPercent", "errorFromFullPercent"})
             EXPECT_TRUE(l[key].Is(JsonValue::Type::Number)) << key;
+        // The error is the larger direction.
+        EXPECT_EQ(l["errorPercent"].number,
+                  std::max(l["errorToFullPercent"].number, l["errorFromFullPercent"].number));
         EXPECT_GE(l["trianglesReached"].number, std::min(l["trianglesAsked"].number, coarsest));
         EXPECT_GE(l["errorPercent"].number, 0);
         EXPECT_EQ(l["belowCoarsest"].boolean, k == 2);
@@ -557,22 +564,121 @@ TEST(Cli, SelftestHelpAndVersion) {
     }
 }
 
-TEST(Cli, StagesShowOnATerminalOnly) {
-    // script(1) gives the program a terminal; skip where it is missing.
-    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
+TEST(Cli, StagesShowAsABarOnATerminalALineEachOtherwiseAndNoneWhenQuiet) {
     const std::string folder = MakeTempFolder();
     const std::string command = "lod " + MeshFile("cow.off") + " -o " + folder + "/cow.glb --ratios 0.5";
-    Result quiet = RunTool(command);
+    Result lines = RunTool(command);
+    ASSERT_EQ(lines.status, 0) << lines.err;
+    std::istringstream stages(lines.err);
+    std::vector<std::string> names;
+    for (std::string line; std::getline(stages, line);) {
+        EXPECT_NE(line.find(" ... "), std::string::npos) << line;
+        EXPECT_EQ(line.compare(line.size() - 2, 2, " s"), 0) << "ends with its time: " << line;
+        names.push_back(line.substr(0, line.find(' ')));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"reading", "simplifying", "measuring", "writing"})) << lines.err;
+    Result quiet = RunTool(command + " --quiet");
     ASSERT_EQ(quiet.status, 0);
     EXPECT_TRUE(quiet.err.empty()) << quiet.err;
+
+    // script(1) gives the program a terminal; skip where it is missing.
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
     std::string logged = folder + "/tty.log";
     std::string full = "script -qec '" + std::string(BREVANE_TOOL) + " " + command + "' " + logged + " >/dev/null";
     ASSERT_EQ(std::system(full.c_str()), 0);
     std::string screen = Slurp(logged);
-    for (const char* stage : {"reading", "simplifying", "writing"})
+    for (const char* stage : {"reading", "simplifying", "measuring levels", "writing"})
         EXPECT_NE(screen.find(stage), std::string::npos) << stage << " in:\n" << screen;
+    EXPECT_NE(screen.find("] "), std::string::npos) << "a bar";
+    EXPECT_NE(screen.find("%"), std::string::npos) << "a percentage";
     EXPECT_TRUE(screen.find(" s\n") != std::string::npos || screen.find(" s\r\n") != std::string::npos)
         << "elapsed time";
+}
+
+TEST(Cli, AnOutputThatIsAnInputIsRefused) {
+    const std::string folder = MakeTempFolder();
+    const std::string copy = folder + "/copy.off", labels = folder + "/labels.txt";
+    ASSERT_EQ(std::system(("cp " + MeshFile("cow.off") + " " + copy).c_str()), 0);
+    std::ofstream(labels) << "0\n";
+    ASSERT_EQ(symlink(copy.c_str(), (folder + "/link.off").c_str()), 0);
+    ASSERT_EQ(link(copy.c_str(), (folder + "/hard.off").c_str()), 0);
+    const std::string original = Slurp(copy);
+    const std::string other = folder + "/../" + folder.substr(folder.rfind('/') + 1) + "/./copy.off";
+    struct Case {
+        std::string args, output;
+    };
+    const Case cases[] = {
+        {"lod " + copy + " -o " + copy + " --triangles 100", copy},
+        {"lod " + copy + " -o " + other + " --triangles 100", other},
+        {"lod " + copy + " -o " + folder + "/link.off --triangles 100", folder + "/link.off"},
+        {"lod " + folder + "/link.off -o " + folder + "/hard.off --triangles 100", folder + "/hard.off"},
+        {"lod " + copy + " -o " + folder + "/copy.off --ratios 0.5", folder + "/copy.off"},
+        {"clean " + copy + " -o " + copy, copy},
+        {"fit " + copy + " -o " + folder + "/link.off --size 1", folder + "/link.off"},
+        {"lift " + copy + " --triangles 100 --labels " + labels + " -o " + labels, labels},
+        {"view " + copy + " -o " + folder + " --exit-after 0", folder + "/lod.glb"},
+    };
+    // view's page would be lod.glb: make that the input too.
+    ASSERT_EQ(symlink(copy.c_str(), (folder + "/lod.glb").c_str()), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        Result r = RunTool(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE(r.err.find("output '" + c.output + "' is the input"), std::string::npos) << r.err;
+        EXPECT_EQ(Slurp(copy), original);
+    }
+    EXPECT_EQ(Slurp(labels), "0\n");
+    EXPECT_EQ(FolderEntries(folder).size(), 5u) << "nothing but the five fixtures";
+}
+
+// brevane started with stderr into `err`; its process id.
+pid_t StartTool(const std::vector<std::string>& args, const std::string& err) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        FILE* to = std::freopen(err.c_str(), "w", stderr);
+        if (!to || !std::freopen("/dev/null", "w", stdout)) _exit(127);
+        std::vector<char*> argv{const_cast<char*>(BREVANE_TOOL)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(BREVANE_TOOL, argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+TEST(Cli, CtrlCCancelsTheCreationAndWritesNothing) {
+    // A grid of 1.1 million triangles: its creation lasts seconds, long
+    // after the Ctrl-C that comes once reading is done (waited for up to two
+    // minutes: the sanitizer build on a loaded machine reads slowly).
+    const std::string folder = MakeTempFolder();
+    const std::string grid = folder + "/grid.off", err = folder + "/err.txt";
+    {
+        const int n = 750;
+        std::ofstream off(grid);
+        off << "OFF\n" << (n + 1) * (n + 1) << " " << 2 * n * n << " 0\n";
+        for (int y = 0; y <= n; ++y)
+            for (int x = 0; x <= n; ++x) off << x << " " << y << " " << ((x * 7 + y * 13) % 5) * 0.1 << "\n";
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                const int a = y * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
+                off << "3 " << a << " " << b << " " << d << "\n3 " << a << " " << d << " " << c << "\n";
+            }
+    }
+    const pid_t pid = StartTool({"lod", grid, "-o", folder + "/grid.glb"}, err);
+    ASSERT_GT(pid, 0);
+    for (int i = 0; i < 2400 && Slurp(err).find("reading") == std::string::npos; ++i) usleep(50000);
+    ASSERT_NE(Slurp(err).find("reading"), std::string::npos) << Slurp(err);
+    usleep(200000);
+    kill(pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal, not by the cancel";
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    const std::string said = Slurp(err);
+    EXPECT_NE(said.find("brevane lod: cancelled"), std::string::npos) << said;
+    EXPECT_EQ(said.find("simplifying ..."), std::string::npos) << "the creation did not finish: " << said;
+    EXPECT_EQ(FolderEntries(folder).size(), 2u) << "only the grid and the log";
 }
 
 } // namespace

@@ -1,13 +1,17 @@
 // Runs the Khronos glTF validator (npm gltf-validator) on the tool's glTF
-// outputs: the built-in torus in every glTF form, a shared mesh, a dense
-// ladder, and a textured model with two materials written here, taken
-// through lod, clean and fit. Every file must have 0 errors and 0 warnings.
+// outputs: the built-in torus in every glTF form (quantised and compressed
+// too), a shared mesh, a dense ladder, a textured model with two materials
+// written here (also with a texture transform and a clearcoat), taken
+// through lod, clean and fit, and an OBJ with a Latin-1 material name and a
+// Windows map path. Every file must have 0 errors and 0 warnings.
 // usage: node gltf_validator.mjs BREVANE MESH_DIR OUTPUT_DIR
 import { execFileSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+
+import { checkerPng, writeTexturedModel } from './textured_model.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const require = createRequire(path.join(here, '../viewer/package.json'));
@@ -18,92 +22,33 @@ fs.rmSync(outDir, { recursive: true, force: true });
 fs.mkdirSync(outDir, { recursive: true });
 const run = (...args) => execFileSync(brevane, args, { stdio: ['ignore', 'pipe', 'inherit'] });
 
-// A 4 x 4 grid with uv and normals, two materials (one textured with an 8 x 8
-// PNG made here), in a self-contained .gltf.
-function writeTexturedModel(file) {
-  const n = 4, positions = [], normals = [], uvs = [], left = [], right = [];
-  for (let j = 0; j <= n; j++)
-    for (let i = 0; i <= n; i++) {
-      positions.push(i / n, j / n, 0.3 * Math.sin(i + j));
-      normals.push(0, 0, 1);
-      uvs.push(i / n, 1 - j / n);
-    }
-  for (let j = 0; j < n; j++)
-    for (let i = 0; i < n; i++) {
-      const a = j * (n + 1) + i, b = a + 1, c = a + n + 2, d = a + n + 1;
-      (i < n / 2 ? left : right).push(a, b, c, a, c, d);
-    }
-  const chunks = [new Float32Array(positions), new Float32Array(normals), new Float32Array(uvs),
-    new Uint32Array(left), new Uint32Array(right)].map((a) => Buffer.from(a.buffer));
-  let offset = 0;
-  const views = chunks.map((c, k) => {
-    const view = { buffer: 0, byteOffset: offset, byteLength: c.length, target: k < 3 ? 34962 : 34963 };
-    offset += c.length;
-    return view;
-  });
-  const count = positions.length / 3;
-  const gltf = {
-    asset: { version: '2.0' }, scene: 0, scenes: [{ nodes: [0] }], nodes: [{ mesh: 0, name: 'grid' }],
-    meshes: [{ primitives: [3, 4].map((k, m) => ({ attributes: { POSITION: 0, NORMAL: 1, TEXCOORD_0: 2 }, indices: k, material: m })) }],
-    materials: [
-      { name: 'checker', pbrMetallicRoughness: { baseColorTexture: { index: 0 }, metallicFactor: 0.2, roughnessFactor: 0.6 } },
-      { name: 'blue', pbrMetallicRoughness: { baseColorFactor: [0.1, 0.2, 0.9, 1], metallicFactor: 0 }, doubleSided: true },
-    ],
-    textures: [{ source: 0 }],
-    images: [{ uri: 'data:image/png;base64,' + checkerPng().toString('base64') }],
-    accessors: [
-      { bufferView: 0, componentType: 5126, count, type: 'VEC3', min: [0, 0, -0.3], max: [1, 1, 0.3] },
-      { bufferView: 1, componentType: 5126, count, type: 'VEC3' },
-      { bufferView: 2, componentType: 5126, count, type: 'VEC2' },
-      { bufferView: 3, componentType: 5125, count: left.length, type: 'SCALAR' },
-      { bufferView: 4, componentType: 5125, count: right.length, type: 'SCALAR' },
-    ],
-    bufferViews: views,
-    buffers: [{ byteLength: offset, uri: 'data:application/octet-stream;base64,' + Buffer.concat(chunks).toString('base64') }],
-  };
-  // The accessor bounds must be exact for the validator.
-  const z = positions.filter((_, i) => i % 3 === 2);
-  gltf.accessors[0].min[2] = Math.fround(Math.min(...z));
-  gltf.accessors[0].max[2] = Math.fround(Math.max(...z));
+// The textured model with a texture transform on its checker and a
+// clearcoat on its blue material.
+function writeExtendedModel(from, file) {
+  const gltf = JSON.parse(fs.readFileSync(from));
+  gltf.materials[0].pbrMetallicRoughness.baseColorTexture.extensions = {
+    KHR_texture_transform: { offset: [0.25, 0], scale: [2, 2] } };
+  gltf.materials[1].extensions = { KHR_materials_clearcoat: { clearcoatFactor: 0.5, clearcoatRoughnessFactor: 0.2 } };
+  gltf.extensionsUsed = ['KHR_texture_transform', 'KHR_materials_clearcoat'];
   fs.writeFileSync(file, JSON.stringify(gltf));
 }
 
-function checkerPng() {
-  const zlib = require('node:zlib');
-  const crcTable = Array.from({ length: 256 }, (_, n) => {
-    let c = n;
-    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    return c >>> 0;
-  });
-  const crc = (bytes) => {
-    let c = 0xffffffff;
-    for (const b of bytes) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
-    return (c ^ 0xffffffff) >>> 0;
-  };
-  const chunk = (type, data) => {
-    const length = Buffer.alloc(4), sum = Buffer.alloc(4);
-    length.writeUInt32BE(data.length);
-    const body = Buffer.concat([Buffer.from(type), data]);
-    sum.writeUInt32BE(crc(body));
-    return Buffer.concat([length, body, sum]);
-  };
-  const size = 8, rows = [];
-  for (let y = 0; y < size; y++) {
-    rows.push(0);
-    for (let x = 0; x < size; x++) rows.push(...((x + y) % 2 ? [230, 120, 30] : [30, 30, 200]));
-  }
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(size, 0);
-  header.writeUInt32BE(size, 4);
-  header[8] = 8; // bit depth
-  header[9] = 2; // RGB
-  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', header),
-    chunk('IDAT', zlib.deflateSync(Buffer.from(rows))), chunk('IEND', Buffer.alloc(0))]);
+// A Latin-1 material name ("Terrain" + a-e ligature + "k") and a map path
+// written with a backslash.
+function writeLatin1Obj(folder) {
+  fs.writeFileSync(path.join(folder, 'tex.png'), checkerPng());
+  fs.writeFileSync(path.join(folder, 'house.mtl'), Buffer.from('newmtl Terrain\xe6k\nKd 0.5 0.5 0.5\nmap_Kd .\\tex.png\n', 'latin1'));
+  fs.writeFileSync(path.join(folder, 'house.obj'), Buffer.from('mtllib house.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\n' +
+    'vt 0 0\nvt 1 0\nvt 0 1\nvt 1 1\nusemtl Terrain\xe6k\nf 1/1 2/2 3/3\nf 3/3 2/2 4/4\n', 'latin1'));
+  return path.join(folder, 'house.obj');
 }
 
 const out = (name) => path.join(outDir, name);
 const textured = out('textured.gltf');
 writeTexturedModel(textured);
+const extended = out('extended.gltf');
+writeExtendedModel(textured, extended);
+const house = writeLatin1Obj(outDir);
 const cow = path.join(meshDir, 'cow.off');
 run('lod', '-o', out('torus.glb'));
 run('lod', '-o', out('torus.gltf'), '--ratios', '1,0.3');
@@ -115,9 +60,18 @@ run('lod', textured, '-o', out('textured_lod.gltf'), '--separate');
 run('clean', textured, '-o', out('textured_clean.gltf'));
 run('fit', textured, '-o', out('textured_fit.glb'), '--size', '2');
 run('clean', cow, '-o', out('cow_clean.gltf'));
+run('lod', '-o', out('torus_quantized.glb'), '--quantize');
+run('lod', '-o', out('torus_compressed.glb'), '--compress');
+run('lod', '-o', out('torus_compressed.gltf'), '--compress', '--separate', '--levels', '6');
+run('lod', cow, '-o', out('cow_compressed.glb'), '--compress', '--triangles', '5000,500');
+run('lod', textured, '-o', out('textured_compressed.glb'), '--compress', '--ratios', '1,0.5,0.2');
+run('lod', extended, '-o', out('extended_lod.glb'), '--quantize', '--ratios', '1,0.5');
+run('lod', house, '-o', out('house.glb'), '--ratios', '1');
 
 const files = [textured, ...['torus.glb', 'torus.gltf', 'torus_separate.gltf', 'torus_many.glb', 'cow.glb',
-  'textured_lod.glb', 'textured_lod.gltf', 'textured_clean.gltf', 'textured_fit.glb', 'cow_clean.gltf'].map(out)];
+  'textured_lod.glb', 'textured_lod.gltf', 'textured_clean.gltf', 'textured_fit.glb', 'cow_clean.gltf',
+  'torus_quantized.glb', 'torus_compressed.glb', 'torus_compressed.gltf', 'cow_compressed.glb',
+  'textured_compressed.glb', 'extended_lod.glb', 'house.glb'].map(out)];
 let failed = 0;
 for (const file of files) {
   const report = await validator.validateBytes(new Uint8Array(fs.readFileSync(file)), {
@@ -139,7 +93,7 @@ for (const file of files) {
   }
 }
 // The textured outputs keep their texture.
-for (const name of ['textured_lod.glb', 'textured_lod.gltf']) {
+for (const name of ['textured_lod.glb', 'textured_lod.gltf', 'textured_compressed.glb', 'extended_lod.glb']) {
   const info = JSON.parse(run('info', out(name), '--json').toString());
   if (info.materials.join(',') !== 'checker,blue' || info.levels.length < 2) {
     console.log(`FAILED ${name}: materials ${info.materials}, ${info.levels.length} levels`);

@@ -1,31 +1,10 @@
 // The page of `brevane view`: the level chosen with the slider on the left,
-// full detail on the right, one camera for both. Front faces take their
-// material's colour (or one per tag), back faces are red.
+// full detail on the right, one camera for both. Front faces show the glTF's own
+// materials (colours, textures, PBR factors, as three.js's loader makes them;
+// a tag_<n> material gets a colour of its own), back faces are red.
 import * as THREE from 'three';
 import { OrbitControls } from 'three/addons/controls/OrbitControls.js';
 import { GLTFLoader } from 'three/addons/loaders/GLTFLoader.js';
-
-const vertexShader = `
-  varying vec3 viewPosition;
-  varying vec3 viewNormal;
-  void main() {
-    vec4 p = modelViewMatrix * vec4(position, 1.0);
-    viewPosition = p.xyz;
-    viewNormal = normalMatrix * normal;
-    gl_Position = projectionMatrix * p;
-  }`;
-const fragmentShader = `
-  uniform vec3 frontColor;
-  uniform vec3 backColor;
-  uniform bool flatShading;
-  varying vec3 viewPosition;
-  varying vec3 viewNormal;
-  void main() {
-    vec3 n = flatShading ? cross(dFdx(viewPosition), dFdy(viewPosition)) : viewNormal;
-    n = normalize(n);
-    float light = 0.25 + 0.75 * abs(dot(n, normalize(-viewPosition)));
-    gl_FragColor = vec4((gl_FrontFacing ? frontColor : backColor) * light, 1.0);
-  }`;
 
 const palette = [0x8fb3d9, 0xd9b38f, 0x9fd98f, 0xd98fc6, 0xd9d48f, 0x8fd9d4, 0xb38fd9, 0xc0c0c0];
 const canvas = document.getElementById('canvas');
@@ -34,32 +13,40 @@ const label = document.getElementById('label');
 const flat = document.getElementById('flat');
 const wireframe = document.getElementById('wireframe');
 
-const state = { ready: false, level: 0, renderedTriangles: -1, frames: 0 };
+const state = { ready: false, level: 0, renderedTriangles: -1, frames: 0, texturedMeshes: 0, framing: null };
 window.brevaneViewer = state;
 
-function frontColorOf(material, index) {
-  const named = material && material.name && !material.name.startsWith('tag_');
-  if (named && material.color && material.color.getHex() !== 0xffffff) return material.color.clone();
-  return new THREE.Color(palette[index % palette.length]);
+// The loader's material, shown from the front only (the back is the red
+// mesh beside it); the tag materials of an input without any get colours.
+function frontMaterialOf(material, index) {
+  const front = material.clone();
+  if (!material.name || material.name.startsWith('tag_')) {
+    front.color = new THREE.Color(palette[index % palette.length]);
+    front.metalness = 0;
+    front.roughness = 0.8;
+  }
+  front.side = THREE.FrontSide;
+  front.flatShading = flat.checked;
+  front.polygonOffset = true;
+  front.polygonOffsetFactor = 1;
+  front.polygonOffsetUnits = 1;
+  return front;
 }
 
-// Gives every mesh of a level the viewer's shading and a wireframe overlay.
-function prepare(scene, shaders, overlays) {
+// Gives every mesh of a level its front material, red back faces and a
+// wireframe overlay.
+function prepare(scene, materials, overlays) {
   const meshes = [];
   scene.traverse((object) => { if (object.isMesh) meshes.push(object); });
   meshes.forEach((object, index) => {
     if (!object.geometry.getAttribute('normal')) object.geometry.computeVertexNormals();
-    const material = new THREE.ShaderMaterial({
-      uniforms: {
-        frontColor: { value: frontColorOf(object.material, index) },
-        backColor: { value: new THREE.Color(0xd04040) },
-        flatShading: { value: flat.checked },
-      },
-      vertexShader, fragmentShader, side: THREE.DoubleSide,
-      polygonOffset: true, polygonOffsetFactor: 1, polygonOffsetUnits: 1,
-    });
-    object.material = material;
-    shaders.push(material);
+    object.material = frontMaterialOf(object.material, index);
+    if (object.material.map && object.material.map.image) state.texturedMeshes++;
+    // Pushed further back than the front, so that the silhouette stays the front's.
+    const back = new THREE.MeshLambertMaterial({ color: 0xd04040, side: THREE.BackSide, flatShading: flat.checked,
+      polygonOffset: true, polygonOffsetFactor: 2, polygonOffsetUnits: 4 });
+    materials.push(object.material, back);
+    object.add(new THREE.Mesh(object.geometry, back));
     const overlay = new THREE.Mesh(object.geometry,
       new THREE.MeshBasicMaterial({ color: 0x101010, wireframe: true, transparent: true, opacity: 0.5 }));
     overlay.visible = wireframe.checked;
@@ -68,29 +55,56 @@ function prepare(scene, shaders, overlays) {
   });
 }
 
+// Where the camera stands to see the whole bounding box: the box's sphere
+// fits the narrower of the two fields of view with a margin, which keeps it
+// clear of the bar over the top of the page.
+function framingDistance(radius, camera) {
+  const vertical = THREE.MathUtils.degToRad(camera.fov);
+  const horizontal = 2 * Math.atan(Math.tan(vertical / 2) * camera.aspect);
+  return 1.25 * radius / Math.sin(Math.min(vertical, horizontal) / 2);
+}
+
+// The box's corners on the level's viewport, in pixels from its top left.
+function projectedBox(box, camera, width, height) {
+  const r = { left: Infinity, right: -Infinity, top: Infinity, bottom: -Infinity, width, height };
+  for (let k = 0; k < 8; k++) {
+    const p = new THREE.Vector3(k & 1 ? box.max.x : box.min.x, k & 2 ? box.max.y : box.min.y,
+      k & 4 ? box.max.z : box.min.z).project(camera);
+    const x = (p.x + 1) / 2 * width, y = (1 - p.y) / 2 * height;
+    r.left = Math.min(r.left, x); r.right = Math.max(r.right, x);
+    r.top = Math.min(r.top, y); r.bottom = Math.max(r.bottom, y);
+  }
+  return r;
+}
+
 async function main() {
   const report = await (await fetch('./levels.json')).json();
   const gltf = await new GLTFLoader().loadAsync('./lod.glb');
   const levels = report.levels;
   if (gltf.scenes.length !== levels.length) throw new Error(`lod.glb has ${gltf.scenes.length} scenes for ${levels.length} levels`);
 
-  const shaders = [], overlays = [];
+  const materials = [], overlays = [];
+  // A light from the sky and one from the camera, in every level's scene.
+  const headlight = new THREE.DirectionalLight(0xffffff, 2.0);
   const scenes = gltf.scenes.map((scene) => {
     const holder = new THREE.Scene();
     holder.background = new THREE.Color(0x20242a);
     holder.add(scene);
-    prepare(scene, shaders, overlays);
+    holder.add(new THREE.HemisphereLight(0xffffff, 0x404040, 1.5));
+    prepare(scene, materials, overlays);
     return holder;
   });
-  const box = new THREE.Box3().setFromObject(scenes[0]);
+  // Framed on the whole of full detail (level 0 in the page's file).
+  const box = new THREE.Box3().setFromObject(gltf.scenes[0]);
   const center = box.getCenter(new THREE.Vector3());
   const size = box.getSize(new THREE.Vector3()).length() || 1;
 
   const renderer = new THREE.WebGLRenderer({ canvas, antialias: true, preserveDrawingBuffer: true });
   renderer.setPixelRatio(window.devicePixelRatio);
   renderer.info.autoReset = false;
-  const camera = new THREE.PerspectiveCamera(40, 1, size / 1000, size * 100);
-  camera.position.copy(center).add(new THREE.Vector3(0.6, 0.5, 1.2).normalize().multiplyScalar(size * 1.4));
+  const camera = new THREE.PerspectiveCamera(40, canvas.clientWidth / 2 / canvas.clientHeight, size / 1000, size * 100);
+  camera.position.copy(center).add(new THREE.Vector3(0.6, 0.5, 1.2).normalize()
+    .multiplyScalar(framingDistance(size / 2, camera)));
   const controls = new OrbitControls(camera, canvas);
   controls.target.copy(center);
   controls.update();
@@ -106,12 +120,19 @@ async function main() {
     camera.updateProjectionMatrix();
     renderer.setScissorTest(true);
     renderer.info.reset();
+    headlight.position.copy(camera.position);
+    headlight.target.position.copy(controls.target);
+    headlight.target.updateMatrixWorld();
+    scenes[state.level].add(headlight);
     renderer.setViewport(0, 0, width / 2, height);
     renderer.setScissor(0, 0, width / 2, height);
     renderer.render(scenes[state.level], camera);
-    state.renderedTriangles = renderer.info.render.triangles;
+    // The front and the back of every triangle are drawn.
+    state.renderedTriangles = renderer.info.render.triangles / 2;
+    state.framing = projectedBox(box, camera, width / 2, height);
     renderer.setViewport(width / 2, 0, width / 2, height);
     renderer.setScissor(width / 2, 0, width / 2, height);
+    fullScene.add(headlight);
     renderer.render(fullScene, camera);
     state.frames++;
   }
@@ -123,7 +144,10 @@ async function main() {
     render();
   }
   slider.addEventListener('input', showLevel);
-  flat.addEventListener('change', () => { for (const m of shaders) m.uniforms.flatShading.value = flat.checked; render(); });
+  flat.addEventListener('change', () => {
+    for (const m of materials) { m.flatShading = flat.checked; m.needsUpdate = true; }
+    render();
+  });
   wireframe.addEventListener('change', () => { for (const o of overlays) o.visible = wireframe.checked; render(); });
   controls.addEventListener('change', render);
   window.addEventListener('resize', render);
