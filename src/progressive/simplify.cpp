@@ -91,7 +91,10 @@ bool GatherNeighbours(SimplifyState& state, int32_t u) {
     return true;
 }
 
-void RecostFormerNeighbours(SimplifyState& state, int32_t v) {
+namespace {
+
+// What the terms keep of each face round V, made anew.
+void RefreshFacesAround(SimplifyState& state, int32_t v) {
     const TriMap& m = *state.triMap;
     const int32_t start = m.vertexSlots[v];
     int32_t s = start;
@@ -99,6 +102,13 @@ void RecostFormerNeighbours(SimplifyState& state, int32_t v) {
         if (HasFace(m, s)) RefreshFace(state, FaceOf(m, s));
         s = NextInFan(m, s);
     } while (s != start);
+}
+
+}  // namespace
+
+void RecostFormerNeighbours(SimplifyState& state, int32_t v) {
+    const TriMap& m = *state.triMap;
+    RefreshFacesAround(state, v);
     for (int32_t i = 0; i < state.formerNeighbours.count; ++i) {
         const int32_t n = state.formerNeighbours.storage[i];
         if (n != v) Update(state.heap, n, VertexCost(state, n));
@@ -106,6 +116,8 @@ void RecostFormerNeighbours(SimplifyState& state, int32_t v) {
     // The other neighbours keep a key that is their cheapest candidate's
     // cost; one keyed by a cost with every check (a candidate refused then
     // may pass now) is costed anew.
+    const int32_t start = m.vertexSlots[v];
+    int32_t s = start;
     do {
         const int32_t n = HeadOf(m, Twin(m, s));
         if (state.unchecked.storage[n] == 0) Update(state.heap, n, VertexCost(state, n));
@@ -116,13 +128,8 @@ void RecostFormerNeighbours(SimplifyState& state, int32_t v) {
 
 void RecostAround(SimplifyState& state, int32_t v) {
     const TriMap& m = *state.triMap;
-    const int32_t start = m.vertexSlots[v];
-    int32_t s = start;
-    do {
-        if (HasFace(m, s)) RefreshFace(state, FaceOf(m, s));
-        s = NextInFan(m, s);
-    } while (s != start);
-    const int32_t first = Twin(m, start);
+    RefreshFacesAround(state, v);
+    const int32_t first = Twin(m, m.vertexSlots[v]);
     int32_t c = first;
     do {
         const int32_t n = HeadOf(m, c);
