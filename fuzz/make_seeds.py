@@ -138,3 +138,35 @@ QUALITY_SCRIPT = script((0, 0x4000 | 128), (2, 0x4000 | 40), (3, 0x8003), (0, 0x
 for name in ('cube_soup_all_attributes', 'grid_open_all_attributes', 'cylinder_uv_seam', 'torus_tags_normals',
              'grid_edited', 'special_coordinates', 'back_to_back_pair'):
     write('progressive', name + '_quality', QUALITY_SCRIPT + meshes[name])
+
+# The reproducers of levels that repeated a vertex index (positions and
+# indices are enough), from the fixtures of tests/progressive/repeated_index.
+REPRO = os.path.join(HERE, '..', 'tests', 'progressive', 'repeated_index')
+
+
+def coordinate(x):
+    return lattice(x) if x * 8 == int(x * 8) and 0 <= x < 4 else raw(x)
+
+
+def repro_soup(values, vertices, triangles):
+    points = [tuple(coordinate(c) for c in values[3 * i:3 * i + 3]) for i in range(vertices)]
+    return soup(0, points, [tuple(int(i) for i in triangles[3 * t:3 * t + 3]) for t in range(len(triangles) // 3)])
+
+
+def read_repro(name):
+    words = open(os.path.join(REPRO, name)).read().split()
+    if words[0] == 'OFF':
+        v, t = int(words[1]), int(words[2])
+        rows = words[4 + 3 * v:]
+        triangles = [rows[4 * k + j] for k in range(t) for j in (1, 2, 3)]
+        return repro_soup([float(x) for x in words[4:4 + 3 * v]], v, triangles)
+    v, t = int(words[0]), int(words[1])
+    values = words[8:]
+    return repro_soup([float(x) for x in values[:3 * v]], v, values[3 * v:3 * v + 3 * t])
+
+
+for name in ('degen_level.off', 'levels_case1.txt', 'levels_case2.txt'):
+    stem = 'repeated_index_' + name.split('.')[0]
+    write('progressive', stem, SCRIPTS[0] + read_repro(name))
+    write('progressive', stem + '_quality', QUALITY_SCRIPT + read_repro(name))
+

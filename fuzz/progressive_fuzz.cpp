@@ -8,9 +8,10 @@
 // levels with Brevane_PMUpdateTriangles[WithSourceInfo], lifts labels with
 // Brevane_LiftSegmentationFromLod, and checks what the header promises:
 // indices below the vertex count, triangle counts never above full detail,
-// sources strictly ascending, no full-detail face with a repeated corner,
+// sources strictly ascending, no face of any level with a repeated corner,
 // tags that match their source faces, the same level for the same count
-// however it was reached, the vertex fields of a level's descriptor left
+// however it was reached, on small meshes every level of the object and of
+// the other mode's object, the vertex fields of a level's descriptor left
 // alone, wedges on input positions, labels carried only from live faces.
 // Null positions or indices with non-zero counts make an empty object.
 // Everything is freed at the end.
@@ -89,6 +90,10 @@ bool SameTriangle(const uint32_t* a, const uint32_t* b) {
     return false;
 }
 
+// No level, full detail or coarser, holds a face with a wedge twice: a
+// collapse never brings V beside a copy of itself.
+bool NoRepeatedCorner(const uint32_t* t) { return t[0] != t[1] && t[1] != t[2] && t[0] != t[2]; }
+
 // Checks one level's output and remembers it by count; a count seen before
 // must come with the same faces.
 void CheckLevel(Run& run, uint32_t target, const MeshDesc& out, const uint32_t* source) {
@@ -103,10 +108,7 @@ void CheckLevel(Run& run, uint32_t target, const MeshDesc& out, const uint32_t* 
         if (j > 0) FUZZ_CHECK(source[j - 1] < source[j]);
         const uint32_t* t = &out.indices[3 * j];
         FUZZ_CHECK(t[0] < run.wedges && t[1] < run.wedges && t[2] < run.wedges);
-        // Full detail has no degenerate face, so no two corners of a face
-        // share a wedge. Coarser levels may: a collapse may bring two split
-        // copies of one position (which can share a wedge) into one face.
-        if (F == run.full) FUZZ_CHECK(t[0] != t[1] && t[1] != t[2] && t[0] != t[2]);
+        FUZZ_CHECK(NoRepeatedCorner(t));
         if (run.hasTags) FUZZ_CHECK(out.triangleTags[j] == run.fullTags[source[j]]);
     }
     Level level;
@@ -203,6 +205,7 @@ void UpdateWithoutSources(Run& run, uint32_t target) {
     for (uint32_t j = 0; j < out.triangleCount; ++j) {
         const uint32_t* t = &out.indices[3 * j];
         FUZZ_CHECK(t[0] < run.wedges && t[1] < run.wedges && t[2] < run.wedges);
+        FUZZ_CHECK(NoRepeatedCorner(t));
         if (seen != run.levels.end()) FUZZ_CHECK(SameTriangle(&seen->second.indices[3 * j], t));
     }
     Brevane_Deallocate(out.indices);
@@ -336,6 +339,19 @@ void GenerateUnderFailures(const Run& run) {
     Brevane_DestroyMeshDesc(&out);
 }
 
+// Every level of an object, from full detail to the coarsest, through
+// Brevane_PMUpdateTriangles: no face repeats a corner.
+void CheckEveryLevel(ProgressiveMesh* pm, uint32_t full) {
+    for (uint32_t target = full + 1; target-- > 0;) {
+        MeshDesc out;
+        std::memset(&out, 0, sizeof out);
+        Brevane_PMUpdateTriangles(pm, target, &out);
+        for (uint32_t j = 0; j < out.triangleCount; ++j) FUZZ_CHECK(NoRepeatedCorner(&out.indices[3 * j]));
+        Brevane_Deallocate(out.indices);
+        Brevane_Deallocate(out.triangleTags);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -434,6 +450,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (m.triangleCount <= kRebuildLimit) CheckSameObject(Create(desc, quality), run, geometry);
     // An object that creation under refusals still gave is the same object.
     if (underFailures) CheckSameObject(underFailures, run, geometry);
+    // Small meshes: every level, not only those the script visits, in this
+    // mode and in the other.
+    if (m.triangleCount <= kRebuildLimit) {
+        CheckEveryLevel(run.pm, run.full);
+        ProgressiveMesh* other = Create(desc, !quality);
+        FUZZ_CHECK(other != nullptr);
+        CheckEveryLevel(other, m.triangleCount);
+        Brevane_DestroyProgressiveMesh(other);
+    }
 
     Brevane_DestroyMeshDesc(&geometry);
     Brevane_DestroyProgressiveMesh(run.pm);

@@ -197,13 +197,58 @@ BREVANE_API void BREVANE_CALL Brevane_CleanupGeometry(MeshDesc* desc, TriangleSo
 /*
 ** Cleans a copy of the host's mesh (as Brevane_CleanupGeometry), merges equal
 ** corners into wedges (one output vertex each), and simplifies it by half-edge
-** collapses, cheapest first, recording every collapse. Returns the object at
-** its coarsest level. The descriptor is only read; its arrays may live
-** anywhere. Free the object with Brevane_DestroyProgressiveMesh. Returns null
+** collapses, cheapest first, recording every collapse (the collapse rules
+** below say which are taken). Returns the object at its coarsest level. The
+** descriptor is only read; its arrays may live anywhere. Free the object
+** with Brevane_DestroyProgressiveMesh. Returns null
 ** when memory runs out or the counts are too large (see the general rules);
 ** everything taken on the way is freed then.
 */
 BREVANE_API ProgressiveMesh* BREVANE_CALL Brevane_CreateProgressiveMesh(const MeshDesc* desc);
+
+/*
+** ---- The collapse rules ----
+** A collapse of the half-edge from U to V removes U and the one or two faces
+** on the edge; V stays where it is, with its attributes, and every other
+** face of U takes V in U's place. The simplification repeatedly takes the
+** vertex whose cheapest admissible collapse costs least (a cost of 1e32 or
+** more, or NaN, is never taken) and stops when that vertex has none. Both
+** modes apply the same rules. A collapse is admissible when all of these
+** hold:
+**   - Link: every vertex adjacent to both U and V is the third vertex of a
+**     face on the edge (else the collapse would give an edge three faces).
+**   - Boundary: the edge is not an interior one whose two ends both lie on
+**     the boundary (that would pinch the boundary).
+**   - Tetrahedron: the edge is not one of a tetrahedron standing alone.
+**   - Geometry: every face of U other than the two on the edge, (B, U, A)
+**     becoming (B, V, A), passes two comparisons, and both must hold: the
+**     dot product of its unit normals before and after is at least 0 (it
+**     does not flip; exactly perpendicular passes), and the dot product of
+**     the unit directions from V to B and to A is at most 0.999 in absolute
+**     value, the needle limit (the angle at V stays between about 2.56 and
+**     177.44 degrees). A zero-length normal or side makes the comparisons
+**     false and so refuses. The two faces on the edge, which the collapse
+**     removes, are not checked.
+**   - Copies: no face that takes V in U's place has, at one of its other two
+**     corners, an output vertex that V has in the faces on the edge (the
+**     ones U's corners take). The cleanup leaves distinct vertices at nearly
+**     one position where it splits a vertex or keeps back-to-back sheets
+**     apart, and the merge into output vertices (corners within 1e-6 of one
+**     another with matching attributes) can give their corners one output
+**     vertex; such a face would repeat an index. So no collapse makes a
+**     triangle repeat an index; meshes without such vertices get the levels
+**     they always had.
+**   - Seam faces: neither face on the edge has both its other two edges on
+**     seams (so a lone triangle is never collapsed away). A seam edge is a
+**     boundary edge, an edge across which uv or uv2 differ by more than
+**     1e-10 at either end, or one between faces of different tags.
+**   - Seam counts, with cU and cV the numbers of seam edges at U and V: two
+**     vertices on seams are not joined across a non-seam edge; a seam edge
+**     between two vertices with three or more seam edges each stays; a seam
+**     edge takes U into a seam's end point (cV = 1) only when U has exactly
+**     two; a seam's end point (cU = 1) never moves along its seam; and a
+**     vertex with two or more seam edges moves only along a seam edge.
+*/
 
 /*
 ** ---- Extension: the quality mode ----

@@ -4,6 +4,13 @@
 
 namespace {
 
+// Bounds of the occupancy bits (about four per slot) and the fewest slots.
+constexpr uint32_t kMinOccupiedBits = 1024;
+constexpr uint32_t kMaxOccupiedBits = 1u << 27;
+constexpr uint32_t kMinCellSlots = 16;
+// The slot count stays a power of two an uint32 holds.
+constexpr uint32_t kMaxCellSlots = 0x80000000u;
+
 void MarkOccupied(CellTable& table, GridCell c) {
     const uint32_t bit = CellOccupiedBit(table, c);
     table.occupied[bit >> 6] |= uint64_t{1} << (bit & 63);
@@ -12,8 +19,8 @@ void MarkOccupied(CellTable& table, GridCell c) {
 // Empty slots and bits for slotCount slots (a power of two); the bit array
 // has about four bits per slot. False (table unchanged) when the heap refuses.
 bool Allocate(CellTable& table, uint32_t slotCount) {
-    uint32_t bits = 1024;
-    while (bits < (1u << 27) && bits / 4 < slotCount) bits *= 2;
+    uint32_t bits = kMinOccupiedBits;
+    while (bits < kMaxOccupiedBits && bits / 4 < slotCount) bits *= 2;
     CellSlot* slots = AllocArray<CellSlot>(slotCount);
     uint64_t* occupied = AllocZeroedArray<uint64_t>(bits / 64);
     if (slots == nullptr || occupied == nullptr) {
@@ -48,8 +55,8 @@ bool Grow(CellTable& table) {
 }  // namespace
 
 bool InitCellTable(CellTable& table, uint32_t expectedCells) {
-    uint32_t slotCount = 16;
-    while (slotCount < 0x80000000u && slotCount / 2 < expectedCells) slotCount *= 2;
+    uint32_t slotCount = kMinCellSlots;
+    while (slotCount < kMaxCellSlots && slotCount / 2 < expectedCells) slotCount *= 2;
     table.cellCount = 0;
     if (Allocate(table, slotCount)) return true;
     table.slots = nullptr;
@@ -70,7 +77,7 @@ int32_t PushEntry(CellTable& table, GridCell cell, int32_t entry) {
     CellSlot* slot = &LocateCell(table, cell);
     if (slot->head == -1) {
         // A new cell: keep the table at most half full.
-        if (2 * (table.cellCount + 1) > table.slotMask + 1 && table.slotMask < 0x7FFFFFFFu) {
+        if (2 * (table.cellCount + 1) > table.slotMask + 1 && table.slotMask < kMaxCellSlots - 1) {
             if (!Grow(table)) return kCellTableFull;
             slot = &LocateCell(table, cell);
         }

@@ -18,6 +18,13 @@ constexpr double kWeldTolerance = 1e-6;
 constexpr double kCellSize = 5.0 * kWeldTolerance;
 constexpr uint32_t kCellBuckets = 512;
 
+// Whether two points lie within the weld tolerance: the test by which the
+// wedge table merges corners of distinct vertices into one wedge.
+inline bool WithinWeldTolerance(const Vec3& p, const Vec3& q) {
+    const Vec3 d = p - q;
+    return kWeldTolerance * kWeldTolerance > d.x * d.x + d.y * d.y + d.z * d.z;
+}
+
 // Cell given to NaN and infinite scaled coordinates (the integer-indefinite
 // value of the x86 truncating conversion).
 constexpr uint32_t kNonFiniteCell = 0x80000000u;

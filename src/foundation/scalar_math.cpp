@@ -12,6 +12,8 @@ const double kQuarterPi = 0.7853981633974483;
 const double kThreeQuarterPi = 2.356194490192345;
 const double kHalfSqrt2 = 0.7071067811865476;
 const double kLn2 = 0.6931471805599453;
+// Log takes smaller arguments (zero and negative ones too) as this one.
+const double kLogFloor = 1e-10;
 
 // Reduces x into [-pi, pi]. fmod keeps the sign of its first argument.
 double ReduceAngle(double x) {
@@ -83,7 +85,7 @@ double Cos(double x) {
 
 // ln x = e·ln 2 + ln y with y in [1, 2); ln y = 4·atanh(t), t = (√y − 1)/(√y + 1).
 double Log(double x) {
-    if (x < 1e-10) x = 1e-10;
+    if (x < kLogFloor) x = kLogFloor;
     // NaN and +inf end in NaN through the steps below as well; returning early
     // keeps frexp's unspecified exponent for them out of the arithmetic.
     if (!(x <= DBL_MAX)) return x - x;

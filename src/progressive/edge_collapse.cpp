@@ -134,6 +134,26 @@ bool PassesGeometry(const TriMap& m, int32_t h) {
     }
 }
 
+// The faces kept are those the collapse moves to V (ReassignFan's walk);
+// each one's corner at U takes the wedge of V's corner in g's face or in
+// h's. Either one at the face's other corners refuses, whichever of the two
+// the corner would take. A lone V (most vertices) shares no wedge, and
+// passes without the walk.
+bool KeepsCornersApart(const WedgeTable& wedges, int32_t h) {
+    const TriMap& m = *wedges.triMap;
+    if (TestBit(wedges.loneVertices, HeadOf(m, h))) return true;
+    const int32_t* wedgeOf = wedges.wedgeOf;
+    const int32_t g = Twin(m, h);
+    const int32_t first = wedgeOf[Prev(m, g)], second = wedgeOf[h];
+    const int32_t last = Prev(m, h);
+    for (int32_t s = NextInFan(m, g); s != last; s = NextInFan(m, s)) {
+        if (!HasFace(m, s)) continue;
+        const int32_t a = wedgeOf[Next(m, s)], b = wedgeOf[Prev(m, s)];
+        if (a == first || a == second || b == first || b == second) return false;
+    }
+    return true;
+}
+
 // The conditions are pure, so their order is free: the first one, that the
 // face after g round U is the one before h, fails on any vertex of more than
 // three edges and spares the rest.
@@ -250,7 +270,8 @@ bool CanCollapsePrepared(SimplifyState& state, int32_t h) {
     if (!PassesPreparedGeometry(state, h)) return false;
     if (!PassesPreparedLinkCondition(state, h)) return false;
     if (FaceHasTwoSeams(state, h) || FaceHasTwoSeams(state, g)) return false;
-    return PassesSeamCounts(state, h);
+    if (!PassesSeamCounts(state, h)) return false;
+    return KeepsCornersApart(*state.wedges, h);
 }
 
 bool CanCollapse(SimplifyState& state, int32_t h) {

@@ -26,6 +26,12 @@ bool PassesPreparedLinkCondition(const SimplifyState& state, int32_t h);
 bool PassesGeometry(const TriMap& m, int32_t h);
 bool PassesPreparedGeometry(SimplifyState& state, int32_t h);
 bool CanCollapsePrepared(SimplifyState& state, int32_t h);
+// Every face of U but the two on the edge takes V in U's place, its corner
+// there one of V's wedges. The other two corners of such a face may be at a
+// copy of V's position (a split vertex, a back-to-back sheet) whose corners
+// share a wedge of V, and the level would hold a triangle that repeats an
+// index. False when a face kept has one of V's wedges at its other corners.
+bool KeepsCornersApart(const WedgeTable& wedges, int32_t h);
 // True for every half-edge of a tetrahedron standing alone.
 bool IsTetrahedronEdge(const TriMap& m, int32_t h);
 // Records an admissible collapse (its saved wedges into pm.savedWedges),

@@ -4,6 +4,7 @@
 #include "progressive/collapse_cost.h"
 #include "progressive/edge_collapse.h"
 #include "progressive/quadric_memory.h"
+#include "trimap/check_trimap.h"
 
 bool StartSimplify(ProgressiveMesh& pm, SimplifyState& state) {
     InitSeamState(state);
@@ -71,6 +72,7 @@ bool CollapseStep(ProgressiveMesh& pm, SimplifyState& state) {
     }
     pm.collapses.storage[pm.collapses.count] = record;
     pm.collapses.count += 1;
+    AssertTriMapAtIntervals(*pm.triMap, pm.wedges, pm.collapses.count);
     Pop(state.heap);
     if (deferred)
         RecostFormerNeighbours(state, v);

@@ -8,6 +8,11 @@
 
 namespace {
 
+// Counts whose half-edges would not fit an int32 (three interior and at most
+// three boundary ones per triangle) are beyond any mesh this library holds.
+constexpr uint32_t kMaxVertexCount = 0x7fffffffu;
+constexpr uint32_t kMaxTriangleCount = 0x7fffffffu / 6;
+
 // Exact map from a directed edge (from, to) to the half-edge that runs it,
 // kept as the outgoing edges of each vertex in one block (offsets from a
 // counting pass). A lookup scans the few edges leaving one vertex, so every
@@ -89,14 +94,14 @@ bool EveryVertexUsed(const EdgeMap& map, uint32_t vertexCount) {
 }
 
 // The interior half-edges with their twins (-1 where none), in a block that
-// will grow by the boundary half-edges; returns their count, or -1 without
-// memory.
-int32_t PairInteriorHalfEdges(TriMap& m, const EdgeMap& map, int32_t faces, const uint32_t* indices) {
+// will grow by the boundary half-edges, and the count of those without a
+// twin in boundary; false without memory.
+bool PairInteriorHalfEdges(TriMap& m, const EdgeMap& map, int32_t faces, const uint32_t* indices, int32_t& boundary) {
     const int32_t interior = 3 * faces;
     m.faceCount = faces;
     m.halfEdges = AllocArray<HalfEdge>(static_cast<size_t>(interior));
-    if (!m.halfEdges) return -1;
-    int32_t boundary = 0;
+    if (!m.halfEdges) return false;
+    boundary = 0;
     for (int32_t h = 0; h < interior; ++h) {
         const uint32_t to = indices[h];
         const uint32_t from = indices[h % 3 == 0 ? h + 2 : h - 1];
@@ -104,7 +109,7 @@ int32_t PairInteriorHalfEdges(TriMap& m, const EdgeMap& map, int32_t faces, cons
         m.halfEdges[h] = HalfEdge{twin, static_cast<int32_t>(to)};
         boundary += twin < 0 ? 1 : 0;
     }
-    return boundary;
+    return true;
 }
 
 bool AllocateTriMap(TriMap& m, int32_t vertices, int32_t boundary) {
@@ -173,19 +178,17 @@ void CloseBoundaryLoops(TriMap& m) {
 TriMapBuild BuildTriMap(TriMap& m, uint32_t vertexCount, const Vec3* positions, uint32_t triangleCount,
                         const uint32_t* indices) {
     DestroyTriMap(m);
-    // Counts whose half-edges would not fit an int32 are beyond any mesh
-    // this library can hold.
-    if (vertexCount > 0x7fffffffu || triangleCount > 0x7fffffffu / 6 ||
+    if (vertexCount > kMaxVertexCount || triangleCount > kMaxTriangleCount ||
         !ValidCorners(vertexCount, triangleCount, indices))
         return TriMapBuild::kRefused;
     EdgeMap map;
     if (!InitEdgeMap(map, vertexCount, triangleCount, indices)) return TriMapBuild::kNoMemory;
     TriMapBuild result = TriMapBuild::kRefused;
     if (InsertEveryEdge(map, triangleCount, indices) && EveryVertexUsed(map, vertexCount)) {
-        const int32_t boundary = PairInteriorHalfEdges(m, map, static_cast<int32_t>(triangleCount), indices);
-        result = boundary >= 0 && AllocateTriMap(m, static_cast<int32_t>(vertexCount), boundary)
-                     ? TriMapBuild::kBuilt
-                     : TriMapBuild::kNoMemory;
+        int32_t boundary = 0;
+        const bool built = PairInteriorHalfEdges(m, map, static_cast<int32_t>(triangleCount), indices, boundary) &&
+                           AllocateTriMap(m, static_cast<int32_t>(vertexCount), boundary);
+        result = built ? TriMapBuild::kBuilt : TriMapBuild::kNoMemory;
     }
     if (result == TriMapBuild::kBuilt) {
         if (vertexCount > 0) std::memcpy(m.positions, positions, sizeof(Vec3) * vertexCount);

@@ -4,22 +4,35 @@
 
 #include <cstdint>
 
-#include "foundation/allocation.h"
 #include "foundation/cell_grid.h"
 
 namespace {
 
+// Reads the records directly, not through the accessors of trimap.h, whose
+// assertions would stop at the first corrupt index this is meant to report.
 struct Checker {
     const TriMap& m;
 
     bool InRange(int32_t h) const { return h >= 0 && h < m.halfEdgeCount; }
+    bool Boundary(int32_t h) const { return h >= 3 * m.faceCount; }
+    int32_t TwinOf(int32_t h) const { return m.halfEdges[h].twin; }
+    int32_t Head(int32_t h) const { return m.halfEdges[h].vertex; }
+    bool VertexInRange(int32_t v) const { return v >= 0 && v < m.vertexCount; }
+    // Next and prev of a half-edge known to be in range.
+    int32_t NextOf(int32_t h) const {
+        if (!Boundary(h)) return h % 3 == 2 ? h - 2 : h + 1;
+        return m.boundaryLinks[h - 3 * m.faceCount].next;
+    }
+    int32_t PrevOf(int32_t h) const {
+        if (!Boundary(h)) return h % 3 == 0 ? h + 2 : h - 1;
+        return m.boundaryLinks[h - 3 * m.faceCount].prev;
+    }
     // IsLiveHalfEdge, without trusting a boundary half-edge's twin.
     bool LiveEdge(int32_t h) const {
         if (!InRange(h)) return false;
-        const int32_t across = HasFace(m, h) ? h : Twin(m, h);
-        return InRange(across) && HasFace(m, across) && IsLiveFace(m, across / 3);
+        const int32_t across = Boundary(h) ? TwinOf(h) : h;
+        return InRange(across) && !Boundary(across) && TestBit(m.liveFaces, across / 3);
     }
-    bool Boundary(int32_t h) const { return !HasFace(m, h); }
 
     const char* Counts() const {
         if (m.halfEdgeCount < 3 * m.faceCount) return "fewer half-edges than three per face";
@@ -27,7 +40,7 @@ struct Checker {
         for (int32_t v = 0; v < m.vertexCount; ++v) vertices += IsLiveVertex(m, v) ? 1 : 0;
         for (int32_t f = 0; f < m.faceCount; ++f) faces += IsLiveFace(m, f) ? 1 : 0;
         for (int32_t h = 0; h < m.halfEdgeCount; ++h) {
-            if (!InRange(Twin(m, h))) return "twin out of range";
+            if (!InRange(TwinOf(h))) return "twin out of range";
             halfEdges += LiveEdge(h) ? 1 : 0;
         }
         if (vertices != m.liveVertexCount) return "live vertex count differs from the live bits";
@@ -36,23 +49,25 @@ struct Checker {
         return nullptr;
     }
 
+    // With next and prev inverse on the live boundary half-edges, next is a
+    // permutation of them, so every boundary loop closes.
     const char* HalfEdges() const {
         for (int32_t h = 0; h < m.halfEdgeCount; ++h) {
             if (!LiveEdge(h)) continue;
-            const int32_t twin = Twin(m, h);
+            const int32_t twin = TwinOf(h);
             if (!LiveEdge(twin)) return "half-edge refers to a dead half-edge";
-            if (twin == h || Twin(m, twin) != h) return "twins not mutual";
-            const int32_t v = HeadOf(m, h);
-            if (v < 0 || v >= m.vertexCount || !IsLiveVertex(m, v)) return "half-edge ends at a dead vertex";
-            if (HeadOf(m, twin) == v) return "half-edge starts where it ends";
+            if (twin == h || TwinOf(twin) != h) return "twins not mutual";
+            const int32_t v = Head(h);
+            if (!VertexInRange(v) || !IsLiveVertex(m, v)) return "half-edge ends at a dead vertex";
+            if (Head(twin) == v) return "half-edge starts where it ends";
             if (Boundary(h)) {
                 if (!MayHaveBoundary(m, v)) return "boundary half-edge at a vertex without the boundary bit";
-                const int32_t next = Next(m, h), prev = Prev(m, h);
+                const int32_t next = NextOf(h), prev = PrevOf(h);
                 if (!LiveEdge(next) || !LiveEdge(prev) || !Boundary(next) || !Boundary(prev))
                     return "boundary link to a dead or interior half-edge";
-                if (Prev(m, next) != h || Next(m, prev) != h) return "next and prev not inverse";
+                if (PrevOf(next) != h || NextOf(prev) != h) return "next and prev not inverse";
             }
-            if (HeadOf(m, Twin(m, Next(m, h))) != v) return "next does not start at the head";
+            if (Head(TwinOf(NextOf(h))) != v) return "next does not start at the head";
         }
         return nullptr;
     }
@@ -63,35 +78,16 @@ struct Checker {
         return nullptr;
     }
 
-    // Each boundary loop walked once, bounded by the number of live half-edges.
-    const char* BoundaryLoops() const {
-        const int32_t first = 3 * m.faceCount;
-        char* seen = AllocZeroedArray<char>(static_cast<size_t>(m.halfEdgeCount - first));
-        if (!seen) return "no memory for the check";
-        const char* error = nullptr;
-        for (int32_t i = first; i < m.halfEdgeCount && !error; ++i) {
-            if (!LiveEdge(i) || seen[i - first]) continue;
-            int32_t b = i, steps = 0;
-            do {
-                seen[b - first] = 1;
-                b = Next(m, b);
-                if (++steps > m.liveHalfEdgeCount) error = "boundary loop does not close";
-            } while (!error && b != i);
-        }
-        FreeBlock(seen);
-        return error;
-    }
-
     const char* Vertices() const {
         for (int32_t v = 0; v < m.vertexCount; ++v) {
             if (!IsLiveVertex(m, v)) continue;
             const int32_t start = m.vertexSlots[v];
             if (!LiveEdge(start)) return "vertex slot names a dead half-edge";
-            if (HeadOf(m, start) != v) return "vertex slot names a half-edge ending elsewhere";
+            if (Head(start) != v) return "vertex slot names a half-edge ending elsewhere";
             int32_t s = start, steps = 0;
             do {
-                s = NextInFan(m, s);
-                if (HeadOf(m, s) != v) return "fan walk leaves its vertex";
+                s = TwinOf(NextOf(s));
+                if (Head(s) != v) return "fan walk leaves its vertex";
                 if (++steps > m.liveHalfEdgeCount) return "fan walk does not close";
             } while (s != start);
         }
@@ -111,9 +107,8 @@ struct Checker {
             if (wv < 0 || wv >= m.vertexCount) return "wedge vertex out of range";
             // Corners merge into a wedge within the weld tolerance, so a
             // wedge may name another vertex that close, never one farther.
-            Vec3 d = m.positions[wv] - HeadPosition(m, h);
-            bool close = kWeldTolerance * kWeldTolerance > d.x * d.x + d.y * d.y + d.z * d.z;
-            if (wv != HeadOf(m, h) && !close) return "wedge of a vertex elsewhere";
+            if (wv != HeadOf(m, h) && !WithinWeldTolerance(m.positions[wv], HeadPosition(m, h)))
+                return "wedge of a vertex elsewhere";
         }
         return nullptr;
     }
@@ -126,8 +121,17 @@ const char* CheckTriMap(const TriMap& m, const WedgeTable* wedges) {
     const char* error = c.Counts();
     if (!error) error = c.HalfEdges();
     if (!error) error = c.Faces();
-    if (!error) error = c.BoundaryLoops();
     if (!error) error = c.Vertices();
     if (!error && wedges) error = c.Wedges(*wedges);
     return error;
 }
+
+#if BREVANE_ASSERTIONS_ON
+void AssertTriMapAtIntervals(const TriMap& m, const WedgeTable* wedges, int32_t collapses) {
+    const int32_t interval = m.vertexCount / kTriMapChecksPerRun;
+    if (interval > 1 && collapses % interval != 0) return;
+    const char* error = CheckTriMap(m, wedges);
+    if (error) BrevaneAssertionFailed(error, __FILE__, __LINE__);
+}
+#endif
+

@@ -2,6 +2,7 @@
 // and undo edits, which only take elements out and put them back.
 #include "trimap/collapse_record.h"
 
+#include "foundation/assertions.h"
 #include "foundation/scalar_math.h"
 
 namespace {
@@ -117,6 +118,29 @@ void PutBackVertex(TriMap& m, int32_t v) {
     m.liveVertexCount += 1;
 }
 
+// Whether the fan walk from v's slot closes with every half-edge ending at v
+// and twinned both ways: what an edit must leave round the vertices it
+// touched. Asserted only, so evaluated only in builds with assertions.
+bool FanClosesAt(const TriMap& m, int32_t v) {
+    const int32_t start = m.vertexSlots[v];
+    int32_t s = start, steps = 0;
+    do {
+        if (HeadOf(m, s) != v || Twin(m, Twin(m, s)) != s || ++steps > m.liveHalfEdgeCount) return false;
+        s = NextInFan(m, s);
+    } while (s != start);
+    return true;
+}
+
+// Whether r was made for the mesh as it is: h live, its twin mutual, both
+// ends live, and the outer half-edges those of h's faces now.
+bool RecordFitsCurrentMesh(const TriMap& m, const CollapseRecord& r) {
+    const int32_t h = r.edge, g = Twin(m, h);
+    return IsLiveHalfEdge(m, h) && Twin(m, g) == h && (HasFace(m, h) || HasFace(m, g)) &&
+           IsLiveVertex(m, HeadOf(m, g)) && IsLiveVertex(m, HeadOf(m, h)) && HeadOf(m, g) != HeadOf(m, h) &&
+           r.edgeOuter == (HasFace(m, h) ? NextInFan(m, h) : -1) &&
+           r.twinOuter == (HasFace(m, g) ? NextInFan(m, g) : -1);
+}
+
 }  // namespace
 
 bool IsSeamEdge(const WedgeTable& wedges, int32_t h) {
@@ -158,6 +182,8 @@ bool MakeCollapseRecord(const WedgeTable& wedges, int32_t h, Array<int32_t>& sav
 }
 
 void ApplyCollapse(TriMap& m, WedgeTable& wedges, const CollapseRecord& r) {
+    BREVANE_ASSERT(RecordFitsCurrentMesh(m, r));
+    const int32_t facesBefore = m.liveFaceCount;
     const int32_t h = r.edge;
     const int32_t g = Twin(m, h);
     const int32_t u = HeadOf(m, g);
@@ -174,11 +200,17 @@ void ApplyCollapse(TriMap& m, WedgeTable& wedges, const CollapseRecord& r) {
     RefreshBoundaryWedges(m, wedges, v);
     if (w >= 0) RefreshBoundaryWedges(m, wedges, w);
     if (x >= 0) RefreshBoundaryWedges(m, wedges, x);
+    BREVANE_ASSERT(!IsLiveVertex(m, u) && m.liveFaceCount == facesBefore - (w >= 0) - (x >= 0));
+    BREVANE_ASSERT(FanClosesAt(m, v) && (w < 0 || FanClosesAt(m, w)) && (x < 0 || FanClosesAt(m, x)));
 }
 
 void UndoCollapse(TriMap& m, WedgeTable& wedges, const CollapseRecord& r, const Array<int32_t>& savedWedges) {
     const int32_t h = r.edge;
     const int32_t g = Twin(m, h);
+    // The collapse of r is the last one applied: U out, V live, h's faces out.
+    BREVANE_ASSERT(Twin(m, g) == h && !IsLiveVertex(m, HeadOf(m, g)) && IsLiveVertex(m, HeadOf(m, h)));
+    BREVANE_ASSERT(!IsLiveHalfEdge(m, h) && (r.edgeOuter < 0 || IsLiveHalfEdge(m, r.edgeOuter)) &&
+                   (r.twinOuter < 0 || IsLiveHalfEdge(m, r.twinOuter)));
     RestoreFace(m, h, r.edgeOuter);
     RestoreFace(m, g, r.twinOuter);
     const int32_t u = HeadOf(m, g);
@@ -195,4 +227,5 @@ void UndoCollapse(TriMap& m, WedgeTable& wedges, const CollapseRecord& r, const 
     RefreshBoundaryWedges(m, wedges, HeadOf(m, h));
     if (HasFace(m, h)) RefreshBoundaryWedges(m, wedges, HeadOf(m, Next(m, h)));
     if (HasFace(m, g)) RefreshBoundaryWedges(m, wedges, HeadOf(m, Next(m, g)));
+    BREVANE_ASSERT(RecordFitsCurrentMesh(m, r) && FanClosesAt(m, u) && FanClosesAt(m, HeadOf(m, h)));
 }

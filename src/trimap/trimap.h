@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "foundation/assertions.h"
 #include "foundation/bit_set.h"
 #include "foundation/vec3.h"
 
@@ -58,34 +59,69 @@ int32_t FindHalfEdge(const TriMap& m, int32_t a, int32_t b);
 // Brevane_TestTriMapBasic.
 bool IsBoundaryFace(const TriMap& m, int32_t face);
 
-inline bool HasFace(const TriMap& m, int32_t h) { return h < 3 * m.faceCount; }
+// The accessors assert (BREVANE_ASSERT) that every index they are given and
+// every index they hand back lies in its array. Mutual twins and fans that
+// stay at their vertex are asserted where the edits keep them
+// (collapse_record.cpp): a face taken out keeps its stale links, so the
+// accessors also serve half-edges whose twins have moved on.
+inline bool InHalfEdges(const TriMap& m, int32_t h) { return h >= 0 && h < m.halfEdgeCount; }
+inline bool HasFace(const TriMap& m, int32_t h) {
+    BREVANE_ASSERT(InHalfEdges(m, h));
+    return h < 3 * m.faceCount;
+}
 // The face a half-edge bounds, -1 for a boundary half-edge.
 inline int32_t FaceOf(const TriMap& m, int32_t h) {
     return HasFace(m, h) ? static_cast<int32_t>(static_cast<uint32_t>(h) / 3u) : -1;
 }
-inline int32_t Twin(const TriMap& m, int32_t h) { return m.halfEdges[h].twin; }
-inline int32_t HeadOf(const TriMap& m, int32_t h) { return m.halfEdges[h].vertex; }
+inline int32_t Twin(const TriMap& m, int32_t h) {
+    BREVANE_ASSERT(InHalfEdges(m, h));
+    const int32_t twin = m.halfEdges[h].twin;
+    BREVANE_ASSERT(InHalfEdges(m, twin) && twin != h);
+    return twin;
+}
+inline int32_t HeadOf(const TriMap& m, int32_t h) {
+    BREVANE_ASSERT(InHalfEdges(m, h));
+    const int32_t v = m.halfEdges[h].vertex;
+    BREVANE_ASSERT(v >= 0 && v < m.vertexCount);
+    return v;
+}
 // The corner a half-edge ends at in its face (unsigned: no sign fix-up).
 inline uint32_t CornerOf(int32_t h) { return static_cast<uint32_t>(h) % 3u; }
 inline int32_t Next(const TriMap& m, int32_t h) {
     if (HasFace(m, h)) return CornerOf(h) == 2 ? h - 2 : h + 1;
-    return m.boundaryLinks[h - 3 * m.faceCount].next;
+    const int32_t next = m.boundaryLinks[h - 3 * m.faceCount].next;
+    BREVANE_ASSERT(InHalfEdges(m, next) && !HasFace(m, next));
+    return next;
 }
 inline int32_t Prev(const TriMap& m, int32_t h) {
     if (HasFace(m, h)) return CornerOf(h) == 0 ? h + 2 : h - 1;
-    return m.boundaryLinks[h - 3 * m.faceCount].prev;
+    const int32_t prev = m.boundaryLinks[h - 3 * m.faceCount].prev;
+    BREVANE_ASSERT(InHalfEdges(m, prev) && !HasFace(m, prev));
+    return prev;
 }
 // The fan walk: from a half-edge ending at a vertex to the next one ending
 // there, turning through the face of h.next.
 inline int32_t NextInFan(const TriMap& m, int32_t h) { return Twin(m, Next(m, h)); }
 // The half-edge in a face's slot, the one its first written corner ends at.
-inline int32_t FaceSlot(const TriMap& m, int32_t f) { return 3 * f + m.faceCorners[f]; }
+inline int32_t FaceSlot(const TriMap& m, int32_t f) {
+    BREVANE_ASSERT(f >= 0 && f < m.faceCount && m.faceCorners[f] <= 2);
+    return 3 * f + m.faceCorners[f];
+}
 // Position of the vertex a half-edge ends at.
-inline const Vec3& HeadPosition(const TriMap& m, int32_t h) { return m.positions[m.halfEdges[h].vertex]; }
+inline const Vec3& HeadPosition(const TriMap& m, int32_t h) { return m.positions[HeadOf(m, h)]; }
 
-inline bool IsLiveVertex(const TriMap& m, int32_t v) { return TestBit(m.liveVertices, v); }
-inline bool MayHaveBoundary(const TriMap& m, int32_t v) { return TestBit(m.boundaryVertices, v); }
-inline bool IsLiveFace(const TriMap& m, int32_t f) { return TestBit(m.liveFaces, f); }
+inline bool IsLiveVertex(const TriMap& m, int32_t v) {
+    BREVANE_ASSERT(v >= 0 && v < m.vertexCount);
+    return TestBit(m.liveVertices, v);
+}
+inline bool MayHaveBoundary(const TriMap& m, int32_t v) {
+    BREVANE_ASSERT(v >= 0 && v < m.vertexCount);
+    return TestBit(m.boundaryVertices, v);
+}
+inline bool IsLiveFace(const TriMap& m, int32_t f) {
+    BREVANE_ASSERT(f >= 0 && f < m.faceCount);
+    return TestBit(m.liveFaces, f);
+}
 // A boundary half-edge lives exactly as long as the face across it.
 inline bool IsLiveHalfEdge(const TriMap& m, int32_t h) {
     return IsLiveFace(m, FaceOf(m, HasFace(m, h) ? h : Twin(m, h)));

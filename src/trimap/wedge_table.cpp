@@ -43,10 +43,15 @@ struct WedgeHash {
     uint32_t capacity;
     const MeshData* mesh;
     const Vec3* positions;  // of the TriMap's vertices
-    double normalThreshold;
 };
 
+// A corner joins a wedge only when its uv, uv2 and colours lie within this
+// distance of the wedge's and its normal's dot product with the wedge's
+// accumulated normal is at least the limit.
 constexpr double kAttributeTolerance = 1e-6;
+constexpr double kWedgeNormalLimit = 0.0;
+// The entries never outgrow what an int32 can index.
+constexpr uint32_t kMaxWedgeEntries = 0x7fffffffu;
 
 void FreeWedgeHash(WedgeHash& hash) {
     if (hash.cells.slots) FreeCellTable(hash.cells);
@@ -56,35 +61,31 @@ void FreeWedgeHash(WedgeHash& hash) {
     FreeBlock(hash.normals);
 }
 
-bool WithinTolerance(Vec3 p, Vec3 q) {
-    const Vec3 d = p - q;
-    return kWeldTolerance * kWeldTolerance > d.x * d.x + d.y * d.y + d.z * d.z;
-}
-
 // Marks every vertex alone that has no other within the tolerance (the
 // entries' own test), probing for each vertex the cells of those before it.
-// Returns how many are not alone, or -1 without memory.
-int64_t FindVerticesAlone(WedgeHash& hash, uint32_t vertices) {
+// Counts in crowded those that are not alone; false without memory.
+bool FindVerticesAlone(WedgeHash& hash, uint32_t vertices, uint32_t& crowded) {
     hash.alone = AllocArray<uint64_t>(BitWords(vertices));
     int32_t* chain = AllocArray<int32_t>(vertices);
     if (!hash.alone || !chain) {
         FreeBlock(chain);
-        return -1;
+        return false;
     }
     SetFirstBits(hash.alone, vertices);
     CellTable cells;
     if (!InitCellTable(cells, vertices)) {
         FreeBlock(chain);
-        return -1;
+        return false;
     }
-    int64_t crowded = 0;
+    bool found = true;
+    crowded = 0;
     for (uint32_t v = 0; v < vertices; ++v) {
         const Vec3 p = hash.positions[v];
         GridCell probe[8];
         const uint32_t cellCount = CandidateCells(p, probe);
         for (uint32_t i = 0; i < cellCount; ++i)
             for (int32_t w = CellHead(cells, probe[i]); w >= 0; w = chain[w])
-                if (WithinTolerance(p, hash.positions[w])) {
+                if (WithinWeldTolerance(p, hash.positions[w])) {
                     crowded += TestBit(hash.alone, w) ? 1 : 0;
                     ClearBit(hash.alone, w);
                     if (TestBit(hash.alone, static_cast<int32_t>(v))) ++crowded;
@@ -92,35 +93,35 @@ int64_t FindVerticesAlone(WedgeHash& hash, uint32_t vertices) {
                 }
         chain[v] = PushEntry(cells, CellOf(p), static_cast<int32_t>(v));
         if (chain[v] == kCellTableFull) {
-            crowded = -1;
+            found = false;
             break;
         }
     }
     FreeCellTable(cells);
     FreeBlock(chain);
-    return crowded;
+    return found;
 }
 
 // Room for about one wedge per vertex to start with.
 bool InitWedgeHash(WedgeHash& hash, const TriMap& trimap, const MeshData& mesh) {
     const uint32_t vertices = static_cast<uint32_t>(trimap.vertexCount);
     hash.positions = trimap.positions;
-    const int64_t crowded = FindVerticesAlone(hash, vertices);
+    uint32_t crowded = 0;
+    const bool found = FindVerticesAlone(hash, vertices, crowded);
     hash.vertexChain = AllocArray<int32_t>(vertices);
-    if (crowded < 0 || !hash.vertexChain) return false;
+    if (!found || !hash.vertexChain) return false;
     for (uint32_t v = 0; v < vertices; ++v) hash.vertexChain[v] = -1;
-    if (!InitCellTable(hash.cells, static_cast<uint32_t>(crowded))) return false;
+    if (!InitCellTable(hash.cells, crowded)) return false;
     hash.capacity = vertices + vertices / 8 + 16;
     hash.entries = AllocArray<WedgeEntry>(hash.capacity);
     hash.normals = mesh.normals ? AllocArray<Vec3>(hash.capacity) : nullptr;
     hash.entryCount = 0;
     hash.mesh = &mesh;
-    hash.normalThreshold = 0.0;
     return hash.entries && (hash.normals || !mesh.normals);
 }
 
 bool GrowWedgeHash(WedgeHash& hash) {
-    const uint32_t capacity = hash.capacity > 0x3fffffffu ? 0x7fffffffu : 2 * hash.capacity;
+    const uint32_t capacity = hash.capacity > kMaxWedgeEntries / 2 ? kMaxWedgeEntries : 2 * hash.capacity;
     if (!ResizeArray(&hash.entries, capacity)) return false;
     if (hash.normals && !ResizeArray(&hash.normals, capacity)) return false;
     hash.capacity = capacity;
@@ -139,7 +140,7 @@ bool CloseAttributes(const double* a, const double* b, int n) {
 // normal becomes the normalised sum.
 bool MatchEntry(WedgeHash& hash, int32_t e, Vec3 p, int32_t corner) {
     const WedgeEntry& entry = hash.entries[e];
-    if (!WithinTolerance(p, hash.positions[entry.vertex])) return false;
+    if (!WithinWeldTolerance(p, hash.positions[entry.vertex])) return false;
     const MeshData& mesh = *hash.mesh;
     int32_t first = entry.corner;
     if (mesh.uv && !CloseAttributes(mesh.uv + 2 * corner, mesh.uv + 2 * first, 2)) return false;
@@ -149,7 +150,7 @@ bool MatchEntry(WedgeHash& hash, int32_t e, Vec3 p, int32_t corner) {
         const double* n = mesh.normals + 3 * corner;
         Vec3& sumSoFar = hash.normals[e];
         double dot = sumSoFar.x * n[0] + n[1] * sumSoFar.y + n[2] * sumSoFar.z;
-        if (!(dot >= hash.normalThreshold)) return false;
+        if (!(dot >= kWedgeNormalLimit)) return false;
         Vec3 sum = {sumSoFar.x + n[0], sumSoFar.y + n[1], sumSoFar.z + n[2]};
         double length = SafeSqrt(sum.x * sum.x + sum.y * sum.y + sum.z * sum.z);
         // Two zero normals sum to zero: keep that instead of dividing by 0.
@@ -159,22 +160,28 @@ bool MatchEntry(WedgeHash& hash, int32_t e, Vec3 p, int32_t corner) {
 }
 
 // The first entry that takes the corner, searching the candidate cells in
-// probe order and each cell newest first; a new entry when none does, -1
-// when there is no room for one.
-int32_t FindOrInsert(WedgeHash& hash, int32_t vertex, int32_t corner) {
+// probe order and each cell newest first, or a new entry when none does;
+// false when there is no room for one.
+bool FindOrInsert(WedgeHash& hash, int32_t vertex, int32_t corner, int32_t& wedge) {
     const Vec3 p = hash.positions[vertex];
     const bool alone = TestBit(hash.alone, vertex);
     if (alone) {
         for (int32_t e = hash.vertexChain[vertex]; e >= 0; e = hash.entries[e].next)
-            if (MatchEntry(hash, e, p, corner)) return e;
+            if (MatchEntry(hash, e, p, corner)) {
+                wedge = e;
+                return true;
+            }
     } else {
         GridCell cells[8];
         const uint32_t cellCount = CandidateCells(p, cells);
         for (uint32_t i = 0; i < cellCount; ++i)
             for (int32_t e = CellHead(hash.cells, cells[i]); e >= 0; e = hash.entries[e].next)
-                if (MatchEntry(hash, e, p, corner)) return e;
+                if (MatchEntry(hash, e, p, corner)) {
+                    wedge = e;
+                    return true;
+                }
     }
-    if (hash.entryCount == hash.capacity && !GrowWedgeHash(hash)) return -1;
+    if (hash.entryCount == hash.capacity && !GrowWedgeHash(hash)) return false;
     const int32_t n = static_cast<int32_t>(hash.entryCount);
     WedgeEntry& entry = hash.entries[n];
     if (alone) {
@@ -182,7 +189,7 @@ int32_t FindOrInsert(WedgeHash& hash, int32_t vertex, int32_t corner) {
         hash.vertexChain[vertex] = n;
     } else {
         entry.next = PushEntry(hash.cells, CellOf(p), n);
-        if (entry.next == kCellTableFull) return -1;
+        if (entry.next == kCellTableFull) return false;
     }
     entry.vertex = vertex;
     entry.corner = corner;
@@ -191,7 +198,8 @@ int32_t FindOrInsert(WedgeHash& hash, int32_t vertex, int32_t corner) {
         hash.normals[n] = {nm[0], nm[1], nm[2]};
     }
     hash.entryCount += 1;
-    return n;
+    wedge = n;
+    return true;
 }
 
 // Merges the corners of every face, in face order and corner order; a
@@ -201,9 +209,9 @@ bool MergeCorners(WedgeHash& hash, WedgeTable& wedges, const TriMap& trimap, con
     for (int32_t t = 0; t < trimap.faceCount; ++t) {
         const uint32_t s = sources ? sources[t] : static_cast<uint32_t>(t);
         for (int32_t k = 0; k < 3; ++k) {
-            const int32_t w = FindOrInsert(hash, HeadOf(trimap, 3 * t + k), static_cast<int32_t>(3 * s) + k);
-            if (w < 0) return false;
-            wedges.wedgeOf[3 * t + k] = w;
+            if (!FindOrInsert(hash, HeadOf(trimap, 3 * t + k), static_cast<int32_t>(3 * s) + k,
+                              wedges.wedgeOf[3 * t + k]))
+                return false;
         }
     }
     for (int32_t b = interior; b < trimap.halfEdgeCount; ++b)
@@ -259,6 +267,9 @@ WedgeTable* BuildWedgeTable(const MeshData& mesh, TriMap& trimap, const uint32_t
     std::memset(&hash, 0, sizeof hash);
     bool built = wedges->wedgeOf && InitWedgeHash(hash, trimap, mesh) && MergeCorners(hash, *wedges, trimap, sources) &&
                  FillWedges(*wedges, hash, mesh, trimap, sources);
+    // The hash's lone bits stay with the table.
+    wedges->loneVertices = hash.alone;
+    hash.alone = nullptr;
     FreeWedgeHash(hash);
     if (!built) {
         DestroyWedgeTable(wedges);
@@ -276,6 +287,7 @@ void DestroyWedgeTable(WedgeTable* wedges) {
     FreeBlock(wedges->wedgeUv2);
     FreeBlock(wedges->wedgeColors);
     FreeBlock(wedges->faceTags);
+    FreeBlock(wedges->loneVertices);
     DeleteRecord(wedges);
 }
 

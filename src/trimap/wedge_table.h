@@ -19,6 +19,10 @@ struct WedgeTable {
     double* wedgeUv2;      // 2 per wedge, or null
     double* wedgeColors;   // 4 per wedge, or null
     int32_t* faceTags;     // per face, or null
+    // One bit per vertex, set when no other vertex lies within the weld
+    // tolerance: its corners' wedges are then its own and stay so, since a
+    // collapse gives the corners it moves to V only V's wedges.
+    uint64_t* loneVertices;
 };
 
 // Scalar view of the wedge attributes used by the collapse cost.

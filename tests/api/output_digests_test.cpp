@@ -14,11 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "support/digest_cases.h"
 #include "support/linked_api.h"
-#include "support/meshes.h"
 
 extern "C" {
-#include "host/off_reader.c"
 #include "host/output_digest.c"
 }
 
@@ -66,59 +65,6 @@ const Expected kExpectedQuality[] = {
     {"bow-tie", 0x874204ca262f8c39ull, 0x8eeb67e257401b46ull, 0x6daaccc13983eda1ull, 0x23f3b778b646c781ull, 144, 2},
 };
 
-// A grid with a boundary, uv with a slit of seam edges from its middle to
-// the border, and two tags meeting along a row.
-TestMesh SlitGridWithTags(uint32_t n) {
-    TestMesh m = MakeGrid(n);
-    for (uint32_t t = 0; t < m.TriangleCount(); ++t) {
-        const uint32_t row = t / (2 * n);
-        m.tags.push_back(row < n / 3 ? 4 : 9);
-        for (uint32_t k = 0; k < 3; ++k) {
-            const Vec3& v = m.positions[m.indices[3 * t + k]];
-            const float p[2] = {static_cast<float>(v.x), static_cast<float>(v.y)};
-            const bool slit = row == n / 2 && p[1] * n == static_cast<float>(n / 2) && p[0] > 0.5f;
-            m.uv.insert(m.uv.end(), {p[0] + (slit ? 1.0f : 0.0f), p[1]});
-        }
-    }
-    return m;
-}
-
-struct DigestCase {
-    std::string name;
-    TestMesh mesh;
-};
-
-std::vector<DigestCase> Cases() {
-    std::vector<DigestCase> cases;
-    for (const char* file : {"cow.off", "fandisk.off", "holes.off", "bunny00.off"}) {
-        OffMesh off;
-        EXPECT_EQ(ReadOffMesh(MeshPath(file).c_str(), &off), 0) << file;
-        DigestCase c{file, TestMesh()};
-        for (uint32_t v = 0; v < off.vertexCount; ++v)
-            c.mesh.positions.push_back({off.positions[3 * v], off.positions[3 * v + 1], off.positions[3 * v + 2]});
-        c.mesh.indices.assign(off.indices, off.indices + 3 * static_cast<size_t>(off.triangleCount));
-        FreeOffMesh(&off);
-        cases.push_back(std::move(c));
-    }
-    TorusOptions seams;
-    seams.uv = seams.tags = true;
-    TorusOptions all = seams;
-    all.normals = all.colors = true;
-    TorusOptions soup;
-    soup.soup = true;
-    cases.push_back({"torus, uv seam and tags", MakeTorus(24, 16, seams)});
-    cases.push_back({"torus, every attribute", MakeTorus(20, 16, all)});
-    AddUv2(cases.back().mesh);
-    cases.push_back({"torus as a soup", MakeTorus(12, 8, soup)});
-    cases.push_back({"roof, hard normals and colour border", MakeRoof(12)});
-    cases.push_back({"grid, uv slit and tags", SlitGridWithTags(12)});
-    cases.push_back({"pinched torus", MakePinchedTorus(24, 12)});
-    cases.push_back({"pinched torus from a soup", MakePinchedTorus(20, 10, true)});
-    cases.push_back({"double cone", MakeDoubleCone(12, 6)});
-    cases.push_back({"bow-tie", MakeBowtie(6)});
-    return cases;
-}
-
 std::string Row(const std::string& name, const OutputDigests& d) {
     char text[512];
     std::snprintf(text, sizeof text,
@@ -133,7 +79,7 @@ std::string Row(const std::string& name, const OutputDigests& d) {
 void ExpectFrozen(const Expected* expected, size_t rowCount, bool withOptions, const BrevaneOptions* options) {
     const BrevaneApi api = LinkedApi();
     std::string rows;
-    for (DigestCase& c : Cases()) {
+    for (DigestCase& c : DigestCases()) {
         SCOPED_TRACE(c.name);
         MeshDesc desc = c.mesh.Desc();
         OutputDigests d;

@@ -93,14 +93,29 @@ TestMesh AngleAtTheNeedleLimit() {
 // with ring vertices 1 to 6 on the unit circle at 0, 72, ..., 288 degrees and
 // vertex 6 at `last` degrees. At 360 it lies exactly on vertex 1, like a copy
 // of a split vertex: collapsing 0 into 1 turns the face (0, 5, 6) into
-// (1, 5, 6), which then has zero area.
-TestMesh SlitDisk(double last) {
+// (1, 5, 6), which then has zero area. `lift` raises vertex 6 off the plane:
+// by 4e-7 it is a copy of 1 within the weld tolerance, whose corner shares
+// 1's wedge, and the face keeps a small area that passes the geometric step.
+TestMesh SlitDisk(double last, double lift = 0) {
     const double kPi = 3.14159265358979323846;
     TestMesh m;
     m.positions.push_back({0, 0, 0});
     for (int k = 0; k < 5; ++k) m.positions.push_back({std::cos(k * 0.4 * kPi), std::sin(k * 0.4 * kPi), 0});
     m.positions.push_back(last == 360 ? m.positions[1] : Vec3{std::cos(last * kPi / 180), std::sin(last * kPi / 180), 0});
+    m.positions[6].z = lift;
     for (uint32_t k = 1; k <= 5; ++k) m.indices.insert(m.indices.end(), {0u, k, k + 1});
+    return m;
+}
+
+// SlitDisk with vertex 6 lifted 1.5e-6 off vertex 1, beyond the weld
+// tolerance, after a lone triangle whose corner halfway between them comes
+// first into the wedge table: the corners of 1 and 6 both join its wedge, as
+// corners up to twice the tolerance apart can.
+TestMesh SlitDiskSharingAWedge() {
+    TestMesh m = SlitDisk(360, 1.5e-6);
+    const uint32_t e = m.VertexCount();
+    m.positions.insert(m.positions.end(), {{1, 0, 0.75e-6}, {5, 5, 0}, {6, 5, 0}});
+    m.indices.insert(m.indices.begin(), {e, e + 1, e + 2});
     return m;
 }
 
@@ -134,6 +149,9 @@ TEST(CanCollapse, RefusesEachRuleAndAdmitsTheNeighbouringCase) {
         {"tag border vertex along the border", [] { return TagHalvesGrid(); }, G(2, 2), G(3, 2), true},
         {"zero area: U beside a copy of V", [] { return SlitDisk(360); }, 0, 1, false},
         {"the copy moved off V leaves a sound face", [] { return SlitDisk(350); }, 0, 1, true},
+        {"U beside a copy of V within the weld tolerance", [] { return SlitDisk(360, 4e-7); }, 0, 1, false},
+        {"the copy just beyond the weld tolerance", [] { return SlitDisk(360, 2e-6); }, 0, 1, true},
+        {"U beside a vertex that shares V's wedge from farther off", SlitDiskSharingAWedge, 0, 1, false},
         {"U with two edges: the removed face is not checked", [] { return GridMesh(kGrid); }, G(4, 0), G(3, 0),
          true},
     };

@@ -378,4 +378,25 @@ TEST(CollapseRuns, EveryLevelIsTheSameWhicheverWayItIsReached) {
     }
 }
 
+// Debug and sanitizer builds stop where an edit is handed a state it was not
+// made for, or where an accessor is handed an index outside its array,
+// instead of corrupting the mesh or reading outside it.
+TEST(CollapseRecordDeathTest, EditsAndAccessorsAssertTheirInvariants) {
+    if (!BREVANE_ASSERTIONS_ON) GTEST_SKIP() << "assertions are compiled out of this build";
+    Session s(M8());
+    const int32_t h = s.Edge(5, 2);
+    const CollapseRecord r = s.Collapse(h);
+    EXPECT_DEATH(ApplyCollapse(s.m(), *s.wedges, r), "assertion failed: RecordFitsCurrentMesh");
+    s.Undo(r);
+    EXPECT_DEATH(s.Undo(r), "assertion failed: .*!IsLiveVertex");
+    EXPECT_DEATH(Twin(s.m(), s.m().halfEdgeCount), "assertion failed: InHalfEdges");
+    EXPECT_DEATH(HeadOf(s.m(), -1), "assertion failed: InHalfEdges");
+    EXPECT_DEATH(FaceSlot(s.m(), s.m().faceCount), "assertion failed: f >= 0 && f < m.faceCount");
+    // The periodic check of the simplification names what it found.
+    EXPECT_EQ(s.Check(), nullptr);
+    s.m().vertexSlots[0] = s.m().vertexSlots[1];
+    EXPECT_DEATH(AssertTriMapAtIntervals(s.m(), s.wedges, 0),
+                 "assertion failed: vertex slot names a half-edge ending elsewhere");
+}
+
 }  // namespace
