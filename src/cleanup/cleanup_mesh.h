@@ -1,5 +1,6 @@
 // The cleanup pipeline: weld, remove degenerates, fix non-manifold edges and
-// vertices, remove degenerates again, keeping the source of every triangle.
+// vertices (after which no triangle is degenerate), keeping the source of
+// every triangle.
 #pragma once
 
 #include "host_records/host_records.h"
@@ -17,8 +18,9 @@
 // mesh holds no triangles and no vertices (its blocks stay its own, for
 // ReleaseMeshData).
 // keepHostVertices is the weld's (WeldVertices): corners of one input vertex
-// always stay together.
-bool CleanupMesh(MeshData& mesh, SourceMap& map, bool keepHostVertices = false);
+// always stay together. keepThinTriangles removes only truly degenerate
+// triangles (RemoveTrulyDegenerates) in place of RemoveDegenerates' rule.
+bool CleanupMesh(MeshData& mesh, SourceMap& map, bool keepHostVertices = false, bool keepThinTriangles = false);
 
 // The cleanup of a host mesh (Brevane_CleanupGeometry): desc is replaced by
 // the cleaned mesh in new blocks, each output triangle carrying the tag and

@@ -8,6 +8,7 @@
 
 #include "brevane.h"
 #include "cleanup/cleanup_mesh.h"
+#include "cleanup/remove_degenerates.h"
 #include "cleanup_fixtures.h"
 
 namespace {
@@ -88,6 +89,33 @@ TEST(CleanupMesh, OutsideTheContract) {
     EXPECT_EQ(std::vector<uint32_t>(map.sources, map.sources + 3), (std::vector<uint32_t>{0, 1, 2}));
     std::free(map.sources);
     ReleaseMeshData(m);
+}
+
+// Which triangles each degenerate rule removes: beside a reference triangle,
+// one more triangle of the case. The quality mode's rule removes only a
+// repeated index (after the weld) and an area that is zero within rounding;
+// the default one also every thin triangle.
+TEST(CleanupMesh, ThinTrianglesStayUnderTheTrulyDegenerateRule) {
+    struct Case {
+        const char* what;
+        Vec3 apex;     // third corner of the case's triangle over (0, 0, 0) - (100, 0, 0)
+        bool removed;  // by the truly degenerate rule; the default rule removes every case
+    };
+    const Case cases[] = {
+        {"a sliver of 1e-4 radians", {50, 5e-3, 0}, false},
+        {"a sliver of 1e-7 radians", {50, 5e-6, 0}, false},
+        {"collinear", {50, 0, 0}, true},
+        {"an apex on an end point, within the weld", {100, 1e-7, 0}, true},
+        {"an edge of 1.5e-6, longer than the weld", {100, 1.5e-6, 0}, false},
+    };
+    for (const Case& c : cases) {
+        const TestMesh input = MeshOf({{0, 0, 0}, {100, 0, 0}, {0, 100, 0}, c.apex}, {0, 1, 2, 1, 0, 3});
+        const CleanedMesh truly = Clean(input, false, true), usual = Clean(input);
+        EXPECT_EQ(truly.mesh.TriangleCount(), c.removed ? 1u : 2u) << c.what;
+        EXPECT_EQ(truly.removedAt, c.removed ? 1 : -1) << c.what;
+        EXPECT_EQ(usual.mesh.TriangleCount(), 1u) << c.what;
+        EXPECT_EQ(usual.sources[0], 0u) << c.what;
+    }
 }
 
 // ---- The export -----------------------------------------------------------
@@ -191,11 +219,34 @@ TEST(CleanupGeometry, AbsentArraysAndEmptyInput) {
 
 // ---- The cleaned mesh meets the half-edge mesh's contract -------------------
 
+// The pipeline runs no degenerate pass after the fixer, because one would
+// find nothing: run on the cleaned mesh, it removes, moves and renumbers
+// nothing and leaves the map as it was.
+void ExpectSecondDegeneratePassFindsNothing(TestMesh host, const std::string& what) {
+    MeshData m = WorkingCopy(host);
+    const uint32_t T = m.triangleCount;
+    SourceMap map = {nullptr, nullptr};
+    ASSERT_TRUE(CleanupMesh(m, map)) << what;
+    const std::vector<uint32_t> indices(m.indices, m.indices + 3 * m.triangleCount);
+    const std::vector<Vec3> positions(m.positions, m.positions + m.vertexCount);
+    const std::vector<uint32_t> sources(map.sources, map.sources + T);
+    SourceMap again = map;
+    ASSERT_TRUE(RemoveDegenerates(m, &again, kCleanupDegenerateLimits)) << what;
+    EXPECT_EQ(std::vector<uint32_t>(m.indices, m.indices + 3 * m.triangleCount), indices) << what;
+    ASSERT_EQ(m.vertexCount, positions.size()) << what;
+    EXPECT_EQ(std::memcmp(m.positions, positions.data(), sizeof(Vec3) * positions.size()), 0) << what;
+    EXPECT_EQ(std::vector<uint32_t>(map.sources, map.sources + T), sources) << what;
+    EXPECT_EQ(again.removed, map.removed) << what;
+    std::free(map.sources);
+    ReleaseMeshData(m);
+}
+
 // The cleaned mesh meets the contract. Cleaning it again keeps it sound, and
 // when the input had no degenerate triangle it removes, welds and splits
 // nothing (a degenerate triangle can decide the first weld and then be
 // removed; see DegenerateTriangleCanGlueOppositeFaces).
 void ExpectSoundAndStable(TestMesh host, const std::string& what) {
+    ExpectSecondDegeneratePassFindsNothing(host, what);
     const uint32_t T = host.TriangleCount();
     CleanedMesh cleaned = Clean(host);
     const TestMesh& once = cleaned.mesh;
