@@ -2,7 +2,9 @@
 // one process on the same meshes: bunny00 and a generated noisy sphere of
 // about a million triangles. For each mesh it prints
 //   - creation (Brevane_CreateProgressiveMesh: cleanup and the whole
-//     collapse sequence) against one meshopt_simplify to 1% of the triangles;
+//     collapse sequence) against one meshopt_simplify to 1% of the triangles,
+//     and the same for the quality mode (flags BREVANE_QUALITY) and its
+//     8-level chain;
 //   - the 8-level chain: creation and 8 Brevane_PMUpdateTriangles calls
 //     (1/2, 1/4, ... 1/256 of the full count, coarser each time) against 8
 //     meshopt_simplify calls to the same counts, each from the level before
@@ -20,8 +22,10 @@
 // that the count and not the error bound stops it, and options = 0.
 //
 // Usage: bench_peer_comparison [--mesh bunny00|sphere|all] [--repeat N]
-//                              [--create-only] [--stages] [--mesh-dir DIR]
-// --create-only runs Brevane's creation alone (for profilers); --repeat
+//                              [--create-only] [--mode faithful|quality|both]
+//                              [--stages] [--mesh-dir DIR]
+// --create-only runs Brevane's creation alone and --mode one of the two
+// modes (for profilers; the other mode's figures are then 0); --repeat
 // overrides the repetitions (5 on bunny00, 3 on the sphere).
 #include <meshoptimizer.h>
 
@@ -58,8 +62,10 @@ constexpr int kLevels = 8;
 constexpr float kPeerTargetError = FLT_MAX;
 constexpr unsigned kPeerOptions = 0;
 
-// Goals the figures are held against.
+// Goals the figures are held against; the quality mode's (flags
+// BREVANE_QUALITY) apart.
 constexpr double kCreationGoal = 6.0, kChainGoal = 4.0;
+constexpr double kQualityCreationGoal = 4.0, kQualityChainGoal = 3.0;
 constexpr double kMoveGoalBunny = 150.0, kMoveGoalMillion = 400.0;
 constexpr double kPeakGoal = 300.0, kResidentGoal = 120.0;
 
@@ -168,13 +174,15 @@ double TimedMove(ProgressiveMesh* pm, uint32_t target) {
     return crossed > 0 ? Seconds(t0, t1) * 1e9 / crossed : 0.0;
 }
 
-void MeasureBrevane(TestMesh& mesh, int repeat, bool createOnly, Figures& f) {
+// Brevane's figures; with options, of Brevane_CreateProgressiveMeshWithOptions.
+void MeasureBrevane(TestMesh& mesh, int repeat, bool createOnly, const BrevaneOptions* options, Figures& f) {
     MeshDesc desc = mesh.Desc();
     std::vector<double> creates, chains, toCoarsest, toFull, midDown, midUp;
     for (int r = 0; r < repeat; ++r) {
         BeginHeapCount();
         const auto t0 = std::chrono::steady_clock::now();
-        ProgressiveMesh* pm = Brevane_CreateProgressiveMesh(&desc);
+        ProgressiveMesh* pm = options != nullptr ? Brevane_CreateProgressiveMeshWithOptions(&desc, options)
+                                                 : Brevane_CreateProgressiveMesh(&desc);
         const auto t1 = std::chrono::steady_clock::now();
         const HeapCounts counts = ReadHeapCount();
         EndHeapCount();
@@ -307,7 +315,7 @@ StageFigures MeasureStages(TestMesh& mesh, int repeat) {
         SimplifyState state;
         InitSimplifyState(state, *trimap, *wedges);
         InitSeamState(state);
-        InitFaceGradients(state);
+        RefreshEveryFace(state);
         lap(t[4]);
         StartCosts(*pm, state);
         lap(t[5]);
@@ -338,7 +346,7 @@ void PrintStages(const StageFigures& s, const Figures& f) {
 
 const char* Verdict(bool met) { return met ? "met" : "NOT met"; }
 
-void PrintFigures(const Figures& f, int repeat, bool createOnly) {
+void PrintFigures(const Figures& f, const Figures& quality, int repeat, bool createOnly) {
     const double t = f.triangles > 0 ? f.triangles : 1;
     const bool million = f.triangles > 500000;
     std::printf("\n%s: %u vertices, %u triangles; %d repetition(s), medians\n", f.name.c_str(), f.vertices, f.triangles,
@@ -347,6 +355,7 @@ void PrintFigures(const Figures& f, int repeat, bool createOnly) {
     const double creationRatio = f.create / f.peerOne;
     if (createOnly) {
         std::printf("  %-44s %9.1f ms\n", "creation (cleanup + full build)", 1e3 * f.create);
+        std::printf("  %-44s %9.1f ms\n", "quality-mode creation", 1e3 * quality.create);
         return;
     }
     std::printf("  %-44s %9.1f ms %11.1f ms %7.1fx  <= %.0fx %s\n", "creation vs one simplify to 1%", 1e3 * f.create,
@@ -356,6 +365,12 @@ void PrintFigures(const Figures& f, int repeat, bool createOnly) {
                 1e3 * f.chain, 1e3 * f.peerChain, chainRatio, kChainGoal, Verdict(chainRatio <= kChainGoal));
     std::printf("  %-44s %12s %11.1f ms %7.1fx\n", "  the same, every call from the full mesh", "",
                 1e3 * f.peerChainFromFull, f.chain / f.peerChainFromFull);
+    const double qualityCreation = quality.create / f.peerOne, qualityChain = quality.chain / f.peerChain;
+    std::printf("  %-44s %9.1f ms %11.1f ms %7.1fx  <= %.0fx %s\n", "quality mode: creation vs simplify to 1%",
+                1e3 * quality.create, 1e3 * f.peerOne, qualityCreation, kQualityCreationGoal,
+                Verdict(qualityCreation <= kQualityCreationGoal));
+    std::printf("  %-44s %9.1f ms %11.1f ms %7.1fx  <= %.0fx %s\n", "quality mode: 8-level chain", 1e3 * quality.chain,
+                1e3 * f.peerChain, qualityChain, kQualityChainGoal, Verdict(qualityChain <= kQualityChainGoal));
     const double moveGoal = million ? kMoveGoalMillion : kMoveGoalBunny;
     const double moves[4] = {f.toCoarsest, f.toFull, f.midDown, f.midUp};
     const char* moveNames[4] = {"level move full -> coarsest, per record", "level move coarsest -> full, per record",
@@ -385,6 +400,7 @@ int main(int argc, char** argv) {
     std::string which = "all", meshDir = BREVANE_MESH_DIR;
     int repeat = 0;
     bool createOnly = false, stages = false;
+    std::string mode = "both";
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--mesh" && i + 1 < argc) {
@@ -395,12 +411,14 @@ int main(int argc, char** argv) {
             meshDir = argv[++i];
         } else if (a == "--create-only") {
             createOnly = true;
+        } else if (a == "--mode" && i + 1 < argc) {
+            mode = argv[++i];
         } else if (a == "--stages") {
             stages = true;
         } else {
             std::fprintf(stderr,
                          "usage: bench_peer_comparison [--mesh bunny00|sphere|all] [--repeat N] [--create-only] "
-                         "[--stages] [--mesh-dir DIR]\n");
+                         "[--mode faithful|quality|both] [--stages] [--mesh-dir DIR]\n");
             return 2;
         }
     }
@@ -439,9 +457,12 @@ int main(int argc, char** argv) {
         f.triangles = mesh.TriangleCount();
         f.vertices = mesh.VertexCount();
         const int n = repeat > 0 ? repeat : job.repeat;
-        MeasureBrevane(mesh, n, createOnly, f);
+        Figures quality = f;
+        const BrevaneOptions options = {sizeof(BrevaneOptions), BREVANE_QUALITY, 1.0f, nullptr, nullptr};
+        if (mode != "quality") MeasureBrevane(mesh, n, createOnly, nullptr, f);
+        if (mode != "faithful") MeasureBrevane(mesh, n, createOnly, &options, quality);
         if (!createOnly) MeasurePeer(mesh, n, f);
-        PrintFigures(f, n, createOnly);
+        PrintFigures(f, quality, n, createOnly);
         if (stages) PrintStages(MeasureStages(mesh, n), f);
         std::fflush(stdout);
     }

@@ -13,16 +13,17 @@ void UseSimplifyOptions(SimplifyState& state, const SimplifyOptions& options) {
     state.terms = quality ? &kQualityTerms : &kFaithfulTerms;
 }
 
-void FaceGradients(SimplifyState& state, int32_t f) { state.terms->faceGradients(state, f); }
+void RefreshFace(SimplifyState& state, int32_t f) { state.terms->refreshFace(state, f); }
 
-void InitFaceGradients(SimplifyState& state) {
+void RefreshEveryFace(SimplifyState& state) {
     const TriMap& m = *state.triMap;
-    if (state.channels.channelCount == 0) return;
     for (int32_t f = 0; f < m.faceCount; ++f)
-        if (IsLiveFace(m, f)) FaceGradients(state, f);
+        if (IsLiveFace(m, f)) RefreshFace(state, f);
 }
 
-double VertexCost(SimplifyState& state, int32_t u) {
+namespace {
+
+double CostVertex(SimplifyState& state, int32_t u, bool deferChecks) {
     const TriMap& m = *state.triMap;
     state.bestCollapse.storage[u] = -1;
 
@@ -49,9 +50,18 @@ double VertexCost(SimplifyState& state, int32_t u) {
     for (uint32_t k = 0; k < n; ++k, c = Twin(m, Prev(m, c))) candidates[k] = c;
     state.terms->costs(state, u, records, candidates, n, costs);
 
+    double best = kNoCollapseCost;
+    state.unchecked.storage[u] = deferChecks ? 1 : 0;
+    if (deferChecks) {
+        for (uint32_t k = 0; k < n; ++k) {
+            if (!(best > costs[k])) continue;
+            state.bestCollapse.storage[u] = candidates[k];
+            best = costs[k];
+        }
+        return best;
+    }
     // The admissibility check is pure, so asking it only of a candidate that
     // would become the best picks the same one as asking it of all.
-    double best = kNoCollapseCost;
     bool prepared = false;
     for (uint32_t k = 0; k < n; ++k) {
         if (!(best > costs[k])) continue;
@@ -64,3 +74,9 @@ double VertexCost(SimplifyState& state, int32_t u) {
     }
     return best;
 }
+
+}  // namespace
+
+double VertexCost(SimplifyState& state, int32_t u) { return CostVertex(state, u, state.terms->deferChecks); }
+
+double CheckedVertexCost(SimplifyState& state, int32_t u) { return CostVertex(state, u, false); }

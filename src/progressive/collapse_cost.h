@@ -21,20 +21,30 @@ struct CostTerms {
     // (leaving U) into costs[k], with room of roomDoubles doubles.
     void (*costs)(SimplifyState& state, int32_t u, double* room, const int32_t* candidates, uint32_t n,
                   double* costs);
-    // Face f's attribute blocks into state.faceGradients (only with channels).
-    void (*faceGradients)(SimplifyState& state, int32_t f);
+    // What the terms keep of face f (its attribute blocks in
+    // state.faceGradients, and whatever else they keep), made anew after
+    // its corners changed.
+    void (*refreshFace)(SimplifyState& state, int32_t f);
+    // When set, a cost picks U's cheapest candidate without the
+    // admissibility check, and the simplification checks it only when U
+    // reaches the top of the heap (CollapseStep): the key is then a lower
+    // bound of U's cheapest admissible cost, so the vertex taken is the same.
+    bool deferChecks;
 };
 
 // Sets state.options and the terms they call for: the faithful ones when
 // every quality term is off, else the quality mode's.
 void UseSimplifyOptions(SimplifyState& state, const SimplifyOptions& options);
-// Face f's attribute blocks, as the state's terms make them.
-void FaceGradients(SimplifyState& state, int32_t f);
-// The attribute blocks of every live face, when there are channels.
-void InitFaceGradients(SimplifyState& state);
+// What the state's terms keep of face f, made anew.
+void RefreshFace(SimplifyState& state, int32_t f);
+// The same for every live face.
+void RefreshEveryFace(SimplifyState& state);
 // Sets bestCollapse of U to its cheapest admissible collapse and returns its
 // cost; kNoCollapseCost and -1 when there is none, and also, with
 // state.outOfMemory set, when its working memory cannot grow. The strict
 // comparison keeps the first of equal costs in the candidates' turn, refuses
-// kNoCollapseCost and never lets a NaN win.
+// kNoCollapseCost and never lets a NaN win. With terms that defer the checks
+// it is U's cheapest candidate, and state.unchecked marks U.
 double VertexCost(SimplifyState& state, int32_t u);
+// VertexCost with every check, whatever the terms defer.
+double CheckedVertexCost(SimplifyState& state, int32_t u);

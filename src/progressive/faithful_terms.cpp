@@ -84,8 +84,12 @@ void FaithfulCosts(SimplifyState& state, int32_t u, double* room, const int32_t*
     }
 }
 
-void FaithfulGradients(SimplifyState& state, int32_t f) { ScaledFaceGradients(state, f); }
+// The faithful terms keep a face's attribute blocks only; its plane is made
+// where a cost needs it.
+void FaithfulRefresh(SimplifyState& state, int32_t f) {
+    if (state.channels.channelCount > 0) ScaledFaceGradients(state, f);
+}
 
 }  // namespace
 
-const CostTerms kFaithfulTerms = {FaithfulRoom, FaithfulCosts, FaithfulGradients};
+const CostTerms kFaithfulTerms = {FaithfulRoom, FaithfulCosts, FaithfulRefresh, false};

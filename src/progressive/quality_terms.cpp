@@ -1,5 +1,7 @@
-// The quality mode's terms: the faithful gather widened by the options, and
-// its exact attribute blocks.
+// The quality mode's terms: the faithful gather widened by the options, its
+// exact attribute blocks, and the admissibility check left to the top of the
+// heap (CostTerms::deferChecks), which takes the same vertices for a fraction
+// of the checks.
 #include "progressive/quality_terms.h"
 
 #include <cstring>
@@ -121,9 +123,11 @@ void QualityCosts(SimplifyState& state, int32_t u, double* records, const int32_
     }
 }
 
-// The faithful blocks divided by the doubled area: the interpolating
-// coefficients themselves, so an exactly linear attribute costs nothing.
-void QualityGradients(SimplifyState& state, int32_t f) {
+// The faithful blocks divided by the doubled area with exact attributes: the
+// interpolating coefficients themselves, so an exactly linear attribute
+// costs nothing.
+void QualityRefresh(SimplifyState& state, int32_t f) {
+    if (state.channels.channelCount == 0) return;
     const double length = ScaledFaceGradients(state, f);
     if (!state.options.exactAttributes) return;
     double* blocks = GradientBlocks(state, f);
@@ -132,4 +136,4 @@ void QualityGradients(SimplifyState& state, int32_t f) {
 
 }  // namespace
 
-const CostTerms kQualityTerms = {QualityRoom, QualityCosts, QualityGradients};
+const CostTerms kQualityTerms = {QualityRoom, QualityCosts, QualityRefresh, true};

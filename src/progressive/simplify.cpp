@@ -8,7 +8,7 @@
 
 bool StartSimplify(ProgressiveMesh& pm, SimplifyState& state) {
     InitSeamState(state);
-    InitFaceGradients(state);
+    RefreshEveryFace(state);
     StartCosts(pm, state);
     return !state.outOfMemory;
 }
@@ -45,13 +45,25 @@ void FinishSimplify(ProgressiveMesh& pm, SimplifyState& state) {
 }
 
 bool CollapseStep(ProgressiveMesh& pm, SimplifyState& state) {
-    if (state.heap.size == 0 || state.outOfMemory) return false;
-    int32_t u = state.heap.elements[0];
-    int32_t h = state.bestCollapse.storage[u];
-    if (h < 0) return false;
-    // The stored collapse was admissible and cheapest when U was last costed;
-    // every change around U since has re-costed it, so it is not checked again.
+    int32_t u, h;
+    for (;;) {
+        if (state.heap.size == 0 || state.outOfMemory) return false;
+        u = state.heap.elements[0];
+        h = state.bestCollapse.storage[u];
+        if (h < 0) return false;
+        // The stored collapse was admissible and cheapest when U was last
+        // costed; every change around U since has re-costed it, so it is not
+        // checked again. One whose check was deferred is checked now; when it
+        // is refused, U gets its cost with every check and goes back.
+        if (state.unchecked.storage[u] == 0 || CanCollapse(state, h)) break;
+        Update(state.heap, u, CheckedVertexCost(state, u));
+    }
     const int32_t v = HeadOf(*state.triMap, h);
+    const bool deferred = state.terms->deferChecks;
+    if (deferred && !GatherNeighbours(state, u)) {
+        state.outOfMemory = true;
+        return false;
+    }
     if (state.memory != nullptr) AddCollapseToMemory(state, h);
     CollapseRecord record;
     if (!CollapseEdge(pm, state, h, record)) {
@@ -62,21 +74,64 @@ bool CollapseStep(ProgressiveMesh& pm, SimplifyState& state) {
     pm.collapses.count += 1;
     AssertTriMapAtIntervals(*pm.triMap, pm.wedges, pm.collapses.count);
     Pop(state.heap);
-    RecostAround(state, v);
+    if (deferred)
+        RecostFormerNeighbours(state, v);
+    else
+        RecostAround(state, v);
     return true;
+}
+
+bool GatherNeighbours(SimplifyState& state, int32_t u) {
+    const TriMap& m = *state.triMap;
+    Clear(state.formerNeighbours);
+    const int32_t start = m.vertexSlots[u];
+    int32_t s = start;
+    do {
+        if (!Append(state.formerNeighbours, HeadOf(m, Twin(m, s)))) return false;
+        s = NextInFan(m, s);
+    } while (s != start);
+    return true;
+}
+
+namespace {
+
+// What the terms keep of each face round V, made anew.
+void RefreshFacesAround(SimplifyState& state, int32_t v) {
+    const TriMap& m = *state.triMap;
+    const int32_t start = m.vertexSlots[v];
+    int32_t s = start;
+    do {
+        if (HasFace(m, s)) RefreshFace(state, FaceOf(m, s));
+        s = NextInFan(m, s);
+    } while (s != start);
+}
+
+}  // namespace
+
+void RecostFormerNeighbours(SimplifyState& state, int32_t v) {
+    const TriMap& m = *state.triMap;
+    RefreshFacesAround(state, v);
+    for (int32_t i = 0; i < state.formerNeighbours.count; ++i) {
+        const int32_t n = state.formerNeighbours.storage[i];
+        if (n != v) Update(state.heap, n, VertexCost(state, n));
+    }
+    // The other neighbours keep a key that is their cheapest candidate's
+    // cost; one keyed by a cost with every check (a candidate refused then
+    // may pass now) is costed anew.
+    const int32_t start = m.vertexSlots[v];
+    int32_t s = start;
+    do {
+        const int32_t n = HeadOf(m, Twin(m, s));
+        if (state.unchecked.storage[n] == 0) Update(state.heap, n, VertexCost(state, n));
+        s = NextInFan(m, s);
+    } while (s != start);
+    Update(state.heap, v, VertexCost(state, v));
 }
 
 void RecostAround(SimplifyState& state, int32_t v) {
     const TriMap& m = *state.triMap;
-    const int32_t start = m.vertexSlots[v];
-    int32_t s = start;
-    if (state.channels.channelCount > 0) {
-        do {
-            if (HasFace(m, s)) FaceGradients(state, FaceOf(m, s));
-            s = NextInFan(m, s);
-        } while (s != start);
-    }
-    const int32_t first = Twin(m, start);
+    RefreshFacesAround(state, v);
+    const int32_t first = Twin(m, m.vertexSlots[v]);
     int32_t c = first;
     do {
         const int32_t n = HeadOf(m, c);

@@ -31,6 +31,15 @@ void FinishSimplify(ProgressiveMesh& pm, SimplifyState& state);
 // collapse, or the run is out of memory (state.outOfMemory, set here when the
 // saved wedges cannot grow).
 bool CollapseStep(ProgressiveMesh& pm, SimplifyState& state);
-// After a collapse into V: the attribute blocks of V's faces, then the keys
+// After a collapse into V: what the terms keep of V's faces, then the keys
 // of V's neighbours, then V's own key.
 void RecostAround(SimplifyState& state, int32_t v);
+// With terms that defer the checks, only what the collapse of U into V can
+// have changed: before it, GatherNeighbours lists U's neighbours (false when
+// the list cannot grow); after it, RecostFormerNeighbours refreshes V's faces
+// and re-costs those neighbours and V. Every other neighbour of V keeps its
+// faces, seam records, memory and candidates, so its cheapest candidate is
+// as it was (and checked when it reaches the top); only one whose key came
+// from a cost with every check is costed anew, since V's fan changed.
+bool GatherNeighbours(SimplifyState& state, int32_t u);
+void RecostFormerNeighbours(SimplifyState& state, int32_t v);

@@ -31,6 +31,9 @@ bool InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges) {
     state.scratch.storage = nullptr;
     state.scratch.size = 0;
     ok = InitArray(state.bestCollapse, vertices) && ok;
+    ok = InitArray(state.unchecked, vertices) && ok;
+    state.unchecked.count = state.unchecked.capacity;
+    ok = InitArray(state.formerNeighbours, static_cast<int32_t>(kRingStart)) && ok;
 
     ok = InitPriorityQueue(state.heap, vertices) && ok;
 
@@ -57,6 +60,8 @@ bool InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges) {
 void ReleaseSimplifyState(SimplifyState& state) {
     FreeBlock(state.memory);
     state.memory = nullptr;
+    FreeArray(state.unchecked);
+    FreeArray(state.formerNeighbours);
     FreeBlock(state.ring.halfEdges);
     FreeBlock(state.ring.tails);
     FreeBlock(state.ring.sideNormals);

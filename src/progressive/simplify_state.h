@@ -74,6 +74,11 @@ struct SimplifyState {
     SimplifyOptions options;       // the quality mode's terms; all off unless Simplify is given some
     const CostTerms* terms;        // the cost's terms for these options (UseSimplifyOptions)
     double* memory;                // per vertex: its quadric memory (quadric_memory.h), or null
+    // Per vertex: 1 while its bestCollapse waits for the admissibility check
+    // (CostTerms::deferChecks).
+    Array<uint8_t> unchecked;
+    // U's neighbours before its collapse (GatherNeighbours).
+    Array<int32_t> formerNeighbours;
 };
 
 // Binds the TriMap and its wedge table and allocates every array at its final

@@ -18,7 +18,7 @@ namespace {
 // it costs the vertices.
 void PrepareCosts(SimplifyState& state) {
     InitSeamState(state);
-    InitFaceGradients(state);
+    RefreshEveryFace(state);
     state.bestCollapse.count = state.bestCollapse.capacity;
 }
 
@@ -31,7 +31,7 @@ TEST(FaceQuadric, PlaneAreaAndScaledAttributeGradient) {
     PmFixture f(mesh);
     ASSERT_EQ(f.state.channels.channelCount, 2);
     ASSERT_EQ(f.state.faceGradients.recordDoubles, 8);
-    InitFaceGradients(f.state);
+    RefreshEveryFace(f.state);
     double q[10];
     EXPECT_EQ(FacePlane(*f.map, 0, q), 3.0);
     const double plane[10] = {0, 0, 0, 0, 0, 1, 0, 0, 0, 0};
@@ -50,7 +50,7 @@ TEST(FaceQuadric, ExactAttributesAreTheCoefficientsThemselves) {
     mesh.indices = {0, 1, 2};
     mesh.uv = {5, 0, 7, 0, 11, 0};
     PmFixture f(mesh, SimplifyOptions{true, false, 0.0});
-    InitFaceGradients(f.state);
+    RefreshEveryFace(f.state);
     const double* blocks = f.state.faceGradients.storage;
     const double u[4] = {1, 2, 0, 5};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(blocks[i], u[i]) << i;
@@ -66,7 +66,7 @@ TEST(FaceQuadric, PlainMeshesKeepNoFaceData) {
     EXPECT_EQ(f.state.channels.channelCount, 0);
     EXPECT_EQ(f.state.faceGradients.recordDoubles, 0);
     EXPECT_EQ(f.state.faceGradients.storage, nullptr);
-    InitFaceGradients(f.state);  // nothing to fill
+    RefreshEveryFace(f.state);  // nothing to fill
 }
 
 TEST(SeamQuadric, PlaneThroughEdgeAcrossFaceWeightedByLength) {

@@ -49,22 +49,43 @@ void DriveAndCheck(TestMesh mesh, int32_t minimumCollapses, const SimplifyOption
     int32_t steps = 0;
     for (;;) {
         const int32_t liveBefore = m.liveVertexCount;
-        if (f.state.heap.size > 0) {
-            int32_t u = f.state.heap.elements[0];
-            const int32_t h = f.state.bestCollapse.storage[u];
-            // The top's stored collapse is still admissible when it is taken.
-            if (h >= 0) {
-                ASSERT_TRUE(CanCollapse(f.state, h)) << "step " << steps;
-            }
+        // Before the step: every stored collapse, its tail, and whether it is
+        // admissible now.
+        std::vector<int32_t> stored(m.vertexCount, -1), tails(m.halfEdgeCount, -1);
+        std::vector<bool> admissible(m.vertexCount, false);
+        for (uint32_t i = 0; i < f.state.heap.size; ++i) {
+            const int32_t x = f.state.heap.elements[i];
+            stored[x] = f.state.bestCollapse.storage[x];
+            if (stored[x] >= 0) admissible[x] = CanCollapse(f.state, stored[x]);
         }
-        const int32_t taken = f.state.heap.size > 0 ? f.state.bestCollapse.storage[f.state.heap.elements[0]] : -1;
+        for (int32_t h = 0; h < m.halfEdgeCount; ++h)
+            if (IsLiveHalfEdge(m, h)) tails[h] = HeadOf(m, Twin(m, h));
+        const int32_t top = f.state.heap.size > 0 ? f.state.heap.elements[0] : -1;
+        const bool deferred = top >= 0 && f.state.unchecked.storage[top] == 1;
+        if (!deferred && top >= 0 && stored[top] >= 0) {
+            // A checked collapse is still admissible when it is taken.
+            ASSERT_TRUE(admissible[top]) << "step " << steps;
+        }
         if (!CollapseStep(f.pm, f.state)) {
-            ASSERT_EQ(taken, -1);
+            if (!deferred) {
+                ASSERT_EQ(top >= 0 ? stored[top] : -1, -1);
+            }
             break;
         }
         ++steps;
         ASSERT_EQ(f.pm.collapses.count, steps);
-        ASSERT_EQ(f.pm.collapses.storage[steps - 1].edge, taken);
+        const int32_t taken = f.pm.collapses.storage[steps - 1].edge;
+        const int32_t tail = tails[taken];
+        if (!deferred) {
+            ASSERT_EQ(taken, stored[top]);
+        } else if (taken == stored[tail]) {
+            // A deferred collapse is taken only when its check passes...
+            ASSERT_TRUE(admissible[tail]) << "step " << steps;
+        } else {
+            // ...else its vertex is costed anew with every check, and
+            // whatever is then taken came from such a cost or passed.
+            ASSERT_FALSE(admissible[top]) << "step " << steps;
+        }
         ASSERT_EQ(m.liveVertexCount, liveBefore - 1);
         ASSERT_EQ(CheckTriMap(m, f.wedges), nullptr) << "step " << steps;
         ExpectSeamStateCurrent(f.state);
@@ -74,7 +95,7 @@ void DriveAndCheck(TestMesh mesh, int32_t minimumCollapses, const SimplifyOption
                            f.state.faceGradients.storage + recordDoubles * m.faceCount);
             for (int32_t face = 0; face < m.faceCount; ++face) {
                 if (!IsLiveFace(m, face)) continue;
-                FaceGradients(f.state, face);
+                RefreshFace(f.state, face);
                 ASSERT_EQ(std::memcmp(&records[recordDoubles * face],
                                       f.state.faceGradients.storage + recordDoubles * face,
                                       recordDoubles * sizeof(double)),
@@ -195,7 +216,7 @@ struct LiteralLoop {
     void Refresh(int32_t face) {
         areas[face] = FacePlane(*f.map, face, &faces[r * face]);
         if (r == 10) return;
-        FaceGradients(f.state, face);
+        RefreshFace(f.state, face);
         const double* blocks = f.state.faceGradients.storage + (r - 10) * face;
         std::copy(blocks, blocks + (r - 10), &faces[r * face + 10]);
     }
@@ -330,21 +351,23 @@ void ExpectSameQueue(const SimplifyState& a, const SimplifyState& b, int32_t ste
     }
 }
 
-TEST(Simplify, MatchesTheLiteralLoopBitForBit) {
+std::vector<TestMesh> LiteralLoopMeshes() {
     TorusOptions seams;
     seams.uv = true;
     seams.tags = true;
     TorusOptions colours;
     colours.colors = true;
     TestMesh cow;
-    ASSERT_TRUE(ReadOff(MeshPath("cow.off"), cow));
+    EXPECT_TRUE(ReadOff(MeshPath("cow.off"), cow));
     TestMesh slit = GridMesh(8);
     AddSlitUv(slit, 1.0, 3, 4);
-    const TestMesh meshes[] = {MakeTorus(14, 10, seams), MakeTorus(12, 9, colours),
-                               Clean(cow).mesh, slit};
-    for (const auto& [terms, options] : EveryTermSet())
-    for (const TestMesh& mesh : meshes) {
-        SCOPED_TRACE(terms);
+    return {MakeTorus(14, 10, seams), MakeTorus(12, 9, colours), Clean(cow).mesh, slit};
+}
+
+// The faithful loop, bit for bit.
+TEST(Simplify, MatchesTheLiteralLoopBitForBit) {
+    const SimplifyOptions options = {};
+    for (const TestMesh& mesh : LiteralLoopMeshes()) {
         PmFixture library(mesh, options);
         LiteralLoop literal(mesh, options);
         StartSimplify(library.pm, library.state);
@@ -360,6 +383,30 @@ TEST(Simplify, MatchesTheLiteralLoopBitForBit) {
             if (HasFatalFailure()) return;
         }
         EXPECT_GT(step, 10);
+    }
+}
+
+// The quality mode leaves the admissibility check to the top of the heap, so
+// its keys are not the literal loop's; a cost with every check is, bit for
+// bit, with the same collapse, vertex by vertex.
+TEST(Simplify, QualityCheckedCostsMatchTheLiteralLoop) {
+    for (const auto& [terms, options] : QualityTerms())
+    for (const TestMesh& mesh : LiteralLoopMeshes()) {
+        SCOPED_TRACE(terms);
+        PmFixture library(mesh, options);
+        LiteralLoop literal(mesh, options);
+        StartSimplify(library.pm, library.state);
+        literal.Start();
+        int32_t costed = 0;
+        for (int32_t x = 0; x < library.map->vertexCount; ++x) {
+            const double expected = literal.Cost(x);
+            const double cost = CheckedVertexCost(library.state, x);
+            const int32_t expectedCollapse = literal.f.state.bestCollapse.storage[x];
+            ASSERT_EQ(std::memcmp(&cost, &expected, sizeof cost), 0) << "vertex " << x << ": " << cost << " vs " << expected;
+            ASSERT_EQ(library.state.bestCollapse.storage[x], expectedCollapse) << "vertex " << x;
+            costed += expected < 1e32 ? 1 : 0;
+        }
+        EXPECT_GT(costed, library.map->vertexCount / 2);
     }
 }
 
