@@ -2,14 +2,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <mutex>
-#include <set>
-#include <thread>
 
 #include "commands.h"
 #include "json.h"
+#include "lod_batch.h"
 #include "lod_levels.h"
 #include "mesh_io.h"
 #include "options.h"
@@ -78,17 +75,6 @@ struct LodJob {
         files.Commit();
     }
 
-    // Run() with its failure kept rather than thrown.
-    void RunCaught() {
-        try {
-            Run();
-        } catch (const std::exception& e) {
-            status = 2;
-            error = e.what();
-            written.clear();
-        }
-    }
-
     std::string Json() const {
         std::vector<std::string> outputs;
         for (const std::string& w : written) outputs.push_back(JsonString(w));
@@ -114,23 +100,6 @@ void PrintTable(const LodJob& job) {
     for (const std::string& path : job.written) std::printf("wrote %s\n", path.c_str());
 }
 
-// One line per file of a batch: its outcome, levels and largest error.
-void PrintSummaryLine(const LodJob& job) {
-    if (job.status != 0) {
-        std::printf("failed  %s: %s\n", job.input.c_str(), job.error.c_str());
-    } else {
-        std::string counts;
-        double worst = 0;
-        for (const LevelReport& l : job.result.levels) {
-            counts += " " + std::to_string(l.reached);
-            worst = std::max(worst, l.errorPercent);
-        }
-        std::printf("ok      %s -> %s: %zu levels,%s triangles, error up to %.4f%%\n", job.input.c_str(),
-                    job.out.c_str(), job.result.levels.size(), counts.c_str(), worst);
-    }
-    std::fflush(stdout);
-}
-
 // The mesh files of a folder (known extensions, no hidden files), by name.
 std::vector<std::string> MeshFilesIn(const std::string& folder) {
     std::vector<std::string> names;
@@ -153,82 +122,13 @@ std::vector<std::string> MeshFilesIn(const std::string& folder) {
     return names;
 }
 
-std::string StemOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return name.substr(0, name.size() - ExtensionOf(name).size());
-}
-
-int RunBatch(const std::vector<std::string>& inputs, const ParsedArgs& parsed, LodJob prototype) {
-    std::string folder = parsed.values.at("-o");
-    if (!IsFolder(folder) && folder.back() != '/')
-        throw ToolError("with several inputs, -o names a folder (DIR/), not '" + folder + "'");
-    if (folder.back() != '/') folder += '/';
-    std::string ext = parsed.Has("--format") ? parsed.values.at("--format") : "glb";
-    if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
-    prototype.format = FormatOfPath("x." + ext);
-    prototype.measureThreads = 1;
-    ParseWriteOptions(parsed, prototype.format, prototype.options);
-    unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-    if (parsed.Has("-j")) {
-        threads = ParseCount("-j", parsed.values.at("-j"));
-        if (threads == 0) throw ToolError("option '-j': needs at least 1 thread");
-    }
-
-    std::vector<LodJob> jobs;
-    std::set<std::string> outputs;
-    for (const std::string& input : inputs) {
-        LodJob job = prototype;
-        job.input = input;
-        job.out = folder + StemOf(input) + "." + ext;
-        if (!outputs.insert(job.out).second)
-            throw ToolError("two inputs would write '" + job.out + "' (" + input + ")");
-        jobs.push_back(std::move(job));
-    }
-    QuietStages();
-
-    // Workers take the next file; lines are printed in input order as soon as
-    // a file and all before it are done.
-    std::atomic<size_t> next{0};
-    std::mutex printing;
-    std::vector<bool> finished(jobs.size(), false);
-    size_t printed = 0;
-    const bool json = parsed.Has("--json");
-    auto work = [&] {
-        for (size_t i; (i = next++) < jobs.size();) {
-            jobs[i].RunCaught();
-            std::lock_guard<std::mutex> lock(printing);
-            finished[i] = true;
-            for (; printed < jobs.size() && finished[printed]; ++printed) {
-                if (!json) PrintSummaryLine(jobs[printed]);
-                if (jobs[printed].status == 0) WarnBelowCoarsest(jobs[printed].result);
-            }
-        }
-    };
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < std::min<size_t>(threads, jobs.size()); ++t) pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool) t.join();
-
-    int worst = 0, failed = 0;
-    std::vector<std::string> reports;
-    for (const LodJob& job : jobs) {
-        worst = std::max(worst, job.status);
-        failed += job.status != 0;
-        reports.push_back(job.Json());
-    }
-    if (json) std::printf("{\"command\":\"lod\",\"files\":%s}\n", JsonList(reports).c_str());
-    else std::printf("%zu files: %zu done, %d failed\n", jobs.size(), jobs.size() - failed, failed);
-    return worst;
-}
-
 } // namespace
 
 int RunLod(const Args& args) {
-    ParsedArgs parsed = ParseArgs("lod", args, {"-o", "--triangles", "--ratios", "--levels", "--format", "-j"},
+    ParsedArgs parsed = ParseArgs("lod", args,
+                                  {"-o", "--triangles", "--ratios", "--levels", "--format", "-j", "--timeout", "--max-memory"},
                                   {"--json", "--ascii", "--binary", "--separate", "--quantize", "--compress", "--quiet",
-                                   kModeFlags[0],
-                                   kModeFlags[1]});
+                                   kModeFlags[0], kModeFlags[1]});
     parsed.Required("lod", "-o");
     ShowStages(parsed.Has("--quiet"));
     InterruptScope interrupts;
@@ -247,9 +147,9 @@ int RunLod(const Args& args) {
     }
     const bool batch = parsed.positional.size() > 1 || inputs.size() != parsed.positional.size() ||
                        (parsed.positional.size() == 1 && IsFolder(parsed.positional[0]));
-    if (batch) return RunBatch(inputs, parsed, job);
-    for (const char* option : {"--format", "-j"})
-        if (parsed.Has(option)) throw ToolError(std::string("option '") + option + "' applies to several inputs only");
+    if (batch) return RunLodBatch(inputs, parsed);
+    for (const char* const* option = kBatchOptions; *option; ++option)
+        if (parsed.Has(*option)) throw ToolError(std::string("option '") + *option + "' applies to several inputs only");
 
     job.out = parsed.values.at("-o");
     job.format = FormatOfPath(job.out);

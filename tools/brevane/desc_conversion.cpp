@@ -1,5 +1,6 @@
 #include "desc_conversion.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -32,14 +33,14 @@ bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
 void MakeCornerDesc(const Mesh& mesh, MeshDesc& out) {
     out.vertexCount = mesh.VertexCount();
     out.positions = Allocate<float>(mesh.positions.size());
-    std::memcpy(out.positions, mesh.positions.data(), mesh.positions.size() * sizeof(float));
+    std::copy(mesh.positions.begin(), mesh.positions.end(), out.positions);
     out.triangleCount = mesh.TriangleCount();
     out.indices = Allocate<uint32_t>(mesh.indices.size());
-    std::memcpy(out.indices, mesh.indices.data(), mesh.indices.size() * sizeof(uint32_t));
+    std::copy(mesh.indices.begin(), mesh.indices.end(), out.indices);
     out.triangleTags = nullptr;
     if (mesh.hasTags) {
         out.triangleTags = Allocate<int32_t>(mesh.tags.size());
-        std::memcpy(out.triangleTags, mesh.tags.data(), mesh.tags.size() * sizeof(int32_t));
+        std::copy(mesh.tags.begin(), mesh.tags.end(), out.triangleTags);
     }
     out.normals = PerCorner(mesh.normals, mesh.indices, 3);
     out.uv = PerCorner(mesh.uv, mesh.indices, 2);
@@ -96,7 +97,9 @@ Mesh MeshFromCornerDesc(const MeshDesc& d, bool hasTags) {
     out.indices.resize(corners);
     for (uint32_t c = 0; c < corners; ++c) out.indices[c] = firstOutput[d.indices[c]] + variantOfCorner[c];
     out.tags.assign(d.triangleCount, 0);
-    if (hasTags && d.triangleTags) std::memcpy(out.tags.data(), d.triangleTags, d.triangleCount * sizeof(int32_t));
+    // std::copy, not memcpy: when the cleanup removed every triangle both
+    // pointers may be null, which memcpy does not allow even for no bytes.
+    if (hasTags && d.triangleTags) std::copy(d.triangleTags, d.triangleTags + d.triangleCount, out.tags.begin());
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <string>
 
 #include "commands.h"
@@ -50,7 +51,8 @@ const Command kCommands[] = {
     {"lod", RunLod, "simplify into levels of detail",
      "usage: brevane lod [INPUT] -o OUT [--triangles N,N,... | --ratios r,r,... | --levels N|many]\n"
      "                   [--quality | --faithful] [--json] [--quiet]\n"
-     "       brevane lod INPUT... -o DIR/ [--format EXT] [-j N] [budgets] [--faithful] [--json]\n\n"
+     "       brevane lod INPUT... -o DIR/ [--format EXT] [-j N] [--timeout S] [--max-memory N]\n"
+     "                   [budgets] [--faithful] [--json]\n\n"
      "Builds the progressive mesh of INPUT (without INPUT: a built-in torus with a uv seam\n"
      "and two tags), reads its full-detail vertices, then the level of each triangle budget:\n"
      "the coarsest level with at least that many triangles. Prints one table row per level\n"
@@ -69,8 +71,15 @@ const Command kCommands[] = {
      "                     evenly spaced in the logarithm of the triangle count\n"
      "  --json             the report as JSON on stdout instead of the table\n"
      "Several INPUTs, or a folder (its mesh files), make a batch: each file is written to\n"
-     "DIR/<name>.<EXT> (EXT glb unless --format), files run in parallel on -j N threads\n"
-     "(default: the cores), one line per file is printed and the exit status is the worst.\n"},
+     "DIR/<name>.<EXT> (EXT glb unless --format; inputs that share a name keep their own\n"
+     "extension, DIR/pig.off.glb and DIR/pig.stl.glb), DIR is made when missing, and each\n"
+     "file runs in a process of its own, -j N at a time (default: the cores), so that a\n"
+     "file that crashes, hangs or runs out of memory fails alone. One line per file is\n"
+     "printed, then the counts and the time (in the JSON too); the exit status is 2 when\n"
+     "any file failed.\n"
+     "  --timeout S        stop a file after S seconds (default 600)\n"
+     "  --max-memory N     a file's data memory limit in bytes, or with K, M or G (default:\n"
+     "                     half the machine's memory)\n"},
     {"view", RunView, "look at the levels of detail in a browser",
      "usage: brevane view [INPUT] [--triangles N,... | --ratios r,... | --levels N|many]\n"
      "                    [--quality | --faithful] [--quiet] [-o DIR] [--port P] [--exit-after N]\n\n"
@@ -154,6 +163,8 @@ int main(int argc, char** argv) {
             return 130;
         } catch (const ToolError& e) {
             std::fprintf(stderr, "brevane %s: %s\n", c.name, e.what());
+        } catch (const std::bad_alloc&) {
+            std::fprintf(stderr, "brevane %s: out of memory\n", c.name);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "brevane %s: failed: %s\n", c.name, e.what());
         }

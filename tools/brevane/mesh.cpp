@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_map>
 
 namespace {
 
@@ -13,18 +12,41 @@ void CopyVertex(const std::vector<T>& from, std::vector<T>& to, uint32_t v, unsi
     to.insert(to.end(), from.begin() + size_t(v) * width, from.begin() + size_t(v + 1) * width);
 }
 
-// The bit pattern of every value of vertex v, the key of an exact join.
-std::string VertexKey(const Mesh& m, uint32_t v) {
-    std::string key;
-    auto add = [&](const std::vector<float>& a, unsigned width) {
-        if (!a.empty()) key.append(reinterpret_cast<const char*>(&a[size_t(v) * width]), width * sizeof(float));
-    };
-    add(m.positions, 3);
-    add(m.normals, 3);
-    add(m.uv, 2);
-    add(m.uv2, 2);
-    add(m.colors, 4);
-    return key;
+// The attribute arrays of a mesh with their widths, in a fixed order.
+struct VertexArrays {
+    const std::vector<float>* arrays[5];
+    unsigned widths[5];
+};
+
+VertexArrays ArraysOf(const Mesh& m) {
+    return {{&m.positions, &m.normals, &m.uv, &m.uv2, &m.colors}, {3, 3, 2, 2, 4}};
+}
+
+// A hash of the bit pattern of every value of vertex v.
+uint64_t VertexHash(const VertexArrays& a, uint32_t v) {
+    uint64_t h = 0x9E3779B97F4A7C15ull;
+    for (int k = 0; k < 5; ++k) {
+        const std::vector<float>& values = *a.arrays[k];
+        if (values.empty()) continue;
+        for (unsigned c = 0; c < a.widths[k]; ++c) {
+            uint32_t bits;
+            std::memcpy(&bits, &values[size_t(v) * a.widths[k] + c], 4);
+            h = (h ^ bits) * 0xFF51AFD7ED558CCDull;
+            h ^= h >> 29;
+        }
+    }
+    return h;
+}
+
+// Bitwise equality of two vertices: -0 and +0 stay apart, as do NaNs that
+// differ in their bits.
+bool SameVertex(const VertexArrays& a, uint32_t x, uint32_t y) {
+    for (int k = 0; k < 5; ++k) {
+        const std::vector<float>& values = *a.arrays[k];
+        const size_t w = a.widths[k];
+        if (!values.empty() && std::memcmp(&values[x * w], &values[y * w], w * sizeof(float)) != 0) return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -53,14 +75,21 @@ Mesh CompactMesh(const Mesh& from, const std::vector<uint32_t>& indices, const s
 
 void JoinIdenticalVertices(Mesh& mesh) {
     const uint32_t n = mesh.VertexCount();
-    std::unordered_map<std::string, uint32_t> first;
-    first.reserve(n);
+    const VertexArrays arrays = ArraysOf(mesh);
+    // Open addressing over vertex numbers, at most half full.
+    size_t slots = 16;
+    while (slots < 2 * size_t(n)) slots *= 2;
+    std::vector<uint32_t> table(slots, UINT32_MAX);
     std::vector<uint32_t> remap(n);
     std::vector<uint32_t> kept;
     for (uint32_t v = 0; v < n; ++v) {
-        auto inserted = first.emplace(VertexKey(mesh, v), static_cast<uint32_t>(kept.size()));
-        if (inserted.second) kept.push_back(v);
-        remap[v] = inserted.first->second;
+        size_t at = size_t(VertexHash(arrays, v)) & (slots - 1);
+        while (table[at] != UINT32_MAX && !SameVertex(arrays, kept[table[at]], v)) at = (at + 1) & (slots - 1);
+        if (table[at] == UINT32_MAX) {
+            table[at] = uint32_t(kept.size());
+            kept.push_back(v);
+        }
+        remap[v] = table[at];
     }
     if (kept.size() == n) return;
     Mesh joined;

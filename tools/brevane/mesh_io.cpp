@@ -50,8 +50,19 @@ Mesh ReadMesh(const std::string& path) {
     FILE* probe = std::fopen(path.c_str(), "rb");
     if (!probe) throw ToolError("cannot open '" + path + "': " + std::strerror(errno));
     std::fclose(probe);
-    Mesh mesh = format == MeshFormat::Off ? ReadOff(path) : ReadWithAssimp(path, format);
-    if (format == MeshFormat::Gltf || format == MeshFormat::Glb) CheckGltfIndices(path);
+    Mesh mesh;
+    switch (format) {
+    case MeshFormat::Off: mesh = ReadOff(path); break;
+    case MeshFormat::Ply: mesh = ReadPly(path); break;
+    case MeshFormat::Stl: mesh = ReadStl(path); break;
+    case MeshFormat::Obj: mesh = ReadObj(path); break;
+    case MeshFormat::Gltf:
+    case MeshFormat::Glb:
+        CheckGltfStructure(path);
+        mesh = ReadWithAssimp(path, format);
+        CheckGltfIndices(path);
+        break;
+    }
     RefuseNonFinite(mesh, path);
     if (mesh.TriangleCount() == 0) throw ToolError("'" + path + "': no triangles");
     return mesh;

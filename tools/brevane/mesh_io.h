@@ -1,7 +1,8 @@
 // Mesh files: the formats the tool reads and writes, chosen by extension.
-// Reading goes through assimp except for OFF; writing uses assimp's exporter
-// for STL and the tool's own writers for the others (each writer's file says
-// why).
+// OBJ, PLY, STL and OFF are read by the tool's own readers, glTF through
+// assimp after a structural check; writing uses assimp's exporter for STL and
+// the tool's own writers for the others (each reader's and writer's file
+// says why).
 #pragma once
 
 #include <string>
@@ -58,9 +59,21 @@ void ImportMaterials(const aiScene* scene, const std::string& inputPath, Mesh& o
 struct GltfDocument;
 void KeepGltfMaterialExtensions(const GltfDocument& doc, Mesh& out);
 
+// The materials an OBJ's libraries define, for the material names `used`
+// (an empty name: faces before any usemtl): appends them to `out` and gives
+// each used name its material's index. False when the file has none.
+bool ImportObjMaterials(const std::string& path, const std::vector<std::string>& libraries,
+                        const std::vector<std::string>& used, Mesh& out, std::vector<int32_t>& tagOfUsed);
+
 // Readers and writers of the individual formats.
 Mesh ReadOff(const std::string& path);
+Mesh ReadPly(const std::string& path);
+Mesh ReadStl(const std::string& path);
+Mesh ReadObj(const std::string& path);
 Mesh ReadWithAssimp(const std::string& path, MeshFormat format);
+// Throws when a glTF's container or JSON structure (nesting depth, unended
+// strings, unbalanced brackets) would be unsafe to hand to assimp.
+void CheckGltfStructure(const std::string& path);
 void WriteOff(const Mesh& mesh, const FileTarget& to);
 void WritePly(const Mesh& mesh, const FileTarget& to, bool ascii);
 void WriteObj(const Mesh& mesh, const FileTarget& to);

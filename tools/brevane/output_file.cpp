@@ -99,6 +99,10 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return false;
     bytes.clear();
+    // Room for the whole file at once (a regular file's size is known),
+    // rather than growing the string chunk by chunk.
+    struct stat info;
+    if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) bytes.reserve(size_t(info.st_size));
     char buffer[1 << 16];
     size_t got;
     while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);

@@ -348,7 +348,6 @@ TEST(Cli, ErrorsAreOneLineWithStatusTwoAndWriteNothing) {
         {"lod -o " + out + " --levels 0", "--levels"},
         {"lod -o " + out + " --levels 5 --ratios 0.5", "--levels"},
         {"lod -o " + out + " --format obj", "--format"},
-        {"lod " + cow + " " + cow + " -o " + folder + "/", "two inputs"},
         {"lod " + cow + " " + folder + "/empty.off -o " + out, "folder"},
         {"lod " + cow + " " + folder + "/empty.off -o " + folder + "/ -j 0", "-j"},
         {"view --port 70000", "--port"},
@@ -452,7 +451,7 @@ TEST(Cli, BatchRunsEveryFileAndReportsTheWorst) {
         Mesh level0 = ReadMesh(out + "/" + names[i] + ".glb");
         EXPECT_EQ(level0.TriangleCount(), ReadMesh(inputs + "/" + names[i] + ".off").TriangleCount());
     }
-    EXPECT_EQ(lines[4], "4 files: 3 done, 1 failed");
+    EXPECT_EQ(lines[4].rfind("4 files: 3 done, 1 failed, ", 0), 0u) << lines[4];
     EXPECT_EQ(FolderEntries(out).size(), 3u) << "nothing for the broken file";
 
     // Named inputs, another format, JSON: one report per file.
