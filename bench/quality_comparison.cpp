@@ -2,27 +2,34 @@
 // (Brevane_CreateProgressiveMesh) and in the quality mode
 // (Brevane_CreateProgressiveMeshWithOptions, BREVANE_QUALITY unless --flags
 // says otherwise), beside meshoptimizer's meshopt_simplify, in one run on the
-// same meshes: the shared meshes (cow,
-// fandisk, holes, bunny00) and generated ones with thin parts (thin-tube,
-// thin-washer), knife-edge folds (fold-ring), holes (hills-holes) and uv
-// seams (uv-torus). For each mesh and each budget (50%, 10% and 1% of the
-// input triangles unless --ratios says otherwise) it prints the triangles
-// reached and the RMS and Hausdorff distances between the level and full
-// detail, in % of the diagonal of the full-detail bounding box, and the
-// creation times; for the mesh whose uv comes from a known parametrisation,
-// the uv error too.
+// same meshes: the twelve shared meshes (cow, fandisk, holes, bunny00 and the
+// eight figures and animals with legs, arms, horns and ears), generated ones
+// with thin parts (thin-tube, thin-washer), knife-edge folds (fold-ring),
+// holes (hills-holes) and uv seams (uv-torus), and textured ones: generated
+// hard-surface meshes whose corners carry their face's normal (bevel-box,
+// gear), a uv sphere with its seam, a noisy torus with a uv atlas, and, when
+// Debian's assimp-testmodels is installed, its models with uv and at least
+// 500 triangles (WusonOBJ, regr01, spider, ClearCoatTest) read with assimp
+// (assimp_models.cpp). For each mesh and each budget (50%, 10% and 1% of
+// the input triangles unless --ratios says otherwise) it prints the
+// triangles reached and the RMS and Hausdorff distances between the level
+// and full detail, in % of the diagonal of the full-detail bounding box, the
+// creation times, and for meshes with uv or normals the uv and normal error
+// and the share of the area facing against full detail.
 //
 // Brevane is used as a host uses it: one creation per mode,
 // Brevane_PMGenerateGeometry for the vertices, Brevane_PMUpdateTriangles for
 // each budget (the coarsest level with at least that many triangles; a budget
 // below the coarsest level is marked, as the two are then compared at
 // different counts). meshopt_simplify gets the input as an indexed mesh
-// (where the input has per-corner uv, one vertex per distinct position and
-// uv, so that the seam splits vertices as in a render buffer), each budget
-// from the full mesh, with target_error = FLT_MAX (the triangle count stops
-// it, not the error) and options = 0 (borders may move along themselves). A
-// second meshoptimizer column uses target_error = 1e-2 (1% of the mesh
-// extent), a usual bound, to show where such a bound stops it first.
+// (where the input has per-corner uv or normals, one vertex per distinct
+// position, uv and normal, so that seams and creases split vertices as in a
+// render buffer), each budget from the full mesh, with target_error = FLT_MAX
+// (the triangle count stops it, not the error) and options = 0 (borders may
+// move along themselves). A second meshoptimizer column uses target_error =
+// 1e-2 (1% of the mesh extent), a usual bound, to show where such a bound
+// stops it first. Debian's meshoptimizer 0.18 has no
+// meshopt_simplifyWithAttributes, so no peer weighs uv or normals.
 //
 // CGAL, where the build found it (cgal_peer.cpp), is the second peer: its
 // edge_collapse on a Surface_mesh of the input's positions (it carries no
@@ -38,27 +45,32 @@
 // has its own table and counts, and creation is set beside each peer's time
 // for the smallest budget.
 //
-// Distances are sampled in both directions (tools/surface_distance): points
-// on the level, each one's nearest distance to the full-detail triangles, and
-// points on full detail, each one's nearest distance to the level's
-// triangles. Each side gets its triangles' centroids plus `--samples` points
-// (default 65536) spread by area along a low-discrepancy sequence, so the
-// figures are the same on every run. Hausdorff is the largest distance of
-// either direction, centroids included. RMS is the root of the mean squared
-// distance over the spread points of both directions together (as many on
-// each side, so each direction weighs half); the centroids are left out of
-// it because they are not spread by area.
+// Distances are measured as an independent harness does
+// (tools/surface_distance): each side (the level, full detail) gets its
+// triangles' centroids plus `--samples` points (default 300,000) spread by
+// area along a low-discrepancy sequence, so the figures are the same on every
+// run, plus the vertices its triangles use; every point's nearest distance to
+// the other side is taken. Hausdorff is the larger of the two one-sided
+// maxima, RMS the larger of the two one-sided RMS, each over the spread
+// points (the centroids and vertices are not spread by area). The level's
+// spread points also give, at their nearest full-detail point, the uv error
+// (distance of the interpolated uv, % of the unit square) and the normal
+// error (angle of the interpolated normals, degrees), each an RMS, and the
+// share of the level's area whose face is more than 90 degrees from the
+// nearest full-detail face. The measuring runs on --threads threads (default
+// 6) once a mesh's levels are made; each measurement is computed alone, so
+// the figures do not depend on the threads.
 //
 // Creation: each mode's creation (cleanup and the whole collapse sequence, so
 // every level), the two run alternately --repeat times (default 5) and each
 // the fastest of its runs, since the machine may be shared and noisy; each
 // meshopt_simplify call, and each CGAL simplification (the policy's setup and
-// edge_collapse, not the copy of its input), the median of --repeat runs; one
-// thread.
+// edge_collapse, not the copy of its input), the median of --repeat runs; on
+// one thread, before the measuring starts.
 //
 // Usage: bench_quality_comparison [--mesh NAME[,NAME...]] [--ratios r,r,...] [--repeat N]
-//                                 [--samples N] [--tsv FILE] [--mesh-dir DIR]
-//                                 [--flags N] [--memory-weight W]
+//                                 [--samples N] [--threads N] [--tsv FILE] [--mesh-dir DIR]
+//                                 [--assimp-dir DIR] [--flags N] [--memory-weight W]
 // --tsv also writes one tab-separated row per mesh and budget; --flags and
 // --memory-weight set the quality mode's BrevaneOptions (flags in decimal or
 // 0x hexadecimal).
@@ -66,6 +78,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cfloat>
 #include <chrono>
 #include <cmath>
@@ -75,19 +88,26 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
+#include "assimp_models.h"
 #include "brevane.h"
 #include "cgal_peer.h"
 #include "support/meshes.h"
+#include "support/textured_meshes.h"
 #include "support/working_copies.h"
 #include "surface_distance.h"
 
 #ifndef BREVANE_BENCH_CGAL
 #define BREVANE_BENCH_CGAL 0
+#endif
+#ifndef BREVANE_BENCH_ASSIMP
+#define BREVANE_BENCH_ASSIMP 0
 #endif
 
 namespace {
@@ -115,33 +135,29 @@ double Median(std::vector<double> v) {
     return v.empty() ? 0.0 : v[(v.size() - 1) / 2];
 }
 
-// The uv a mesh's parametrisation gives the surface point nearest to p.
-using UvOfPoint = std::function<void(const double p[3], double uv[2])>;
+// Which table a mesh's rows count in: the real meshes (the shared ones), the
+// generated ones with thin parts, folds, holes and a seam, and the textured
+// ones (generated hard-surface and uv meshes, assimp's test models).
+enum class Group { Real, Generated, Textured };
+const char* const kGroupNames[] = {"real", "generated", "textured"};
 
 struct BenchMesh {
     std::string name, what;
     TestMesh mesh;
-    UvOfPoint uvOf; // for a mesh with uv from a known parametrisation, else empty
+    Group group;
 };
-
-// MakeTorus's uv: the two angles over a full turn, for the ring radius R.
-void TorusUv(const double p[3], double uv[2]) {
-    const double kPi = 3.14159265358979323846, R = 1.0;
-    const double a = std::atan2(p[1], p[0]), b = std::atan2(p[2], std::sqrt(p[0] * p[0] + p[1] * p[1]) - R);
-    uv[0] = a / (2 * kPi);
-    uv[1] = b / (2 * kPi);
-}
 
 std::vector<BenchMesh> GeneratedMeshes() {
     std::vector<BenchMesh> meshes;
+    const Group g = Group::Generated;
     meshes.push_back({"thin-tube", "torus, tube radius 0.02 around radius 1 (16 x 192)",
-                      MakeSweptProfile(CircleProfile(0.02, 16), 192, 1.0), {}});
+                      MakeSweptProfile(CircleProfile(0.02, 16), 192, 1.0), g});
     meshes.push_back({"thin-washer", "wavy washer 0.8 wide, 0.02 thick, around radius 1.5",
                       MakeSweptProfile(SubdividedPolygon({{0, -0.01}, {0.8, -0.01}, {0.8, 0.01}, {0, 0.01}}, 0.05),
                                        128, 1.5, 0.15, 5),
-                      {}});
+                      g});
     meshes.push_back({"fold-ring", "ring of a 20-degree V, arms 1, 0.05 thick: knife edges",
-                      MakeSweptProfile(FoldProfile(20.0, 1.0, 0.05, 0.08), 96, 2.5), {}});
+                      MakeSweptProfile(FoldProfile(20.0, 1.0, 0.05, 0.08), 96, 2.5), g});
     meshes.push_back({"hills-holes", "96 x 96 hills with 7 round holes",
                       MakeHillsWithHoles(96, {{0.25, 0.25, 0.08},
                                               {0.7, 0.3, 0.12},
@@ -150,12 +166,34 @@ std::vector<BenchMesh> GeneratedMeshes() {
                                               {0.8, 0.8, 0.07},
                                               {0.45, 0.1, 0.03},
                                               {0.95, 0.5, 0.04}}),
-                      {}});
+                      g});
     TorusOptions uv;
     uv.uv = true;
-    meshes.push_back({"uv-torus", "torus 96 x 48 with uv, seams where u and v wrap", MakeTorus(96, 48, uv), TorusUv});
+    meshes.push_back({"uv-torus", "torus 96 x 48 with uv, seams where u and v wrap", MakeTorus(96, 48, uv), g});
     return meshes;
 }
+
+// Generated meshes with normals and uv: hard edges, a seam, an atlas.
+std::vector<BenchMesh> TexturedMeshes() {
+    std::vector<BenchMesh> meshes;
+    const Group g = Group::Textured;
+    meshes.push_back({"bevel-box", "bevelled cube, 26 flat faces 12 x 12, split normals, continuous uv",
+                      MakeBevelledBox(12, 0.15), g});
+    meshes.push_back({"gear", "gear of 24 teeth, flat caps and flanks 4 x 4, split normals, continuous uv",
+                      MakeGear(24, 4), g});
+    meshes.push_back({"uv-sphere", "sphere 96 x 48, smooth normals, uv seam on one meridian", MakeUvSphere(96, 48), g});
+    meshes.push_back({"atlas-torus", "noisy torus 128 x 64, smooth normals, uv atlas of 4 x 2 charts",
+                      MakeAtlasTorus(128, 64, 0.15, 4, 2), g});
+    return meshes;
+}
+
+// Debian's assimp-testmodels that carry uv and have at least 500 triangles.
+const char* const kAssimpModels[][2] = {
+    {"WusonOBJ", "OBJ/WusonOBJ.obj"},
+    {"regr01", "OBJ/regr01.obj"},
+    {"spider", "OBJ/spider.obj"},
+    {"ClearCoatTest", "glTF2/ClearCoat-glTF/ClearCoatTest.gltf"},
+};
 
 // Undirected edges that only one triangle uses.
 uint32_t BoundaryEdges(const uint32_t* indices, uint32_t triangles) {
@@ -171,36 +209,41 @@ uint32_t BoundaryEdges(const uint32_t* indices, uint32_t triangles) {
 }
 
 // The boundary edges the cleanup leaves, with or without the weld rule of
-// BREVANE_KEEP_HOST_CONNECTIVITY (the library's own cleanup on a copy).
-uint32_t BoundaryEdgesAfterCleanup(const TestMesh& mesh, bool keepHostVertices) {
-    const CleanedMesh c = Clean(mesh, keepHostVertices);
+// BREVANE_KEEP_HOST_CONNECTIVITY and the degenerate rule of
+// BREVANE_KEEP_THIN_TRIANGLES (the library's own cleanup on a copy).
+uint32_t BoundaryEdgesAfterCleanup(const TestMesh& mesh, bool keepHostVertices, bool keepThinTriangles) {
+    const CleanedMesh c = Clean(mesh, keepHostVertices, keepThinTriangles);
     return BoundaryEdges(c.mesh.indices.data(), c.mesh.TriangleCount());
 }
 
-// The input as meshoptimizer takes it: one vertex per distinct position and
-// per-corner uv (just the input's vertices when it has no uv).
+// The input as meshoptimizer takes it: one vertex per distinct position,
+// per-corner uv and per-corner normal (just the input's vertices when it has
+// neither), so that seams and creases split vertices as in a render buffer.
 struct PeerMesh {
-    std::vector<float> positions, uv; // uv: 2 per vertex, or empty
+    std::vector<float> positions, uv, normals; // uv 2, normals 3 per vertex, or empty
     std::vector<uint32_t> indices;
 };
 
 PeerMesh PeerInput(TestMesh& mesh) {
     const MeshDesc d = mesh.Desc();
     PeerMesh p;
-    if (!d.uv) {
+    if (!d.uv && !d.normals) {
         p.positions.assign(d.positions, d.positions + 3 * size_t(d.vertexCount));
         p.indices = mesh.indices;
         return p;
     }
-    std::map<std::tuple<uint32_t, float, float>, uint32_t> vertexOf;
+    std::map<std::tuple<uint32_t, std::array<float, 5>>, uint32_t> vertexOf;
     for (size_t c = 0; c < mesh.indices.size(); ++c) {
         const uint32_t v = mesh.indices[c];
-        const auto key = std::make_tuple(v, d.uv[2 * c], d.uv[2 * c + 1]);
-        auto found = vertexOf.find(key);
+        std::array<float, 5> attributes = {};
+        if (d.uv) attributes[0] = d.uv[2 * c], attributes[1] = d.uv[2 * c + 1];
+        if (d.normals) std::copy(d.normals + 3 * c, d.normals + 3 * c + 3, attributes.begin() + 2);
+        auto found = vertexOf.find({v, attributes});
         if (found == vertexOf.end()) {
-            found = vertexOf.emplace(key, uint32_t(p.positions.size() / 3)).first;
+            found = vertexOf.emplace(std::make_tuple(v, attributes), uint32_t(p.positions.size() / 3)).first;
             p.positions.insert(p.positions.end(), d.positions + 3 * size_t(v), d.positions + 3 * size_t(v) + 3);
-            p.uv.insert(p.uv.end(), {d.uv[2 * c], d.uv[2 * c + 1]});
+            if (d.uv) p.uv.insert(p.uv.end(), attributes.begin(), attributes.begin() + 2);
+            if (d.normals) p.normals.insert(p.normals.end(), attributes.begin() + 2, attributes.end());
         }
         p.indices.push_back(found->second);
     }
@@ -209,58 +252,163 @@ PeerMesh PeerInput(TestMesh& mesh) {
 
 struct Distances {
     double rms = 0, hausdorff = 0; // % of the full-detail diagonal
-    double uvRms = -1;             // % of the uv range; -1 when not measured
+    double uvRms = -1;             // % of the unit uv square; -1 when not measured
+    double normalDegrees = -1;     // RMS angle; -1 when not measured
+    double flippedShare = 0;       // % of the level's area facing against full detail
 };
 
-// The level's uv against the parametrisation's, over the level's spread
-// samples: the root mean square of the uv distance, each coordinate's
-// difference taken modulo 1 (the wrap of a seam is no error).
-double UvRmsPercent(const std::vector<SurfaceSample>& samples, const uint32_t* indices, const float* uv,
-                    const UvOfPoint& uvOf) {
-    double sum = 0;
-    uint32_t count = 0;
-    for (const SurfaceSample& s : samples) {
-        if (s.centroid) continue;
-        const uint32_t* tri = indices + 3 * size_t(s.triangle);
-        double truth[2], squared = 0;
-        uvOf(s.point, truth);
-        for (int k = 0; k < 2; ++k) {
-            const double a = uv[2 * size_t(tri[0]) + k], b = uv[2 * size_t(tri[1]) + k], c = uv[2 * size_t(tri[2]) + k];
-            const double e = a + (b - a) * s.u + (c - a) * s.v - truth[k];
-            const double wrapped = e - std::floor(e + 0.5);
-            squared += wrapped * wrapped;
-        }
-        sum += squared;
-        count += 1;
-    }
-    return count ? 100.0 * std::sqrt(sum / count) : 0.0;
+// Full detail, the one side every level is measured against: its tree, its
+// samples (centroids and spread points, then its vertices) and its
+// per-corner attributes.
+struct FullSurface {
+    std::vector<float> positions;
+    const uint32_t* indices = nullptr;
+    uint32_t triangles = 0;
+    SurfaceTree tree;
+    std::vector<SurfaceSample> samples;
+    std::vector<std::array<double, 3>> vertices; // the positions its triangles use
+    const double* uv = nullptr;                  // 6 per triangle, or null
+    const double* normals = nullptr;             // 9 per triangle, or null
+};
+
+// A level's vertex arrays (positions, and per vertex uv and normals or empty);
+// shared by the jobs that measure its budgets.
+struct LevelVertices {
+    std::vector<float> positions, uv, normals;
+};
+
+std::vector<std::array<double, 3>> UsedVertices(const float* positions, const uint32_t* indices, size_t triangles) {
+    std::set<uint32_t> used(indices, indices + 3 * triangles);
+    std::vector<std::array<double, 3>> points;
+    for (uint32_t v : used) points.push_back({positions[3 * size_t(v)], positions[3 * size_t(v) + 1], positions[3 * size_t(v) + 2]});
+    return points;
 }
 
-// Both directions between full detail (its tree and samples) and a level;
-// the uv error too when uv and uvOf are given.
-Distances Measure(const SurfaceTree& full, const std::vector<SurfaceSample>& fullSamples, const float* positions,
-                  const std::vector<uint32_t>& indices, uint32_t spread, const float* uv = nullptr,
-                  const UvOfPoint& uvOf = UvOfPoint()) {
+FullSurface MakeFullSurface(TestMesh& mesh, uint32_t spread) {
+    FullSurface f;
+    const MeshDesc d = mesh.Desc();
+    f.positions.assign(d.positions, d.positions + 3 * size_t(d.vertexCount));
+    f.indices = mesh.indices.data();
+    f.triangles = d.triangleCount;
+    f.tree = BuildSurfaceTree(f.positions.data(), f.indices, f.triangles);
+    f.samples = SampleSurface(f.positions.data(), f.indices, f.triangles, spread);
+    f.vertices = UsedVertices(f.positions.data(), f.indices, f.triangles);
+    f.uv = mesh.uv.empty() ? nullptr : mesh.uv.data();
+    f.normals = mesh.normals.empty() ? nullptr : mesh.normals.data();
+    return f;
+}
+
+// An attribute of `width` values interpolated at (u, v) of triangle t, from
+// per-vertex values (indices given) or per-corner ones (indices null).
+template <typename Value>
+void Interpolate(const Value* values, const uint32_t* indices, uint32_t t, double u, double v, int width, double* out) {
+    const size_t c0 = indices ? indices[3 * size_t(t)] : 3 * size_t(t);
+    const size_t c1 = indices ? indices[3 * size_t(t) + 1] : 3 * size_t(t) + 1;
+    const size_t c2 = indices ? indices[3 * size_t(t) + 2] : 3 * size_t(t) + 2;
+    for (int k = 0; k < width; ++k) {
+        const double a = values[width * c0 + k], b = values[width * c1 + k], c = values[width * c2 + k];
+        out[k] = a + (b - a) * u + (c - a) * v;
+    }
+}
+
+double AngleDegrees(const double a[3], const double b[3]) {
+    const double la = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+    const double lb = std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
+    if (!(la > 0 && lb > 0)) return 90.0;
+    const double c = (a[0] * b[0] + a[1] * b[1] + a[2] * b[2]) / (la * lb);
+    return std::acos(std::max(-1.0, std::min(1.0, c))) * 180.0 / 3.14159265358979323846;
+}
+
+// The unit normal of triangle t from its corners' positions (zero for none).
+void FaceNormal(const float* positions, const uint32_t* indices, uint32_t t, double n[3]) {
+    double p[3][3];
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 3; ++i) p[k][i] = positions[3 * size_t(indices[3 * size_t(t) + k]) + i];
+    const double e[2][3] = {{p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]},
+                            {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]}};
+    n[0] = e[0][1] * e[1][2] - e[0][2] * e[1][1];
+    n[1] = e[0][2] * e[1][0] - e[0][0] * e[1][2];
+    n[2] = e[0][0] * e[1][1] - e[0][1] * e[1][0];
+}
+
+// Both directions between full detail and a level, as an independent
+// harness measures them: on each side its spread points and its vertices
+// (and centroids), each point's distance to the other side; Hausdorff the
+// larger one-sided maximum, RMS the larger one-sided RMS (over the spread
+// points, which are spread by area). From the level's spread points, also its
+// uv and normal against full detail's at the nearest point (when both
+// sides have them), and the share whose face opposes the nearest full-detail
+// face (more than 90 degrees).
+Distances Measure(const FullSurface& full, const LevelVertices& level, const std::vector<uint32_t>& indices,
+                  uint32_t spread) {
     Distances d;
-    if (indices.empty() || !(full.diagonal > 0)) return d;
-    const SurfaceTree level = BuildSurfaceTree(positions, indices.data(), uint32_t(indices.size() / 3));
-    double squares[2] = {0, 0}, worst = 0;
-    uint32_t spreadCount[2] = {0, 0};
-    auto add = [&](int side, const SurfaceSample& s, double distance) {
-        worst = std::max(worst, distance);
-        if (s.centroid) return;
-        squares[side] += distance * distance;
-        spreadCount[side] += 1;
-    };
-    const std::vector<SurfaceSample> samples = SampleSurface(positions, indices.data(), indices.size() / 3, spread);
-    for (const SurfaceSample& s : samples) add(0, s, NearestSurfaceDistance(full, s.point));
-    if (uv && uvOf) d.uvRms = UvRmsPercent(samples, indices.data(), uv, uvOf);
-    for (const SurfaceSample& s : fullSamples) add(1, s, NearestSurfaceDistance(level, s.point));
-    double meanSquare = 0;
-    for (int side = 0; side < 2; ++side) meanSquare += spreadCount[side] ? 0.5 * squares[side] / spreadCount[side] : 0;
-    d.rms = 100.0 * std::sqrt(meanSquare) / full.diagonal;
-    d.hausdorff = 100.0 * worst / full.diagonal;
+    if (indices.empty() || !(full.tree.diagonal > 0)) return d;
+    const uint32_t triangles = uint32_t(indices.size() / 3);
+    const float* positions = level.positions.data();
+    const SurfaceTree tree = BuildSurfaceTree(positions, indices.data(), triangles);
+    const std::vector<SurfaceSample> samples = SampleSurface(positions, indices.data(), triangles, spread);
+    const bool uv = full.uv && !level.uv.empty(), normals = full.normals && !level.normals.empty();
+    double squares[2] = {0, 0}, worst[2] = {0, 0}, uvSquares = 0, normalSquares = 0;
+    uint32_t counts[2] = {0, 0}, flipped = 0;
+    for (const SurfaceSample& s : samples) {
+        const NearestPoint n = NearestSurfacePoint(full.tree, s.point);
+        worst[0] = std::max(worst[0], n.distance);
+        if (s.centroid) continue;
+        squares[0] += n.distance * n.distance;
+        counts[0] += 1;
+        double a[3], b[3];
+        FaceNormal(positions, indices.data(), s.triangle, a);
+        FaceNormal(full.positions.data(), full.indices, n.triangle, b);
+        flipped += a[0] * b[0] + a[1] * b[1] + a[2] * b[2] < 0;
+        if (uv) {
+            Interpolate(level.uv.data(), indices.data(), s.triangle, s.u, s.v, 2, a);
+            Interpolate(full.uv, nullptr, n.triangle, n.u, n.v, 2, b);
+            uvSquares += (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]);
+        }
+        if (normals) {
+            Interpolate(level.normals.data(), indices.data(), s.triangle, s.u, s.v, 3, a);
+            Interpolate(full.normals, nullptr, n.triangle, n.u, n.v, 3, b);
+            const double angle = AngleDegrees(a, b);
+            normalSquares += angle * angle;
+        }
+    }
+    for (const auto& p : UsedVertices(positions, indices.data(), triangles))
+        worst[0] = std::max(worst[0], NearestSurfaceDistance(full.tree, p.data()));
+    for (const SurfaceSample& s : full.samples) {
+        const double distance = NearestSurfaceDistance(tree, s.point);
+        worst[1] = std::max(worst[1], distance);
+        if (s.centroid) continue;
+        squares[1] += distance * distance;
+        counts[1] += 1;
+    }
+    for (const auto& p : full.vertices) worst[1] = std::max(worst[1], NearestSurfaceDistance(tree, p.data()));
+    double rms = 0;
+    for (int side = 0; side < 2; ++side) rms = std::max(rms, counts[side] ? std::sqrt(squares[side] / counts[side]) : 0.0);
+    d.rms = 100.0 * rms / full.tree.diagonal;
+    d.hausdorff = 100.0 * std::max(worst[0], worst[1]) / full.tree.diagonal;
+    if (counts[0]) {
+        d.flippedShare = 100.0 * flipped / counts[0];
+        if (uv) d.uvRms = 100.0 * std::sqrt(uvSquares / counts[0]);
+        if (normals) d.normalDegrees = std::sqrt(normalSquares / counts[0]);
+    }
     return d;
+}
+
+// Measurements wait in a list and run on several threads once a mesh's
+// levels are made (and timed, on one thread): each job writes only its own
+// Distances, so the figures do not depend on the threads.
+using Jobs = std::vector<std::function<void()>>;
+
+void RunJobs(Jobs& jobs, unsigned threads) {
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t j; (j = next.fetch_add(1)) < jobs.size();) jobs[j]();
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+    jobs.clear();
 }
 
 // One mode of Brevane on one mesh.
@@ -313,8 +461,9 @@ void TimeCreations(BenchMesh& bench, const BrevaneOptions& options, int repeat, 
     }
 }
 
-void MeasureBrevane(BenchMesh& bench, const SurfaceTree& full, const std::vector<SurfaceSample>& fullSamples,
-                    uint32_t spread, const BrevaneOptions* options, const MeshFigures& f, BrevaneRun& run) {
+// One mode's levels: made now, measured by the jobs it adds.
+void MeasureBrevane(BenchMesh& bench, const FullSurface& full, uint32_t spread, const BrevaneOptions* options,
+                    const MeshFigures& f, BrevaneRun& run, Jobs& jobs) {
     const MeshDesc desc = bench.mesh.Desc();
     ProgressiveMesh* pm = CreateMode(desc, options);
     if (!pm) {
@@ -324,6 +473,11 @@ void MeasureBrevane(BenchMesh& bench, const SurfaceTree& full, const std::vector
     MeshDesc geometry = {};
     Brevane_PMGenerateGeometry(pm, &geometry);
     run.fullCount = geometry.triangleCount;
+    auto vertices = std::make_shared<LevelVertices>();
+    const size_t w = geometry.vertexCount;
+    vertices->positions.assign(geometry.positions, geometry.positions + 3 * w);
+    if (geometry.uv) vertices->uv.assign(geometry.uv, geometry.uv + 2 * w);
+    if (geometry.normals) vertices->normals.assign(geometry.normals, geometry.normals + 3 * w);
     const size_t budgets = f.budgets.size();
     run.reached.assign(budgets, 0);
     run.distances.assign(budgets, Distances());
@@ -331,9 +485,12 @@ void MeasureBrevane(BenchMesh& bench, const SurfaceTree& full, const std::vector
         MeshDesc level = {};
         Brevane_PMUpdateTriangles(pm, b < budgets ? f.budgets[b].asked : 0, &level);
         if (b < budgets) {
-            const std::vector<uint32_t> indices(level.indices, level.indices + 3 * size_t(level.triangleCount));
+            std::vector<uint32_t> indices(level.indices, level.indices + 3 * size_t(level.triangleCount));
             run.reached[b] = level.triangleCount;
-            run.distances[b] = Measure(full, fullSamples, geometry.positions, indices, spread, geometry.uv, bench.uvOf);
+            Distances* out = &run.distances[b];
+            jobs.push_back([&full, vertices, indices = std::move(indices), spread, out] {
+                *out = Measure(full, *vertices, indices, spread);
+            });
         } else {
             run.coarsest = level.triangleCount;
         }
@@ -344,10 +501,9 @@ void MeasureBrevane(BenchMesh& bench, const SurfaceTree& full, const std::vector
     Brevane_DestroyProgressiveMesh(pm);
 }
 
-void MeasurePeer(BenchMesh& bench, const SurfaceTree& full, const std::vector<SurfaceSample>& fullSamples, int repeat,
-                 uint32_t spread, MeshFigures& f) {
+void MeasurePeer(BenchMesh& bench, const FullSurface& full, int repeat, uint32_t spread, MeshFigures& f, Jobs& jobs) {
     const PeerMesh p = PeerInput(bench.mesh);
-    const float* uv = p.uv.empty() ? nullptr : p.uv.data();
+    auto vertices = std::make_shared<LevelVertices>(LevelVertices{p.positions, p.uv, p.normals});
     const size_t vertexCount = p.positions.size() / 3;
     std::vector<uint32_t> out(p.indices.size());
     for (Budget& b : f.budgets) {
@@ -361,13 +517,13 @@ void MeasurePeer(BenchMesh& bench, const SurfaceTree& full, const std::vector<Su
         }
         b.peerMs = Median(times);
         b.peerReached = uint32_t(count / 3);
-        b.peer = Measure(full, fullSamples, p.positions.data(), std::vector<uint32_t>(out.begin(), out.begin() + count),
-                         spread, uv, bench.uvOf);
+        jobs.push_back([&full, vertices, indices = std::vector<uint32_t>(out.begin(), out.begin() + count), spread,
+                        to = &b.peer] { *to = Measure(full, *vertices, indices, spread); });
         count = meshopt_simplify(out.data(), p.indices.data(), p.indices.size(), p.positions.data(), vertexCount,
                                  3 * sizeof(float), 3 * size_t(b.asked), kPeerBoundedError, kPeerOptions, nullptr);
         b.boundedReached = uint32_t(count / 3);
-        b.bounded = Measure(full, fullSamples, p.positions.data(),
-                            std::vector<uint32_t>(out.begin(), out.begin() + count), spread);
+        jobs.push_back([&full, vertices, indices = std::vector<uint32_t>(out.begin(), out.begin() + count), spread,
+                        to = &b.bounded] { *to = Measure(full, *vertices, indices, spread); });
     }
 }
 
@@ -389,8 +545,7 @@ uint32_t NewPositions(const std::set<PositionBits>& input, const std::vector<flo
 
 // Each CGAL policy at each budget, from the prepared full mesh; timed
 // --repeat times (the simplification only, each the median).
-void MeasureCgal(BenchMesh& bench, const SurfaceTree& full, const std::vector<SurfaceSample>& fullSamples,
-                 int repeat, uint32_t spread, MeshFigures& f) {
+void MeasureCgal(BenchMesh& bench, const FullSurface& full, int repeat, uint32_t spread, MeshFigures& f, Jobs& jobs) {
 #if BREVANE_BENCH_CGAL
     const MeshDesc d = bench.mesh.Desc();
     CgalPeerMesh* mesh = CgalPrepare(d.positions, d.vertexCount, bench.mesh.indices.data(), d.triangleCount,
@@ -410,21 +565,34 @@ void MeasureCgal(BenchMesh& bench, const SurfaceTree& full, const std::vector<Su
             run.reached = uint32_t(level.indices.size() / 3);
             run.vertices = uint32_t(level.positions.size() / 3);
             run.newPositions = NewPositions(input, level.positions);
-            run.distances = Measure(full, fullSamples, level.positions.data(), level.indices, spread);
+            auto vertices = std::make_shared<LevelVertices>();
+            vertices->positions = std::move(level.positions);
+            jobs.push_back([&full, vertices, indices = std::move(level.indices), spread, to = &run.distances] {
+                *to = Measure(full, *vertices, indices, spread);
+            });
         }
     CgalDestroy(mesh);
 #else
-    (void)bench, (void)full, (void)fullSamples, (void)repeat, (void)spread, (void)f;
+    (void)bench, (void)full, (void)repeat, (void)spread, (void)f, (void)jobs;
 #endif
 }
 
 double Ratio(double a, double b) { return b > 0 ? a / b : (a > 0 ? INFINITY : 1.0); }
 
+// Distances (and attribute errors) below this are the rounding of single
+// precision coordinates, not error: two levels that are both exact at a
+// budget (the flat faces of bevel-box and gear) tie instead of dividing
+// noise by noise.
+constexpr double kMeasureFloor = 1e-5;
+
+double MeasureRatio(double a, double b) { return Ratio(std::max(a, kMeasureFloor), std::max(b, kMeasureFloor)); }
+
 double Percent(double now, double before) { return before > 0 ? 100.0 * (now / before - 1.0) : 0.0; }
 
 void PrintMesh(const std::string& name, const MeshFigures& f) {
-    std::printf("%-12s %8u %9u %9u %5u %5u %6u -> %4u / %-4u %9.1f %9.1f %+6.1f%%\n", name.c_str(), f.vertices,
-                f.triangles, f.faithful.fullCount, f.faithful.coarsest, f.quality.coarsest, f.boundaryIn,
+    std::printf("%-12s %8u %9u %6u/%-6u %5u %5u %6u -> %4u / %-4u %9.1f %9.1f %+6.1f%%\n", name.c_str(), f.vertices,
+                f.triangles, f.faithful.fullCount, f.quality.fullCount, f.faithful.coarsest, f.quality.coarsest,
+                f.boundaryIn,
                 f.faithful.boundaryCleaned, f.quality.boundaryCleaned, f.faithful.createMs, f.quality.createMs,
                 Percent(f.quality.createMs, f.faithful.createMs));
 }
@@ -447,6 +615,31 @@ struct Tallies {
     Tally cgalQualityRms[kCgalPolicyCount], cgalQualityHausdorff[kCgalPolicyCount];
 };
 
+void AddTally(Tally& to, const Tally& from) {
+    to.wins += from.wins;
+    to.rows += from.rows;
+    to.logSum += from.logSum;
+}
+
+// The tallies of several groups together.
+Tallies SumOf(const Tallies* groups, int count) {
+    Tallies all;
+    for (int g = 0; g < count; ++g) {
+        const Tallies& t = groups[g];
+        AddTally(all.faithfulRms, t.faithfulRms);
+        AddTally(all.faithfulHausdorff, t.faithfulHausdorff);
+        AddTally(all.qualityRms, t.qualityRms);
+        AddTally(all.qualityHausdorff, t.qualityHausdorff);
+        for (int p = 0; p < kCgalPolicyCount; ++p) {
+            AddTally(all.cgalFaithfulRms[p], t.cgalFaithfulRms[p]);
+            AddTally(all.cgalFaithfulHausdorff[p], t.cgalFaithfulHausdorff[p]);
+            AddTally(all.cgalQualityRms[p], t.cgalQualityRms[p]);
+            AddTally(all.cgalQualityHausdorff[p], t.cgalQualityHausdorff[p]);
+        }
+    }
+    return all;
+}
+
 // Below a mode's coarsest level it is compared at a different count: '*'.
 char Below(const BrevaneRun& run, uint32_t asked) { return asked < run.coarsest ? '*' : ' '; }
 
@@ -455,8 +648,8 @@ void PrintBudgets(const std::string& name, const MeshFigures& f, Tallies& t) {
         const Budget& g = f.budgets[b];
         const Distances& d = f.faithful.distances[b];
         const Distances& q = f.quality.distances[b];
-        const double fr = Ratio(d.rms, g.peer.rms), qr = Ratio(q.rms, g.peer.rms);
-        const double fh = Ratio(d.hausdorff, g.peer.hausdorff), qh = Ratio(q.hausdorff, g.peer.hausdorff);
+        const double fr = MeasureRatio(d.rms, g.peer.rms), qr = MeasureRatio(q.rms, g.peer.rms);
+        const double fh = MeasureRatio(d.hausdorff, g.peer.hausdorff), qh = MeasureRatio(q.hausdorff, g.peer.hausdorff);
         t.faithfulRms.Add(fr);
         t.qualityRms.Add(qr);
         t.faithfulHausdorff.Add(fh);
@@ -482,17 +675,17 @@ void PrintCgalBudgets(const std::string& name, const MeshFigures& f, int first, 
         const CgalRun& lt = g.cgal[first + 1];
         for (int policy = first; policy < first + 2; ++policy) {
             const Distances& c = g.cgal[policy].distances;
-            t.cgalFaithfulRms[policy].Add(Ratio(d.rms, c.rms));
-            t.cgalFaithfulHausdorff[policy].Add(Ratio(d.hausdorff, c.hausdorff));
-            t.cgalQualityRms[policy].Add(Ratio(q.rms, c.rms));
-            t.cgalQualityHausdorff[policy].Add(Ratio(q.hausdorff, c.hausdorff));
+            t.cgalFaithfulRms[policy].Add(MeasureRatio(d.rms, c.rms));
+            t.cgalFaithfulHausdorff[policy].Add(MeasureRatio(d.hausdorff, c.hausdorff));
+            t.cgalQualityRms[policy].Add(MeasureRatio(q.rms, c.rms));
+            t.cgalQualityHausdorff[policy].Add(MeasureRatio(q.hausdorff, c.hausdorff));
         }
         std::printf("%-12s %4g%% %6u %6u%c %6u%c %6u%c  %8.4f %8.4f %8.4f %5.2f %5.2f  %7.3f %7.3f %7.3f %5.2f %5.2f\n",
                     name.c_str(), 100 * f.ratios[b], g.asked, f.quality.reached[b], Below(f.quality, g.asked),
                     gh.reached, Above(gh, g.asked), lt.reached, Above(lt, g.asked), q.rms, gh.distances.rms,
-                    lt.distances.rms, Ratio(q.rms, gh.distances.rms), Ratio(q.rms, lt.distances.rms), q.hausdorff,
-                    gh.distances.hausdorff, lt.distances.hausdorff, Ratio(q.hausdorff, gh.distances.hausdorff),
-                    Ratio(q.hausdorff, lt.distances.hausdorff));
+                    lt.distances.rms, MeasureRatio(q.rms, gh.distances.rms), MeasureRatio(q.rms, lt.distances.rms), q.hausdorff,
+                    gh.distances.hausdorff, lt.distances.hausdorff, MeasureRatio(q.hausdorff, gh.distances.hausdorff),
+                    MeasureRatio(q.hausdorff, lt.distances.hausdorff));
     }
 }
 
@@ -526,6 +719,9 @@ void WriteTsv(FILE* tsv, const std::string& name, const MeshFigures& f) {
                      d.rms, q.rms, g.peer.rms, d.hausdorff, q.hausdorff, g.peer.hausdorff, f.faithful.createMs,
                      f.quality.createMs, g.peerMs, f.boundaryIn, f.faithful.boundaryCleaned, f.quality.boundaryCleaned,
                      d.uvRms, q.uvRms, g.peer.uvRms);
+        std::fprintf(tsv, "\t%.4f\t%.4f\t%.4f\t%.4f\t%.4f\t%.4f\t%u\t%u", d.normalDegrees, q.normalDegrees,
+                     g.peer.normalDegrees, d.flippedShare, q.flippedShare, g.peer.flippedShare, f.faithful.fullCount,
+                     f.quality.fullCount);
         if (kHaveCgal)
             for (const CgalRun& c : g.cgal)
                 std::fprintf(tsv, "\t%u\t%.6f\t%.6f\t%.3f", c.reached, c.distances.rms, c.distances.hausdorff, c.ms);
@@ -570,12 +766,92 @@ void PrintNewPositions(const std::vector<BenchMesh>& meshes, const std::vector<M
     std::printf(" (0 = every level a subset of the input's vertices)\n");
 }
 
+// A measure that is -1 (not measured) prints as "-".
+std::string Figure(double value, const char* format) {
+    if (value < 0) return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// The attribute measures of the meshes with uv or normals, and how often the
+// quality mode is at or below the peer in each (the triangles reached
+// included: at or below the peer's count).
+void PrintAttributes(const std::vector<BenchMesh>& meshes, const std::vector<MeshFigures>& figures) {
+    std::printf("\nAttributes, meshes with uv or normals: from the level's spread points, the level's interpolated uv\n"
+                "(%% of the unit uv square) and normal (degrees) against full detail's at the nearest point, RMS;\n"
+                "the share of the level's area (%%) whose face is more than 90 degrees from the nearest full-detail\n"
+                "face. The peer is meshopt_simplify of meshoptimizer %d.%d, which keeps seams and creases as split\n"
+                "vertices but does not weigh attributes (Debian's release has no meshopt_simplifyWithAttributes).\n"
+                "%-13s %5s %20s  %-23s  %-23s  %-20s\n%-13s %5s %6s %6s %6s  %7s %7s %7s  %7s %7s %7s  %6s %6s %6s\n",
+                MESHOPTIMIZER_VERSION / 1000, MESHOPTIMIZER_VERSION % 1000 / 10, "", "", "triangles", "uv error",
+                "normal error", "flipped area %", "mesh", "level", "faith", "qual", "peer", "faith", "qual", "peer",
+                "faith", "qual", "peer", "faith", "qual", "peer");
+    Tally uv, normal, rms, hausdorff, reached;
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        const TestMesh& m = meshes[i].mesh;
+        if (m.uv.empty() && m.normals.empty()) continue;
+        const MeshFigures& f = figures[i];
+        for (size_t b = 0; b < f.budgets.size(); ++b) {
+            const Distances &d = f.faithful.distances[b], &q = f.quality.distances[b], &p = f.budgets[b].peer;
+            if (q.uvRms >= 0 && p.uvRms >= 0) uv.Add(MeasureRatio(q.uvRms, p.uvRms));
+            if (q.normalDegrees >= 0 && p.normalDegrees >= 0) normal.Add(MeasureRatio(q.normalDegrees, p.normalDegrees));
+            rms.Add(MeasureRatio(q.rms, p.rms));
+            hausdorff.Add(MeasureRatio(q.hausdorff, p.hausdorff));
+            reached.Add(Ratio(f.quality.reached[b], f.budgets[b].peerReached));
+            std::printf("%-13s %4g%% %6u %6u %6u  %7s %7s %7s  %7s %7s %7s  %6.2f %6.2f %6.2f\n",
+                        meshes[i].name.c_str(), 100 * f.ratios[b], f.faithful.reached[b], f.quality.reached[b],
+                        f.budgets[b].peerReached, Figure(d.uvRms, "%.3f").c_str(), Figure(q.uvRms, "%.3f").c_str(),
+                        Figure(p.uvRms, "%.3f").c_str(), Figure(d.normalDegrees, "%.2f").c_str(),
+                        Figure(q.normalDegrees, "%.2f").c_str(), Figure(p.normalDegrees, "%.2f").c_str(),
+                        d.flippedShare, q.flippedShare, p.flippedShare);
+        }
+    }
+    if (!rms.rows) return;
+    std::printf("Quality mode at or below the peer on these rows (geometric mean of the ratios):\n"
+                "  RMS %d of %d (%.3f), Hausdorff %d of %d (%.3f), uv %d of %d (%.3f), normal %d of %d (%.3f),\n"
+                "  triangles reached %d of %d (%.3f)\n",
+                rms.wins, rms.rows, GeometricMean(rms), hausdorff.wins, hausdorff.rows, GeometricMean(hausdorff),
+                uv.wins, uv.rows, GeometricMean(uv), normal.wins, normal.rows, GeometricMean(normal), reached.wins,
+                reached.rows, GeometricMean(reached));
+}
+
+// Levels whose area faces against full detail, over every mesh.
+void PrintFlipped(const std::vector<BenchMesh>& meshes, const std::vector<MeshFigures>& figures) {
+    struct Worst {
+        double share = 0;
+        std::string where;
+        int over = 0, levels = 0;
+    } worst[3];
+    for (size_t i = 0; i < meshes.size(); ++i)
+        for (size_t b = 0; b < figures[i].budgets.size(); ++b) {
+            const double shares[3] = {figures[i].faithful.distances[b].flippedShare,
+                                      figures[i].quality.distances[b].flippedShare,
+                                      figures[i].budgets[b].peer.flippedShare};
+            for (int k = 0; k < 3; ++k) {
+                worst[k].levels += 1;
+                worst[k].over += shares[k] > 1.0;
+                if (shares[k] > worst[k].share) {
+                    worst[k].share = shares[k];
+                    worst[k].where = meshes[i].name + " " + Figure(100 * figures[i].ratios[b], "%g") + "%";
+                }
+            }
+        }
+    std::printf("\nArea facing against full detail (more than 90 degrees from the nearest face), every mesh:\n");
+    const char* names[3] = {"faithful", "quality", "peer"};
+    for (int k = 0; k < 3; ++k)
+        std::printf("  %-8s %d of %d levels above 1%%; the largest share %.2f%% (%s)\n", names[k], worst[k].over,
+                    worst[k].levels, worst[k].share, worst[k].where.empty() ? "-" : worst[k].where.c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::string which = "all", meshDir = BREVANE_MESH_DIR, tsvPath;
     int repeat = 5;
-    uint32_t spread = 65536;
+    uint32_t spread = 300000;
+    unsigned threads = 6;
+    std::string assimpDir = "/usr/share/assimp/models";
     BrevaneOptions options = {sizeof(BrevaneOptions), BREVANE_QUALITY, 1.0f, nullptr, nullptr};
     std::vector<double> ratios = {0.5, 0.1, 0.01};
     for (int i = 1; i < argc; ++i) {
@@ -602,23 +878,28 @@ int main(int argc, char** argv) {
             tsvPath = argv[++i];
         } else if (a == "--mesh-dir" && i + 1 < argc) {
             meshDir = argv[++i];
+        } else if (a == "--assimp-dir" && i + 1 < argc) {
+            assimpDir = argv[++i];
+        } else if (a == "--threads" && i + 1 < argc) {
+            threads = unsigned(std::max(1, std::atoi(argv[++i])));
         } else if (a == "--flags" && i + 1 < argc) {
             options.flags = uint32_t(std::strtoul(argv[++i], nullptr, 0));
         } else if (a == "--memory-weight" && i + 1 < argc) {
             options.memoryWeight = std::strtof(argv[++i], nullptr);
         } else {
             std::fprintf(stderr, "usage: bench_quality_comparison [--mesh NAME[,NAME...]] [--ratios r,r,...] "
-                                 "[--repeat N] [--samples N] [--tsv FILE] [--mesh-dir DIR] [--flags N] "
-                                 "[--memory-weight W]\n");
+                                 "[--repeat N] [--samples N] [--threads N] [--tsv FILE] [--mesh-dir DIR] "
+                                 "[--assimp-dir DIR] [--flags N] [--memory-weight W]\n");
             return 2;
         }
     }
     auto wanted = [&](const std::string& name) { return which == "all" || which.find("," + name + ",") != std::string::npos; };
 
     std::vector<BenchMesh> meshes;
-    for (const char* name : {"cow", "fandisk", "holes", "bunny00"}) {
+    for (const char* name : {"cow", "fandisk", "holes", "bunny00", "bear", "bull", "elk", "hand", "lion", "man",
+                             "mannequin-devil", "triceratops"}) {
         if (!wanted(name)) continue;
-        BenchMesh m{name, "shared mesh", {}, {}};
+        BenchMesh m{name, "shared mesh", {}, Group::Real};
         if (!ReadOff(meshDir + "/" + name + ".off", m.mesh)) {
             std::fprintf(stderr, "cannot read %s/%s.off\n", meshDir.c_str(), name);
             return 1;
@@ -627,6 +908,17 @@ int main(int argc, char** argv) {
     }
     for (BenchMesh& m : GeneratedMeshes())
         if (wanted(m.name)) meshes.push_back(std::move(m));
+    for (BenchMesh& m : TexturedMeshes())
+        if (wanted(m.name)) meshes.push_back(std::move(m));
+    for (const auto& model : kAssimpModels) {
+        if (!BREVANE_BENCH_ASSIMP || !wanted(model[0])) continue;
+        BenchMesh m{model[0], std::string("assimp-testmodels ") + model[1], {}, Group::Textured};
+        if (ReadAssimpModel(assimpDir + "/" + model[1], m.mesh))
+            meshes.push_back(std::move(m));
+        else
+            std::fprintf(stderr, "%s/%s not read (Debian's assimp-testmodels): left out\n", assimpDir.c_str(),
+                         model[1]);
+    }
     if (meshes.empty()) {
         std::fprintf(stderr, "no mesh named %s\n", which.c_str());
         return 2;
@@ -640,7 +932,9 @@ int main(int argc, char** argv) {
         std::fprintf(tsv, "mesh\tratio\tasked\tfaithful_tris\tquality_tris\tpeer_tris\tfaithful_rms\tquality_rms\t"
                           "peer_rms\tfaithful_hausdorff\tquality_hausdorff\tpeer_hausdorff\tfaithful_create_ms\t"
                           "quality_create_ms\tpeer_ms\tboundary_in\tfaithful_boundary_cleaned\t"
-                          "quality_boundary_cleaned\tfaithful_uv_rms\tquality_uv_rms\tpeer_uv_rms");
+                          "quality_boundary_cleaned\tfaithful_uv_rms\tquality_uv_rms\tpeer_uv_rms\tfaithful_normal_deg\t"
+                          "quality_normal_deg\tpeer_normal_deg\tfaithful_flipped\tquality_flipped\tpeer_flipped\t"
+                          "faithful_full_tris\tquality_full_tris");
     if (tsv && kHaveCgal)
         for (const char* policy : kCgalTsvNames)
             std::fprintf(tsv, "\tcgal_%s_tris\tcgal_%s_rms\tcgal_%s_hausdorff\tcgal_%s_ms", policy, policy, policy,
@@ -649,11 +943,12 @@ int main(int argc, char** argv) {
 
     std::printf("Brevane's levels, faithful and in the quality mode (flags 0x%x, memory weight %g), beside\n"
                 "meshoptimizer %d.%d's meshopt_simplify (target_error = FLT_MAX, options = 0; each budget from the\n"
-                "full mesh). Distances in %% of the full-detail diagonal, sampled both ways (centroids + %u\n"
-                "area-spread points a side): RMS over the spread points of both directions, Hausdorff the largest\n"
-                "of either. Creation: the fastest of %d alternating runs of each mode; peer: medians of %d runs.\n",
+                "full mesh). Distances in %% of the full-detail diagonal, sampled both ways as an independent harness\n"
+                "does: on each side %u area-spread points plus its vertices and centroids; Hausdorff the larger\n"
+                "one-sided maximum, RMS the larger one-sided RMS (over the spread points). Creation: the fastest of\n"
+                "%d alternating runs of each mode; peer: medians of %d runs; measured on %u threads.\n",
                 unsigned(options.flags), double(options.memoryWeight), MESHOPTIMIZER_VERSION / 1000,
-                MESHOPTIMIZER_VERSION % 1000 / 10, spread, repeat, repeat);
+                MESHOPTIMIZER_VERSION % 1000 / 10, spread, repeat, repeat, threads);
     for (const BenchMesh& m : meshes) std::printf("  %-12s %s\n", m.name.c_str(), m.what.c_str());
 
     std::vector<MeshFigures> figures(meshes.size());
@@ -667,27 +962,26 @@ int main(int argc, char** argv) {
         for (size_t b = 0; b < ratios.size(); ++b)
             f.budgets[b].asked = std::max<uint32_t>(1, uint32_t(std::lround(ratios[b] * f.triangles)));
         f.boundaryIn = BoundaryEdges(mesh.indices.data(), f.triangles);
-        f.faithful.boundaryCleaned = BoundaryEdgesAfterCleanup(mesh, false);
+        f.faithful.boundaryCleaned = BoundaryEdgesAfterCleanup(mesh, false, false);
         f.quality.boundaryCleaned =
-            BoundaryEdgesAfterCleanup(mesh, (options.flags & BREVANE_KEEP_HOST_CONNECTIVITY) != 0);
+            BoundaryEdgesAfterCleanup(mesh, (options.flags & BREVANE_KEEP_HOST_CONNECTIVITY) != 0,
+                                      (options.flags & BREVANE_KEEP_THIN_TRIANGLES) != 0);
         // Full detail is the input itself, for every simplifier.
-        const MeshDesc desc = mesh.Desc();
-        const std::vector<float> positions(desc.positions, desc.positions + 3 * size_t(desc.vertexCount));
-        const SurfaceTree full = BuildSurfaceTree(positions.data(), mesh.indices.data(), f.triangles);
-        const std::vector<SurfaceSample> fullSamples =
-            SampleSurface(positions.data(), mesh.indices.data(), f.triangles, spread);
+        const FullSurface full = MakeFullSurface(mesh, spread);
+        Jobs jobs;
         TimeCreations(meshes[i], options, repeat, f);
-        MeasureBrevane(meshes[i], full, fullSamples, spread, nullptr, f, f.faithful);
-        MeasureBrevane(meshes[i], full, fullSamples, spread, &options, f, f.quality);
-        MeasurePeer(meshes[i], full, fullSamples, repeat, spread, f);
-        MeasureCgal(meshes[i], full, fullSamples, repeat, spread, f);
+        MeasureBrevane(meshes[i], full, spread, nullptr, f, f.faithful, jobs);
+        MeasureBrevane(meshes[i], full, spread, &options, f, f.quality, jobs);
+        MeasurePeer(meshes[i], full, repeat, spread, f, jobs);
+        MeasureCgal(meshes[i], full, repeat, spread, f, jobs);
+        RunJobs(jobs, threads);
         if (tsv) WriteTsv(tsv, meshes[i].name, f);
         std::fprintf(stderr, "measured %s\n", meshes[i].name.c_str());
     }
 
-    std::printf("\n%-12s %8s %9s %9s %11s %20s %9s %9s %7s\n", "mesh", "vertices", "triangles", "full", "coarsest",
-                "boundary edges", "create ms", "create ms", "");
-    std::printf("%-12s %8s %9s %9s %11s %20s %9s %9s %7s\n", "", "", "(input)", "(Brevane)", "faith/qual",
+    std::printf("\n%-12s %8s %9s %13s %11s %20s %9s %9s %7s\n", "mesh", "vertices", "triangles", "full",
+                "coarsest", "boundary edges", "create ms", "create ms", "");
+    std::printf("%-12s %8s %9s %13s %11s %20s %9s %9s %7s\n", "", "", "(input)", "faith/qual", "faith/qual",
                 "input -> faith/qual", "faithful", "quality", "cost");
     for (size_t i = 0; i < meshes.size(); ++i) PrintMesh(meshes[i].name, figures[i]);
 
@@ -696,12 +990,22 @@ int main(int argc, char** argv) {
     std::printf("%-12s %5s %6s %7s %7s %6s  %8s %8s %8s %5s %5s  %7s %7s %7s %5s %5s\n", "mesh", "level", "asked",
                 "faith", "qual", "peer", "faith", "qual", "peer", "faith", "qual", "faith", "qual", "peer", "faith",
                 "qual");
-    Tallies tallies;
-    for (size_t i = 0; i < meshes.size(); ++i) PrintBudgets(meshes[i].name, figures[i], tallies);
+    Tallies groups[3];
+    auto groupOf = [&](size_t i) -> Tallies& { return groups[static_cast<int>(meshes[i].group)]; };
+    for (size_t i = 0; i < meshes.size(); ++i) PrintBudgets(meshes[i].name, figures[i], groupOf(i));
     std::printf("\nAt or below the peer (ratio = Brevane / peer; * = the budget is below that mode's coarsest\n"
-                "level, which it reports instead):\n");
-    PrintTally("faithful", tallies.faithfulRms, tallies.faithfulHausdorff);
-    PrintTally("quality", tallies.qualityRms, tallies.qualityHausdorff);
+                "level, which it reports instead), by group of meshes and all together:\n");
+    auto printGroups = [&](const char* what, const std::function<void(const std::string&, const Tallies&)>& print) {
+        for (int g = 0; g < 3; ++g)
+            if (groups[g].qualityRms.rows) print(std::string(what) + " " + kGroupNames[g], groups[g]);
+        const Tallies all = SumOf(groups, 3);
+        print(std::string(what) + " all", all);
+    };
+    printGroups("", [](const std::string& group, const Tallies& t) {
+        std::printf("%s\n", group.c_str());
+        PrintTally("faithful", t.faithfulRms, t.faithfulHausdorff);
+        PrintTally("quality", t.qualityRms, t.qualityHausdorff);
+    });
 
     if (kHaveCgal) {
         std::printf("\nCGAL %s's edge_collapse on a Surface_mesh<Simple_cartesian<double>::Point_3>, each budget from\n"
@@ -729,16 +1033,20 @@ int main(int argc, char** argv) {
             std::printf("%-12s %5s %6s %7s %7s %7s  %8s %8s %8s %5s %5s  %7s %7s %7s %5s %5s\n", "mesh", "level",
                         "asked", "qual", gh.c_str(), lt.c_str(), "qual", gh.c_str(), lt.c_str(), qgh.c_str(),
                         qlt.c_str(), "qual", gh.c_str(), lt.c_str(), qgh.c_str(), qlt.c_str());
-            for (size_t i = 0; i < meshes.size(); ++i) PrintCgalBudgets(meshes[i].name, figures[i], first, tallies);
+            for (size_t i = 0; i < meshes.size(); ++i) PrintCgalBudgets(meshes[i].name, figures[i], first, groupOf(i));
         }
         PrintNewPositions(meshes, figures);
-        std::printf("\nAt or below CGAL (+ = CGAL stopped above the budget, no edge could collapse any more):\n");
-        for (int policy = 0; policy < kCgalPolicyCount; ++policy) {
-            const std::string faithful = std::string("faithful/") + kCgalPolicyNames[policy];
-            const std::string quality = std::string("quality/") + kCgalPolicyNames[policy];
-            PrintTally(faithful.c_str(), tallies.cgalFaithfulRms[policy], tallies.cgalFaithfulHausdorff[policy]);
-            PrintTally(quality.c_str(), tallies.cgalQualityRms[policy], tallies.cgalQualityHausdorff[policy]);
-        }
+        std::printf("\nAt or below CGAL (+ = CGAL stopped above the budget, no edge could collapse any more), by\n"
+                    "group of meshes and all together:\n");
+        printGroups("", [](const std::string& group, const Tallies& t) {
+            std::printf("%s\n", group.c_str());
+            for (int policy = 0; policy < kCgalPolicyCount; ++policy) {
+                const std::string faithful = std::string("faithful/") + kCgalPolicyNames[policy];
+                const std::string quality = std::string("quality/") + kCgalPolicyNames[policy];
+                PrintTally(faithful.c_str(), t.cgalFaithfulRms[policy], t.cgalFaithfulHausdorff[policy]);
+                PrintTally(quality.c_str(), t.cgalQualityRms[policy], t.cgalQualityHausdorff[policy]);
+            }
+        });
         std::printf("\nCreation (every level at once) beside each peer's time for the smallest budget alone (ms):\n"
                     "%-12s %5s %8s %8s %8s %7s %7s %7s %7s %7s %7s\n",
                     "mesh", "level", "faithful", "quality", "meshopt", "GH", "LT", "GH-e", "LT-e", "q/GH", "q/GH-e");
@@ -757,20 +1065,8 @@ int main(int argc, char** argv) {
     std::printf("\n");
     for (size_t i = 0; i < meshes.size(); ++i) PrintBounded(meshes[i].name, figures[i]);
 
-    bool uvHeader = false;
-    for (size_t i = 0; i < meshes.size(); ++i) {
-        if (!meshes[i].uvOf) continue;
-        if (!uvHeader)
-            std::printf("\nuv error: RMS over the level's spread points of the distance from the level's interpolated uv\n"
-                        "to the parametrisation's uv at that point, in %% of the uv range (the peer carries uv along\n"
-                        "with its vertices but does not weigh it)\n%-12s %5s %10s %10s %10s\n",
-                        "mesh", "level", "faithful", "quality", "peer");
-        uvHeader = true;
-        for (size_t b = 0; b < ratios.size(); ++b)
-            std::printf("%-12s %4g%% %10.4f %10.4f %10.4f\n", meshes[i].name.c_str(), 100 * ratios[b],
-                        figures[i].faithful.distances[b].uvRms, figures[i].quality.distances[b].uvRms,
-                        figures[i].budgets[b].peer.uvRms);
-    }
+    PrintAttributes(meshes, figures);
+    PrintFlipped(meshes, figures);
     if (tsv) std::fclose(tsv);
     return 0;
 }

@@ -258,7 +258,8 @@ BREVANE_API ProgressiveMesh* BREVANE_CALL Brevane_CreateProgressiveMesh(const Me
 ** bring the levels closer to full detail. Every other export works on such an
 ** object as on any other: its levels, sources, full geometry and lift keep
 ** their contracts; only which collapses are recorded, in which order (and,
-** with BREVANE_KEEP_HOST_CONNECTIVITY, the cleaned mesh) may differ.
+** with BREVANE_KEEP_HOST_CONNECTIVITY or BREVANE_KEEP_THIN_TRIANGLES, the
+** cleaned mesh; with BREVANE_HARD_EDGES, the wedges) may differ.
 **
 ** BrevaneOptions: the record of the options.
 **   size          sizeof(BrevaneOptions) as the caller compiled it. A field
@@ -320,11 +321,28 @@ BREVANE_API ProgressiveMesh* BREVANE_CALL Brevane_CreateProgressiveMesh(const Me
 **       the face beside a seam edge counts its own plane as well (without
 **       it, a face whose edge at the vertex is a seam is left out of the
 **       cost).
-**   BREVANE_QUALITY  All four: the combination that measured best (RMS and
-**       Hausdorff distance to full detail, bench/quality_comparison.cpp)
-**       on the shared and generated meshes; creation takes no longer than
-**       faithful creation on them (keeping host vertices makes the weld
-**       cheaper than the memory costs).
+**   BREVANE_HARD_EDGES  Host normals mark creases: corners at one position
+**       share a wedge only when their normals lie within about 1 degree of
+**       each other, and each wedge keeps the normal its first corner gives,
+**       as given (without it, corners less than 90 degrees apart merge and
+**       take their summed normal, which rounds every hard edge at full
+**       detail). An edge whose corners differ in normal at either end is a
+**       seam, held as uv borders are. A host that gives a separate normal on
+**       every corner (flat shading everywhere) makes every edge a seam, and
+**       such a mesh then keeps nearly all of its triangles.
+**   BREVANE_KEEP_THIN_TRIANGLES  The cleanup removes only triangles that are
+**       truly degenerate: a repeated index after the weld, or an area that is
+**       zero within rounding (twice the area at most 1e-12 times the square
+**       of the longest edge). Without it, it also removes every triangle with
+**       an interior angle under 0.001 radians, an edge under 1e-6 or a tiny
+**       area, which takes real slivers of modelled meshes away from full
+**       detail.
+**   BREVANE_QUALITY  All six: the combination that measured best (RMS and
+**       Hausdorff distance to full detail, uv and normal error,
+**       bench/quality_comparison.cpp) on the shared, generated and textured
+**       meshes; creation takes about as long as faithful creation on them
+**       (keeping host vertices makes the weld cheaper than the memory
+**       costs).
 ** Each flag works on its own and with any other.
 **
 ** Null options, or flags 0, give exactly Brevane_CreateProgressiveMesh,
@@ -337,9 +355,11 @@ BREVANE_API ProgressiveMesh* BREVANE_CALL Brevane_CreateProgressiveMesh(const Me
 #define BREVANE_QUADRIC_MEMORY 0x2u
 #define BREVANE_EXACT_ATTRIBUTES 0x4u
 #define BREVANE_SOFT_SEAMS 0x8u
+#define BREVANE_HARD_EDGES 0x10u
+#define BREVANE_KEEP_THIN_TRIANGLES 0x20u
 #define BREVANE_QUALITY                                                                          \
     (BREVANE_KEEP_HOST_CONNECTIVITY | BREVANE_QUADRIC_MEMORY | BREVANE_EXACT_ATTRIBUTES | \
-     BREVANE_SOFT_SEAMS)
+     BREVANE_SOFT_SEAMS | BREVANE_HARD_EDGES | BREVANE_KEEP_THIN_TRIANGLES)
 
 typedef int(BREVANE_CALL* BrevaneProgress)(void* context, double fraction);
 

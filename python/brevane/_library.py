@@ -50,9 +50,11 @@ class TriangleSourceMap(ctypes.Structure):
 
 
 class BrevaneOptions(ctypes.Structure):
-    """The options record of Brevane_CreateProgressiveMeshWithOptions: size, flags, memoryWeight."""
+    """The options record of Brevane_CreateProgressiveMeshWithOptions: size, flags, memoryWeight, progress."""
 
-    _fields_ = [("size", c_uint32), ("flags", c_uint32), ("memoryWeight", c_float)]
+    # progress is the header's BrevaneProgress callback; the binding leaves it and its context null.
+    _fields_ = [("size", c_uint32), ("flags", c_uint32), ("memoryWeight", c_float), ("progress", c_void_p),
+                ("progressContext", c_void_p)]
 
 
 # The flags of BrevaneOptions, as brevane.h defines them.
@@ -60,7 +62,9 @@ KEEP_HOST_CONNECTIVITY = 0x1
 QUADRIC_MEMORY = 0x2
 EXACT_ATTRIBUTES = 0x4
 SOFT_SEAMS = 0x8
-QUALITY = KEEP_HOST_CONNECTIVITY | QUADRIC_MEMORY | EXACT_ATTRIBUTES | SOFT_SEAMS
+HARD_EDGES = 0x10
+KEEP_THIN_TRIANGLES = 0x20
+QUALITY = KEEP_HOST_CONNECTIVITY | QUADRIC_MEMORY | EXACT_ATTRIBUTES | SOFT_SEAMS | HARD_EDGES | KEEP_THIN_TRIANGLES
 
 
 SELF_CHECKS = (

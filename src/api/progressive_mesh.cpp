@@ -16,7 +16,8 @@
 namespace {
 
 constexpr uint32_t kKnownFlags =
-    BREVANE_KEEP_HOST_CONNECTIVITY | BREVANE_QUADRIC_MEMORY | BREVANE_EXACT_ATTRIBUTES | BREVANE_SOFT_SEAMS;
+    BREVANE_KEEP_HOST_CONNECTIVITY | BREVANE_QUADRIC_MEMORY | BREVANE_EXACT_ATTRIBUTES | BREVANE_SOFT_SEAMS |
+    BREVANE_HARD_EDGES | BREVANE_KEEP_THIN_TRIANGLES;
 
 // Whether the record covers a field whole: its offset plus its size.
 bool Covers(const BrevaneOptions& options, size_t offset, size_t size) { return offset + size <= options.size; }
@@ -51,6 +52,8 @@ bool ReadOptions(const BrevaneOptions& given, CreationOptions& options, HostProg
         options.simplify.memoryWeight = weight;
     }
     options.keepHostConnectivity = (flags & BREVANE_KEEP_HOST_CONNECTIVITY) != 0;
+    options.keepThinTriangles = (flags & BREVANE_KEEP_THIN_TRIANGLES) != 0;
+    options.hardEdges = (flags & BREVANE_HARD_EDGES) != 0;
     options.simplify.exactAttributes = (flags & BREVANE_EXACT_ATTRIBUTES) != 0;
     options.simplify.softSeams = (flags & BREVANE_SOFT_SEAMS) != 0;
     return true;

@@ -5,6 +5,7 @@
 #include "cleanup/face_normals.h"
 #include "cleanup/non_manifold_fixer.h"
 #include "cleanup/remove_degenerates.h"
+#include "cleanup/truly_degenerate.h"
 #include "cleanup/weld_vertices.h"
 #include "foundation/allocation.h"
 
@@ -50,16 +51,18 @@ bool MissingArrays(uint32_t vertexCount, const void* positions, uint32_t triangl
 }
 
 // Weld, degenerates, non-manifold fixer, degenerates again; false at the
-// first step the heap refuses.
-bool RunPipeline(MeshData& mesh, SourceMap& map, const Vec3* faceNormals, bool keepHostVertices) {
-    return WeldVertices(mesh, faceNormals, keepHostVertices) && RemoveDegeneratesOf(mesh, map) &&
+// first step the heap refuses. removeDegenerates is the rule for which
+// triangles are degenerate.
+bool RunPipeline(MeshData& mesh, SourceMap& map, const Vec3* faceNormals, bool keepHostVertices,
+                 bool (*removeDegenerates)(MeshData&, SourceMap&)) {
+    return WeldVertices(mesh, faceNormals, keepHostVertices) && removeDegenerates(mesh, map) &&
            FixNonManifold(mesh.vertexCount, mesh.positions, mesh.triangleCount, mesh.indices) &&
-           RemoveDegeneratesOf(mesh, map);
+           removeDegenerates(mesh, map);
 }
 
 }  // namespace
 
-bool CleanupMesh(MeshData& mesh, SourceMap& map, bool keepHostVertices) {
+bool CleanupMesh(MeshData& mesh, SourceMap& map, bool keepHostVertices, bool keepThinTriangles) {
     const uint32_t T = mesh.triangleCount;
     if (!StartSourceMap(T, map)) {
         mesh.vertexCount = mesh.triangleCount = 0;
@@ -77,7 +80,9 @@ bool CleanupMesh(MeshData& mesh, SourceMap& map, bool keepHostVertices) {
     // The weld always uses face normals of its own: host normals, when
     // present, are per corner and stay untouched with the other attributes.
     Vec3* faceNormals = ComputeFaceNormals(mesh);
-    const bool ok = faceNormals != nullptr && RunPipeline(mesh, map, faceNormals, keepHostVertices);
+    const bool ok = faceNormals != nullptr &&
+                    RunPipeline(mesh, map, faceNormals, keepHostVertices,
+                                keepThinTriangles ? RemoveTrulyDegenerates : RemoveDegeneratesOf);
     FreeBlock(faceNormals);
     if (ok) return true;
     // What a refused step left behind is no mesh: none is handed on.

@@ -17,8 +17,9 @@
 // mesh holds no triangles and no vertices (its blocks stay its own, for
 // ReleaseMeshData).
 // keepHostVertices is the weld's (WeldVertices): corners of one input vertex
-// always stay together.
-bool CleanupMesh(MeshData& mesh, SourceMap& map, bool keepHostVertices = false);
+// always stay together. keepThinTriangles removes only truly degenerate
+// triangles (RemoveTrulyDegenerates) in place of RemoveDegenerates' rule.
+bool CleanupMesh(MeshData& mesh, SourceMap& map, bool keepHostVertices = false, bool keepThinTriangles = false);
 
 // The cleanup of a host mesh (Brevane_CleanupGeometry): desc is replaced by
 // the cleaned mesh in new blocks, each output triangle carrying the tag and

@@ -13,7 +13,8 @@ ProgressiveMesh* BuildProgressiveMesh(MeshData& mesh, const CreationOptions& opt
     SourceMap map;
     std::memset(&map, 0, sizeof map);
     ProgressReport* progress = options.progress;
-    if (!ReportStage(progress, CreationStage::kStarted) || !CleanupMesh(mesh, map, options.keepHostConnectivity)) {
+    if (!ReportStage(progress, CreationStage::kStarted) ||
+        !CleanupMesh(mesh, map, options.keepHostConnectivity, options.keepThinTriangles)) {
         ReleaseMeshData(mesh);
         return nullptr;
     }
@@ -25,7 +26,10 @@ ProgressiveMesh* BuildProgressiveMesh(MeshData& mesh, const CreationOptions& opt
     // block that cannot be had fails the creation.
     const bool built = t != nullptr && BuildTriMap(*t, mesh.vertexCount, mesh.positions, mesh.triangleCount,
                                                    mesh.indices) != TriMapBuild::kNoMemory;
-    WedgeTable* wedges = built ? BuildWedgeTable(mesh, *t, map.sources) : nullptr;
+    WedgeTable* wedges = built ? BuildWedgeTable(mesh, *t, map.sources,
+                                                     options.hardEdges ? WedgeNormalRule::kHostCreases
+                                                                       : WedgeNormalRule::kSummed)
+                                   : nullptr;
     // The TriMap and the wedges hold all that is read from here on.
     FreeBlock(map.sources); // map.removed points into it
     ReleaseMeshData(mesh);

@@ -25,6 +25,10 @@ struct SimplifyOptions {
 struct CreationOptions {
     // Corners sharing an input vertex always weld (WeldVertices).
     bool keepHostConnectivity;
+    // The cleanup removes only truly degenerate triangles (RemoveTrulyDegenerates).
+    bool keepThinTriangles;
+    // Host normals that differ split wedges and make seams (WedgeNormalRule::kHostCreases).
+    bool hardEdges;
     SimplifyOptions simplify;
     // The host's progress callback (progress_report.h), or null.
     ProgressReport* progress;

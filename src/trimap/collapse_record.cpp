@@ -23,6 +23,17 @@ bool UvSeam(const WedgeTable& wedges, const double* uv, int32_t h) {
     return UvApart(uv, wedgeOf[h], wedgeOf[Prev(m, g)]) || UvApart(uv, wedgeOf[g], wedgeOf[Prev(m, h)]);
 }
 
+// Whether the corners at either end of the edge lie on different sides of a
+// crease of the host's normals.
+bool CreaseSeam(const WedgeTable& wedges, int32_t h) {
+    const TriMap& m = *wedges.triMap;
+    const int32_t* wedgeOf = wedges.wedgeOf;
+    const double* n = wedges.creaseNormals;
+    const int32_t g = Twin(m, h);
+    return !SameCreaseSide(n + 3 * wedgeOf[h], n + 3 * wedgeOf[Prev(m, g)]) ||
+           !SameCreaseSide(n + 3 * wedgeOf[g], n + 3 * wedgeOf[Prev(m, h)]);
+}
+
 // Moves U's fan (every half-edge ending at U but g) to vertex p: half-edges
 // before `stop` take the first wedge, those from it up to h.prev the second;
 // h.prev keeps its wedge. A stop equal to g (a seam only at h itself) means
@@ -150,6 +161,7 @@ bool IsSeamEdge(const WedgeTable& wedges, int32_t h) {
     if (wedges.wedgeUv && UvSeam(wedges, wedges.wedgeUv, h)) return true;
     if (wedges.wedgeUv2 && UvSeam(wedges, wedges.wedgeUv2, h)) return true;
     if (wedges.faceTags && wedges.faceTags[h / 3] != wedges.faceTags[g / 3]) return true;
+    if (wedges.creaseNormals && CreaseSeam(wedges, h)) return true;
     return false;
 }
 

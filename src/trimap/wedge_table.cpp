@@ -43,6 +43,9 @@ struct WedgeHash {
     uint32_t capacity;
     const MeshData* mesh;
     const Vec3* positions;  // of the TriMap's vertices
+    // Whether the wedge whose normal so far is `wedge` takes a corner of
+    // normal n, updating `wedge` when it does (the rule of WedgeNormalRule).
+    bool (*takesNormal)(Vec3& wedge, const double* n);
 };
 
 // A corner joins a wedge only when its uv, uv2 and colours lie within this
@@ -52,6 +55,8 @@ constexpr double kAttributeTolerance = 1e-6;
 constexpr double kWedgeNormalLimit = 0.0;
 // The entries never outgrow what an int32 can index.
 constexpr uint32_t kMaxWedgeEntries = 0x7fffffffu;
+// cos(1 degree): host normals closer than this are one side of a crease.
+constexpr double kCreaseCos = 0.99984769515639124;
 
 void FreeWedgeHash(WedgeHash& hash) {
     if (hash.cells.slots) FreeCellTable(hash.cells);
@@ -102,6 +107,24 @@ bool FindVerticesAlone(WedgeHash& hash, uint32_t vertices, uint32_t& crowded) {
     return found;
 }
 
+// WedgeNormalRule::kSummed: within 90 degrees of the normalised sum so far,
+// which becomes the normalised sum with n.
+bool TakesSummedNormal(Vec3& sumSoFar, const double* n) {
+    double dot = sumSoFar.x * n[0] + n[1] * sumSoFar.y + n[2] * sumSoFar.z;
+    if (!(dot >= kWedgeNormalLimit)) return false;
+    Vec3 sum = {sumSoFar.x + n[0], sumSoFar.y + n[1], sumSoFar.z + n[2]};
+    double length = SafeSqrt(sum.x * sum.x + sum.y * sum.y + sum.z * sum.z);
+    // Two zero normals sum to zero: keep that instead of dividing by 0.
+    sumSoFar = length > 0.0 ? sum * (1.0 / length) : sum;
+    return true;
+}
+
+// WedgeNormalRule::kHostCreases: the wedge keeps its first corner's normal.
+bool TakesCreaseSideNormal(Vec3& first, const double* n) {
+    const double a[3] = {first.x, first.y, first.z};
+    return SameCreaseSide(a, n);
+}
+
 // Room for about one wedge per vertex to start with.
 bool InitWedgeHash(WedgeHash& hash, const TriMap& trimap, const MeshData& mesh) {
     const uint32_t vertices = static_cast<uint32_t>(trimap.vertexCount);
@@ -137,7 +160,7 @@ bool CloseAttributes(const double* a, const double* b, int n) {
 }
 
 // Whether entry e takes the corner at p; on a match with normals the entry's
-// normal becomes the normalised sum.
+// normal follows the hash's normal rule.
 bool MatchEntry(WedgeHash& hash, int32_t e, Vec3 p, int32_t corner) {
     const WedgeEntry& entry = hash.entries[e];
     if (!WithinWeldTolerance(p, hash.positions[entry.vertex])) return false;
@@ -146,17 +169,7 @@ bool MatchEntry(WedgeHash& hash, int32_t e, Vec3 p, int32_t corner) {
     if (mesh.uv && !CloseAttributes(mesh.uv + 2 * corner, mesh.uv + 2 * first, 2)) return false;
     if (mesh.uv2 && !CloseAttributes(mesh.uv2 + 2 * corner, mesh.uv2 + 2 * first, 2)) return false;
     if (mesh.colors && !CloseAttributes(mesh.colors + 4 * corner, mesh.colors + 4 * first, 4)) return false;
-    if (mesh.normals) {
-        const double* n = mesh.normals + 3 * corner;
-        Vec3& sumSoFar = hash.normals[e];
-        double dot = sumSoFar.x * n[0] + n[1] * sumSoFar.y + n[2] * sumSoFar.z;
-        if (!(dot >= kWedgeNormalLimit)) return false;
-        Vec3 sum = {sumSoFar.x + n[0], sumSoFar.y + n[1], sumSoFar.z + n[2]};
-        double length = SafeSqrt(sum.x * sum.x + sum.y * sum.y + sum.z * sum.z);
-        // Two zero normals sum to zero: keep that instead of dividing by 0.
-        sumSoFar = length > 0.0 ? sum * (1.0 / length) : sum;
-    }
-    return true;
+    return !mesh.normals || hash.takesNormal(hash.normals[e], mesh.normals + 3 * corner);
 }
 
 // The first entry that takes the corner, searching the candidate cells in
@@ -258,13 +271,22 @@ bool FillWedges(WedgeTable& wedges, const WedgeHash& hash, const MeshData& mesh,
 
 }  // namespace
 
-WedgeTable* BuildWedgeTable(const MeshData& mesh, TriMap& trimap, const uint32_t* sources) {
+bool SameCreaseSide(const double* a, const double* b) {
+    if (a[0] == b[0] && a[1] == b[1] && a[2] == b[2]) return true;
+    const double dot = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+    const double aa = a[0] * a[0] + a[1] * a[1] + a[2] * a[2], bb = b[0] * b[0] + b[1] * b[1] + b[2] * b[2];
+    return dot > 0.0 && dot * dot >= kCreaseCos * kCreaseCos * aa * bb;
+}
+
+WedgeTable* BuildWedgeTable(const MeshData& mesh, TriMap& trimap, const uint32_t* sources, WedgeNormalRule normalRule) {
     WedgeTable* wedges = NewRecord<WedgeTable>();
     if (!wedges) return nullptr;
     wedges->triMap = &trimap;
     wedges->wedgeOf = AllocArray<int32_t>(static_cast<size_t>(trimap.halfEdgeCount));
     WedgeHash hash;
     std::memset(&hash, 0, sizeof hash);
+    const bool creases = normalRule == WedgeNormalRule::kHostCreases;
+    hash.takesNormal = creases ? TakesCreaseSideNormal : TakesSummedNormal;
     bool built = wedges->wedgeOf && InitWedgeHash(hash, trimap, mesh) && MergeCorners(hash, *wedges, trimap, sources) &&
                  FillWedges(*wedges, hash, mesh, trimap, sources);
     // The hash's lone bits stay with the table.
@@ -275,6 +297,7 @@ WedgeTable* BuildWedgeTable(const MeshData& mesh, TriMap& trimap, const uint32_t
         DestroyWedgeTable(wedges);
         return nullptr;
     }
+    wedges->creaseNormals = creases ? wedges->wedgeNormals : nullptr;
     return wedges;
 }
 

@@ -23,7 +23,24 @@ struct WedgeTable {
     // tolerance: its corners' wedges are then its own and stay so, since a
     // collapse gives the corners it moves to V only V's wedges.
     uint64_t* loneVertices;
+    // wedgeNormals when they mark creases (WedgeNormalRule::kHostCreases):
+    // an edge whose corners differ in normal is then a seam. Else null.
+    const double* creaseNormals;
 };
+
+// How host normals decide which corners at one position share a wedge.
+enum class WedgeNormalRule {
+    // A corner joins a wedge whose normalised summed normal is at most 90
+    // degrees from its own, and the wedge takes the new normalised sum.
+    kSummed,
+    // A corner joins a wedge whose normal is within about a degree of its own
+    // (SameCreaseSide), and the wedge keeps its first corner's normal as given.
+    kHostCreases,
+};
+
+// Whether two host normals lie on the same side of a crease: equal, or less
+// than about a degree apart (a normal of length 0 matches only another).
+bool SameCreaseSide(const double* a, const double* b);
 
 // Scalar view of the wedge attributes used by the collapse cost.
 struct AttributeChannels {
@@ -33,12 +50,14 @@ struct AttributeChannels {
 };
 
 // Merges corners within the weld tolerance whose uv, uv2 and colours agree
-// within 1e-6 and whose normal has a non-negative dot product with the
-// wedge's accumulated normal; a corner joins the first matching wedge of the
-// candidate cells in probe order, each cell newest first.
+// within 1e-6 and whose normals agree by normalRule (by default a
+// non-negative dot product with the wedge's accumulated normal); a corner
+// joins the first matching wedge of the candidate cells in probe order, each
+// cell newest first.
 // sources, when not null, names for every face the input triangle whose
 // corners and tag it carries. Null when an allocation fails.
-WedgeTable* BuildWedgeTable(const MeshData& mesh, TriMap& trimap, const uint32_t* sources);
+WedgeTable* BuildWedgeTable(const MeshData& mesh, TriMap& trimap, const uint32_t* sources,
+                            WedgeNormalRule normalRule = WedgeNormalRule::kSummed);
 // Frees the table and its arrays; null does nothing.
 void DestroyWedgeTable(WedgeTable* wedges);
 void FillAttributeChannels(AttributeChannels& channels, const WedgeTable& wedges);

@@ -4,12 +4,15 @@
 // by their output digests (tests/host/output_digest.h).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <set>
 #include <limits>
 #include <vector>
 
 #include "support/linked_api.h"
 #include "support/meshes.h"
+#include "support/textured_meshes.h"
 
 extern "C" {
 #include "host/output_digest.c"
@@ -77,7 +80,7 @@ TEST(CreateWithOptions, RefusedRecordsGiveNull) {
     const BrevaneOptions refused[] = {
         {0, 0, 1.0f},                                     // covers no flags
         {7, BREVANE_QUALITY, 1.0f},                       // nor does 7
-        {12, 0x10u, 1.0f},                                // an unknown flag
+        {12, 0x40u, 1.0f},                                // an unknown flag
         {12, BREVANE_QUALITY | 0x80000000u, 1.0f},        // and another
         {12, BREVANE_QUADRIC_MEMORY, -1.0f},              // negative weight
         {12, BREVANE_QUALITY, -1e-30f},
@@ -129,6 +132,85 @@ TEST(CreateWithOptions, EachFlagChangesTheObjectWhereItMatters) {
     const BrevaneOptions keep = {12, BREVANE_KEEP_HOST_CONNECTIVITY, 1.0f};
     EXPECT_TRUE(With(torus, &keep) == faithfulTorus);
     EXPECT_FALSE(With(fold, &keep) == faithfulFold);
+    // The torus has no normals and no sliver; the box has creases, the fan a
+    // triangle of 1e-4 radians.
+    TestMesh box = MakeBevelledBox(3, 0.2);
+    TestMesh fan = MeshOf({{0, 0, 0}, {100, 0, 0}, {0, 100, 0}, {50, 5e-3f, 0}}, {0, 1, 2, 1, 0, 3});
+    const BrevaneOptions hard = {12, BREVANE_HARD_EDGES, 1.0f}, thin = {12, BREVANE_KEEP_THIN_TRIANGLES, 1.0f};
+    EXPECT_TRUE(With(torus, &hard) == faithfulTorus);
+    EXPECT_FALSE(With(box, &hard) == Faithful(box));
+    EXPECT_TRUE(With(torus, &thin) == faithfulTorus);
+    EXPECT_FALSE(With(fan, &thin) == Faithful(fan));
+}
+
+// The normal of a triangle's corner in a level, and the triangle's own
+// (unit) normal from its positions.
+struct LevelNormals {
+    std::vector<std::array<float, 3>> corner;  // 3 per triangle
+    std::vector<Vec3> face;                    // 1 per triangle
+};
+
+LevelNormals NormalsOf(const MeshDesc& geometry, const MeshDesc& level) {
+    LevelNormals n;
+    for (uint32_t t = 0; t < level.triangleCount; ++t) {
+        Vec3 p[3];
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t v = level.indices[3 * t + k];
+            const float* q = geometry.positions + 3 * size_t(v);
+            p[k] = {q[0], q[1], q[2]};
+            const float* c = geometry.normals + 3 * size_t(v);
+            n.corner.push_back({c[0], c[1], c[2]});
+        }
+        const Vec3 c = Cross(p[1] - p[0], p[2] - p[0]);
+        n.face.push_back(c * (1.0 / std::sqrt(Dot(c, c))));
+    }
+    return n;
+}
+
+// On a bevelled box whose corners carry their face's normal, the quality
+// mode keeps every crease: at full detail each corner has exactly its face's
+// host normal, and at every level each triangle's three corners share one
+// host normal that its own plane still has (the face was never folded over
+// a crease). The faithful mode rounds the creases at full detail already.
+TEST(CreateWithOptions, HardEdgesKeepTheHostNormalsAtEveryLevel) {
+    TestMesh box = MakeBevelledBox(4, 0.2);
+    const MeshDesc desc = box.Desc();
+    std::set<std::array<float, 3>> hostNormals;
+    for (size_t c = 0; c < box.normals.size(); c += 3)
+        hostNormals.insert({box.floats.normals[c], box.floats.normals[c + 1], box.floats.normals[c + 2]});
+    ASSERT_EQ(hostNormals.size(), 26u);
+    const BrevaneOptions quality = {sizeof(BrevaneOptions), BREVANE_QUALITY, 1.0f};
+    for (const BrevaneOptions* options : {static_cast<const BrevaneOptions*>(nullptr), &quality}) {
+        ProgressiveMesh* pm = Brevane_CreateProgressiveMeshWithOptions(&desc, options);
+        ASSERT_NE(pm, nullptr);
+        MeshDesc geometry = {};
+        Brevane_PMGenerateGeometry(pm, &geometry);
+        ASSERT_NE(geometry.normals, nullptr);
+        uint32_t offHost = 0;
+        for (uint32_t target : {desc.triangleCount, desc.triangleCount / 2, desc.triangleCount / 10, 0u}) {
+            MeshDesc level = {};
+            Brevane_PMUpdateTriangles(pm, target, &level);
+            const LevelNormals n = NormalsOf(geometry, level);
+            for (uint32_t t = 0; t < level.triangleCount; ++t)
+                for (int k = 0; k < 3; ++k) {
+                    const std::array<float, 3>& c = n.corner[3 * t + k];
+                    const bool host = hostNormals.count(c) && c == n.corner[3 * t];
+                    offHost += !host;
+                    if (options && host) {
+                        const double dot = n.face[t].x * c[0] + n.face[t].y * c[1] + n.face[t].z * c[2];
+                        EXPECT_GT(dot, 0.99999) << target << " " << t;
+                    }
+                }
+            Brevane_Deallocate(level.indices);
+            Brevane_Deallocate(level.triangleTags);
+        }
+        if (options)
+            EXPECT_EQ(offHost, 0u);
+        else
+            EXPECT_GT(offHost, 0u);
+        Brevane_DestroyMeshDesc(&geometry);
+        Brevane_DestroyProgressiveMesh(pm);
+    }
 }
 
 }  // namespace

@@ -90,6 +90,33 @@ TEST(CleanupMesh, OutsideTheContract) {
     ReleaseMeshData(m);
 }
 
+// Which triangles each degenerate rule removes: beside a reference triangle,
+// one more triangle of the case. The quality mode's rule removes only a
+// repeated index (after the weld) and an area that is zero within rounding;
+// the default one also every thin triangle.
+TEST(CleanupMesh, ThinTrianglesStayUnderTheTrulyDegenerateRule) {
+    struct Case {
+        const char* what;
+        Vec3 apex;     // third corner of the case's triangle over (0, 0, 0) - (100, 0, 0)
+        bool removed;  // by the truly degenerate rule; the default rule removes every case
+    };
+    const Case cases[] = {
+        {"a sliver of 1e-4 radians", {50, 5e-3, 0}, false},
+        {"a sliver of 1e-7 radians", {50, 5e-6, 0}, false},
+        {"collinear", {50, 0, 0}, true},
+        {"an apex on an end point, within the weld", {100, 1e-7, 0}, true},
+        {"an edge of 1.5e-6, longer than the weld", {100, 1.5e-6, 0}, false},
+    };
+    for (const Case& c : cases) {
+        const TestMesh input = MeshOf({{0, 0, 0}, {100, 0, 0}, {0, 100, 0}, c.apex}, {0, 1, 2, 1, 0, 3});
+        const CleanedMesh truly = Clean(input, false, true), usual = Clean(input);
+        EXPECT_EQ(truly.mesh.TriangleCount(), c.removed ? 1u : 2u) << c.what;
+        EXPECT_EQ(truly.removedAt, c.removed ? 1 : -1) << c.what;
+        EXPECT_EQ(usual.mesh.TriangleCount(), 1u) << c.what;
+        EXPECT_EQ(usual.sources[0], 0u) << c.what;
+    }
+}
+
 // ---- The export -----------------------------------------------------------
 
 // A cube soup whose triangle 0 is degenerate, with tags and every attribute

@@ -138,14 +138,15 @@ struct Reproducer {
     bool quality;
     // Whether full detail offers a collapse beside a copy: the quality mode
     // keeps the host's vertices, and the second case's cleaned mesh then
-    // has no copies.
+    // has no copies; it keeps the host's creases too, so in the first case
+    // the copies carry wedges of their own.
     bool besideACopy;
 };
 
 TEST(RepeatedIndexLevels, ReproducersHaveNoneInEitherMode) {
     const Reproducer kCases[] = {
         {"degen_level.off", false, true},  {"degen_level.off", true, true},   {"levels_case1.txt", false, true},
-        {"levels_case1.txt", true, true},  {"levels_case2.txt", false, true}, {"levels_case2.txt", true, false},
+        {"levels_case1.txt", true, false},  {"levels_case2.txt", false, true}, {"levels_case2.txt", true, false},
     };
     for (const Reproducer& c : kCases) {
         SCOPED_TRACE(std::string(c.file) + (c.quality ? ", quality mode" : ", faithful mode"));

@@ -27,7 +27,9 @@ def test_options_record_and_flags_are_the_header_s():
     fields = re.search(r"typedef struct BrevaneOptions \{(.*?)\} BrevaneOptions;", header, re.S).group(1)
     names = re.findall(r"(\w+);", fields)
     assert [name for name, _ in brevane._library.BrevaneOptions._fields_] == names
-    assert ctypes.sizeof(brevane._library.BrevaneOptions) == 12
+    record = brevane._library.BrevaneOptions
+    assert record.memoryWeight.offset == 8
+    assert ctypes.sizeof(record) == record.progressContext.offset + ctypes.sizeof(ctypes.c_void_p)
     flags = dict(re.findall(r"#define BREVANE_(\w+) (0x[0-9a-f]+)u", header))
     assert flags, "no flag found in brevane.h"
     for name, value in flags.items():

@@ -31,12 +31,12 @@ struct CleanedMesh {
     long removedAt = -1;  // index of map.removed in sources, -1 when not written
 };
 
-// keepHostVertices as for CleanupMesh.
-inline CleanedMesh Clean(TestMesh input, bool keepHostVertices = false) {
+// keepHostVertices and keepThinTriangles as for CleanupMesh.
+inline CleanedMesh Clean(TestMesh input, bool keepHostVertices = false, bool keepThinTriangles = false) {
     MeshData data = WorkingCopy(input);
     const uint32_t T = data.triangleCount;
     SourceMap map = {nullptr, nullptr};
-    CleanupMesh(data, map, keepHostVertices);
+    CleanupMesh(data, map, keepHostVertices, keepThinTriangles);
     CleanedMesh c;
     c.mesh = input;
     c.mesh.positions.assign(data.positions, data.positions + data.vertexCount);

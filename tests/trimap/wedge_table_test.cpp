@@ -10,6 +10,7 @@
 #include "brevane.h"
 #include "literal_wedge_table.h"
 #include "trimap/check_trimap.h"
+#include "trimap/collapse_record.h"
 #include "trimap_fixtures.h"
 
 namespace {
@@ -17,9 +18,10 @@ namespace {
 struct Wedges {
     BuiltTriMap trimap;
     WedgeTable* wedges;
-    Wedges(TestMesh& f, const uint32_t* sources = nullptr) : trimap(f) {
+    Wedges(TestMesh& f, const uint32_t* sources = nullptr, WedgeNormalRule rule = WedgeNormalRule::kSummed)
+        : trimap(f) {
         MeshData d = f.Data();
-        wedges = BuildWedgeTable(d, trimap.m, sources);
+        wedges = BuildWedgeTable(d, trimap.m, sources, rule);
     }
     ~Wedges() { DestroyWedgeTable(wedges); }
     int32_t Of(int32_t halfEdge) const { return wedges->wedgeOf[halfEdge]; }
@@ -94,6 +96,57 @@ TEST(WedgeTable, NormalsMergeAtNonNegativeDotAndAccumulate) {
     Wedges w(f);
     EXPECT_EQ(w.wedges->wedgeCount, 4u);
     for (int i = 0; i < 12; ++i) EXPECT_EQ(w.wedges->wedgeNormals[i], 0.0);
+}
+
+// With the host's creases, a corner joins a wedge only within about a
+// degree of its first normal, the wedge keeps that normal as given, and the
+// diagonal (half-edges 0 and 4) between corners apart is a seam.
+TEST(WedgeTable, HostCreasesKeepEachNormalAndMakeSeams) {
+    const double kPi = 3.14159265358979323846;
+    struct Case {
+        const char* what;
+        double degrees;  // the second triangle's normal turned from (0, 0, 1) about x
+        uint32_t wedges;
+    };
+    const Case cases[] = {
+        {"equal", 0.0, 4},
+        {"half a degree", 0.5, 4},
+        {"two degrees", 2.0, 6},
+        {"a right angle", 90.0, 6},
+        {"opposite", 180.0, 6},
+    };
+    for (const Case& c : cases) {
+        TestMesh f = Square();
+        const double a = c.degrees * kPi / 180.0;
+        for (int k = 0; k < 3; ++k) f.normals.insert(f.normals.end(), {0, 0, 1});
+        for (int k = 0; k < 3; ++k) f.normals.insert(f.normals.end(), {0, -std::sin(a), std::cos(a)});
+        Wedges w(f, nullptr, WedgeNormalRule::kHostCreases);
+        EXPECT_EQ(w.wedges->wedgeCount, c.wedges) << c.what;
+        EXPECT_EQ(w.wedges->creaseNormals, w.wedges->wedgeNormals) << c.what;
+        // Each corner's wedge has its own face's normal as given, but the
+        // corners of face 1 at vertices 0 and 2 (3, 4) when they merged into
+        // face 0's wedges.
+        for (int32_t h = 0; h < 6; ++h) {
+            const double* n = w.wedges->wedgeNormals + 3 * w.Of(h);
+            const bool ownFace = h < 3 || h == 5 || c.wedges == 6;
+            const double* given = f.normals.data() + (ownFace ? 3 * h : 0);
+            EXPECT_EQ(n[0], given[0]) << c.what << " " << h;
+            EXPECT_EQ(n[1], given[1]) << c.what << " " << h;
+            EXPECT_EQ(n[2], given[2]) << c.what << " " << h;
+        }
+        EXPECT_EQ(IsSeamEdge(*w.wedges, 0), c.wedges == 6) << c.what;
+        EXPECT_EQ(IsSeamEdge(*w.wedges, 4), c.wedges == 6) << c.what;
+        EXPECT_EQ(CheckTriMap(w.trimap.m, w.wedges), nullptr) << c.what;
+    }
+    // The default rule merges the two degrees into a summed normal and makes
+    // no seam of normals.
+    TestMesh f = Square();
+    for (int k = 0; k < 3; ++k) f.normals.insert(f.normals.end(), {0, 0, 1});
+    for (int k = 0; k < 3; ++k) f.normals.insert(f.normals.end(), {0, 0.5, 0.5});
+    Wedges w(f);
+    EXPECT_EQ(w.wedges->wedgeCount, 4u);
+    EXPECT_EQ(w.wedges->creaseNormals, nullptr);
+    EXPECT_FALSE(IsSeamEdge(*w.wedges, 0));
 }
 
 TEST(WedgeTable, CornersMergeByPositionAcrossVertices) {

@@ -56,6 +56,47 @@ double TriangleDistanceSquared(Vec p, Vec a, Vec b, Vec c) {
     return h * h / area2;
 }
 
+// The closest point of triangle abc to p as its place (u, v) along ab and
+// ac, by the same Voronoi regions; a region whose measure is 0 (a zero-area
+// triangle) falls back to its first corner.
+void ClosestPlace(Vec p, Vec a, Vec b, Vec c, double& u, double& v) {
+    auto share = [](double part, double whole) { return whole > 0 ? part / whole : 0.0; };
+    Vec ab = b - a, ac = c - a, ap = p - a;
+    double d1 = Dot(ab, ap), d2 = Dot(ac, ap);
+    u = v = 0;
+    if (d1 <= 0 && d2 <= 0) return;
+    Vec bp = p - b;
+    double d3 = Dot(ab, bp), d4 = Dot(ac, bp);
+    if (d3 >= 0 && d4 <= d3) {
+        u = 1;
+        return;
+    }
+    double vc = d1 * d4 - d3 * d2;
+    if (vc <= 0 && d1 >= 0 && d3 <= 0) {
+        u = share(d1, d1 - d3);
+        return;
+    }
+    Vec cp = p - c;
+    double d5 = Dot(ab, cp), d6 = Dot(ac, cp);
+    if (d6 >= 0 && d5 <= d6) {
+        v = 1;
+        return;
+    }
+    double vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0) {
+        v = share(d2, d2 - d6);
+        return;
+    }
+    double va = d3 * d6 - d5 * d4;
+    if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0) {
+        v = share(d4 - d3, (d4 - d3) + (d5 - d6));
+        u = 1 - v;
+        return;
+    }
+    u = share(vb, va + vb + vc);
+    v = share(vc, va + vb + vc);
+}
+
 const uint32_t kLeafSize = 4;
 
 // Squared distance from p to a box (0 inside).
@@ -201,6 +242,19 @@ double NearestSurfaceDistance(const SurfaceTree& tree, const double point[3]) {
 
 double NearestSurfaceDistanceAbove(const SurfaceTree& tree, const double point[3], double bound, uint32_t& hint) {
     return NearestDistance(tree, point, bound >= 0 ? bound * bound : -1, hint);
+}
+
+NearestPoint NearestSurfacePoint(const SurfaceTree& tree, const double point[3]) {
+    NearestPoint n = {0, UINT32_MAX, 0, 0};
+    n.distance = NearestDistance(tree, point, -1, n.triangle);
+    if (n.triangle >= tree.order.size()) {
+        n.triangle = 0xFFFFFFFFu;
+        return n;
+    }
+    const uint32_t* tri = tree.indices + 3 * size_t(n.triangle);
+    ClosestPlace({point[0], point[1], point[2]}, Corner(tree.positions, tri[0]), Corner(tree.positions, tri[1]),
+                 Corner(tree.positions, tri[2]), n.u, n.v);
+    return n;
 }
 
 std::vector<SurfaceSample> SampleSurface(const float* positions, const uint32_t* indices, size_t triangleCount,

@@ -37,6 +37,17 @@ double NearestSurfaceDistance(const SurfaceTree& tree, const double point[3]);
 // search ended at, which for points in surface order is often near the next.
 double NearestSurfaceDistanceAbove(const SurfaceTree& tree, const double point[3], double bound, uint32_t& hint);
 
+// The nearest point of the tree's triangles: its distance (as
+// NearestSurfaceDistance), its triangle and its place there, corner 0 +
+// u (corner 1 - corner 0) + v (corner 2 - corner 0). An empty tree gives an
+// infinite distance and triangle 0xFFFFFFFF.
+struct NearestPoint {
+    double distance;
+    uint32_t triangle;
+    double u, v;
+};
+NearestPoint NearestSurfacePoint(const SurfaceTree& tree, const double point[3]);
+
 struct SurfaceSample {
     double point[3];
     uint32_t triangle; // the point is corner 0 + u (corner 1 - corner 0) + v (corner 2 - corner 0) of it
