@@ -160,6 +160,18 @@ bool PassesTopology(SimplifyState& state, int32_t h) {
     return !IsTetrahedronEdge(m, h);
 }
 
+// The steps every rule set takes first: topology, the geometric step with
+// the given needle limit, the link condition.
+bool PassesShapeAndLink(SimplifyState& state, int32_t h, double needleLimit) {
+    return PassesTopology(state, h) && PassesPreparedGeometryWithin(state, h, needleLimit) &&
+           PassesPreparedLinkCondition(state, h);
+}
+
+bool PassesSeamRules(const SimplifyState& state, int32_t h) {
+    const int32_t g = Twin(*state.triMap, h);
+    return !FaceHasTwoSeams(state, h) && !FaceHasTwoSeams(state, g) && PassesSeamCounts(state, h);
+}
+
 } // namespace
 
 bool PassesGeometry(const TriMap& m, int32_t h) { return PassesGeometryWithin(m, h, kNeedleLimit); }
@@ -285,14 +297,8 @@ bool PassesPreparedGeometry(SimplifyState& state, int32_t h) {
 // free: the cheap ones come first, and the geometric step, which refuses far
 // more often, before the walk round V; the seam state is read last.
 bool CanCollapsePrepared(SimplifyState& state, int32_t h) {
-    const TriMap& m = *state.triMap;
-    const int32_t g = Twin(m, h);
-    if (!PassesTopology(state, h)) return false;
-    if (!PassesPreparedGeometry(state, h)) return false;
-    if (!PassesPreparedLinkCondition(state, h)) return false;
-    if (FaceHasTwoSeams(state, h) || FaceHasTwoSeams(state, g)) return false;
-    if (!PassesSeamCounts(state, h)) return false;
-    return KeepsCornersApart(*state.wedges, h);
+    return PassesShapeAndLink(state, h, kNeedleLimit) && PassesSeamRules(state, h) &&
+           KeepsCornersApart(*state.wedges, h);
 }
 
 bool CanCollapse(SimplifyState& state, int32_t h) {
@@ -301,28 +307,17 @@ bool CanCollapse(SimplifyState& state, int32_t h) {
 }
 
 bool CanCollapseWithNeedles(SimplifyState& state, int32_t h) {
-    const TriMap& m = *state.triMap;
-    const int32_t g = Twin(m, h);
-    if (!PassesTopology(state, h)) return false;
-    if (!PassesPreparedGeometryWithin(state, h, kNoNeedleLimit)) return false;
-    if (!PassesPreparedLinkCondition(state, h)) return false;
-    if (FaceHasTwoSeams(state, h) || FaceHasTwoSeams(state, g)) return false;
-    if (!PassesSeamCounts(state, h)) return false;
-    return KeepsCornersApart(*state.wedges, h);
+    return PassesShapeAndLink(state, h, kNoNeedleLimit) && PassesSeamRules(state, h) &&
+           KeepsCornersApart(*state.wedges, h);
 }
 
 // Boundary edges count as seams; their rules stay, so that a boundary keeps
 // its shape and no face is left without neighbours.
 bool CanCollapseAcrossSeams(SimplifyState& state, int32_t h) {
     const TriMap& m = *state.triMap;
-    const int32_t g = Twin(m, h);
-    if (!PassesTopology(state, h)) return false;
-    if (!PassesPreparedGeometryWithin(state, h, kNoNeedleLimit)) return false;
-    if (!PassesPreparedLinkCondition(state, h)) return false;
-    if (IsBoundaryVertex(m, HeadOf(m, h)) || IsBoundaryVertex(m, HeadOf(m, g))) {
-        if (FaceHasTwoSeams(state, h) || FaceHasTwoSeams(state, g)) return false;
-        if (!PassesSeamCounts(state, h)) return false;
-    }
+    if (!PassesShapeAndLink(state, h, kNoNeedleLimit)) return false;
+    const bool boundary = IsBoundaryVertex(m, HeadOf(m, h)) || IsBoundaryVertex(m, HeadOf(m, Twin(m, h)));
+    if (boundary && !PassesSeamRules(state, h)) return false;
     return KeepsCornersApart(*state.wedges, h);
 }
 
