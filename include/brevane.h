@@ -214,7 +214,8 @@ BREVANE_API ProgressiveMesh* BREVANE_CALL Brevane_CreateProgressiveMesh(const Me
 ** face of U takes V in U's place. The simplification repeatedly takes the
 ** vertex whose cheapest admissible collapse costs least (a cost of 1e32 or
 ** more, or NaN, is never taken) and stops when that vertex has none. Both
-** modes apply the same rules. A collapse is admissible when all of these
+** modes apply the same rules (the quality mode then goes on in late phases;
+** see its section). A collapse is admissible when all of these
 ** hold:
 **   - Link: every vertex adjacent to both U and V is the third vertex of a
 **     face on the edge (else the collapse would give an edge three faces).
@@ -261,6 +262,21 @@ BREVANE_API ProgressiveMesh* BREVANE_CALL Brevane_CreateProgressiveMesh(const Me
 ** their contracts; only which collapses are recorded, in which order (and,
 ** with BREVANE_KEEP_HOST_CONNECTIVITY or BREVANE_KEEP_THIN_TRIANGLES, the
 ** cleaned mesh; with BREVANE_HARD_EDGES, the wedges) may differ.
+**
+** Late phases: with any of the cost's terms on (BREVANE_EXACT_ATTRIBUTES,
+** BREVANE_SOFT_SEAMS, or BREVANE_QUADRIC_MEMORY with a positive weight), the
+** simplification does not stop when no collapse passes the rules above.
+** It costs every remaining vertex again and goes on, first without the needle
+** limit, then also without the seam-face and seam-count rules on edges
+** neither of whose ends lies on the boundary. Once a phase has no collapse
+** left, the next one starts. The flip test
+** (a face of zero area still refuses), the link, boundary, tetrahedron and
+** copies rules hold in every phase. Every level the first rules reach is
+** kept as it was, and the later phases only add coarser levels. Below
+** the first phase's coarsest level, creases and uv seams may move: small
+** budgets are reached (a gear's flat faces, a sphere's seam) at the cost of
+** the attributes there. A mesh of many separate open parts can still stop
+** above a small budget, because boundary vertices keep their seam rules.
 **
 ** BrevaneOptions: the record of the options.
 **   size          sizeof(BrevaneOptions) as the caller compiled it. A field

@@ -11,6 +11,13 @@ void UseSimplifyOptions(SimplifyState& state, const SimplifyOptions& options) {
     state.options = options;
     const bool quality = options.exactAttributes || options.softSeams || options.memoryWeight > 0;
     state.terms = quality ? &kQualityTerms : &kFaithfulTerms;
+    // A user who asks for a size needs a level near it: when the collapses
+    // run out above it, the quality mode first lets faces get needle angles,
+    // then lets seams and creases move. Each phase's collapses all come after
+    // the last phase's, so every level of the earlier rules is kept as it was.
+    static const CollapseRules kQualityLateRules[] = {CanCollapseWithNeedles, CanCollapseAcrossSeams};
+    state.lateRules = quality ? kQualityLateRules : nullptr;
+    state.lateRuleCount = quality ? 2 : 0;
 }
 
 void RefreshFace(SimplifyState& state, int32_t f) { state.terms->refreshFace(state, f); }
@@ -67,7 +74,7 @@ double CostVertex(SimplifyState& state, int32_t u, bool deferChecks) {
         if (!(best > costs[k])) continue;
         if (!prepared) PrepareChecks(state, u);
         prepared = true;
-        if (CanCollapsePrepared(state, candidates[k])) {
+        if (state.admissible(state, candidates[k])) {
             state.bestCollapse.storage[u] = candidates[k];
             best = costs[k];
         }

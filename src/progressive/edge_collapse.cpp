@@ -9,6 +9,12 @@
 
 namespace {
 
+// A face a collapse moves may not get an angle at V whose sides' cosine
+// passes this (a needle). The late rules lift it: any finite cosine passes,
+// and a face of zero area still refuses through its normal.
+constexpr double kNeedleLimit = 0.999;
+constexpr double kNoNeedleLimit = 2.0;
+
 // Index i of a ring of n, for i below 2n.
 inline uint32_t Wrap(uint32_t i, uint32_t n) { return i < n ? i : i - n; }
 
@@ -51,7 +57,7 @@ uint32_t FanSeams(const SimplifyState& state, int32_t v) {
 // zero-length normal or side, which normalises to non-finite values, refuses:
 // that is the face of zero area V makes when it coincides with A or B (the
 // copies of a split vertex do).
-bool FaceStaysSound(const TriMap& m, int32_t s, const Vec3& pu, const Vec3& pv) {
+bool FaceStaysSound(const TriMap& m, int32_t s, const Vec3& pu, const Vec3& pv, double needleLimit) {
     const Vec3& pb = HeadPosition(m, Twin(m, s));
     const Vec3& pa = HeadPosition(m, Next(m, s));
     Vec3 n1 = Normalised(Cross(pa - pu, pb - pu));
@@ -59,7 +65,7 @@ bool FaceStaysSound(const TriMap& m, int32_t s, const Vec3& pu, const Vec3& pv) 
     if (!(Dot(n1, n2) >= 0.0)) return false;
     Vec3 d1 = Normalised(pb - pv);
     Vec3 d2 = Normalised(pa - pv);
-    if (!(std::fabs(Dot(d1, d2)) <= 0.999)) return false;
+    if (!(std::fabs(Dot(d1, d2)) <= needleLimit)) return false;
     return true;
 }
 
@@ -70,7 +76,7 @@ bool FaceStaysSound(const TriMap& m, int32_t s, const Vec3& pu, const Vec3& pv) 
 // j + 1. The directions and the normals with V are computed two at a time,
 // each lane as the scalar code computes it, and then checked face by face in
 // walk order: the same values and the same answer.
-bool PassesRingGeometry(const TriMap& m, const FanRing& ring, uint32_t ig, const Vec3& pv) {
+bool PassesRingGeometry(const TriMap& m, const FanRing& ring, uint32_t ig, const Vec3& pv, double needleLimit) {
     const uint32_t n = ring.count;
     if (n < 3) return true;
     const Vec3Pair v = PairOf(pv, pv);
@@ -89,7 +95,7 @@ bool PassesRingGeometry(const TriMap& m, const FanRing& ring, uint32_t ig, const
         const uint32_t j = Wrap(ig + k, n);
         if (!HasFace(m, ring.halfEdges[j])) continue;
         if (!(Dot(ring.sideNormals[j], ring.movedNormals[j]) >= 0.0)) return false;
-        if (!(std::fabs(Dot(ring.directions[j], ring.directions[Wrap(j + 1, n)])) <= 0.999)) return false;
+        if (!(std::fabs(Dot(ring.directions[j], ring.directions[Wrap(j + 1, n)])) <= needleLimit)) return false;
     }
     return true;
 }
@@ -112,9 +118,7 @@ bool PassesSeamCounts(const SimplifyState& state, int32_t h) {
     return true;
 }
 
-} // namespace
-
-bool PassesGeometry(const TriMap& m, int32_t h) {
+bool PassesGeometryWithin(const TriMap& m, int32_t h, double needleLimit) {
     const int32_t g = Twin(m, h);
     const Vec3& pu = HeadPosition(m, g);
     const Vec3& pv = HeadPosition(m, h);
@@ -128,11 +132,49 @@ bool PassesGeometry(const TriMap& m, int32_t h) {
     for (;;) {
         const int32_t face = FaceOf(m, s);
         const bool removed = face == hFace || face == gFace;
-        if (face >= 0 && !removed && !FaceStaysSound(m, s, pu, pv)) return false;
+        if (face >= 0 && !removed && !FaceStaysSound(m, s, pu, pv, needleLimit)) return false;
         s = NextInFan(m, s);
         if (s == last) return true;
     }
 }
+
+bool PassesPreparedGeometryWithin(SimplifyState& state, int32_t h, double needleLimit) {
+    const TriMap& m = *state.triMap;
+    const int32_t g = Twin(m, h);
+    // g is in U's gathered fan unless U has several fans and h leaves by another.
+    const FanRing& ring = state.ring;
+    uint32_t ig = 0;
+    while (ring.vertex == HeadOf(m, g) && ig < ring.count && ring.halfEdges[ig] != g) ++ig;
+    if (ring.vertex == HeadOf(m, g) && ig < ring.count)
+        return PassesRingGeometry(m, ring, ig, HeadPosition(m, h), needleLimit);
+    return PassesGeometryWithin(m, h, needleLimit);
+}
+
+// What every rule set asks: no boundary pinched, no lone tetrahedron
+// flattened, a manifold result and no level repeating an index.
+bool PassesTopology(SimplifyState& state, int32_t h) {
+    const TriMap& m = *state.triMap;
+    const int32_t g = Twin(m, h);
+    if (HasFace(m, h) && HasFace(m, g) && IsBoundaryVertex(m, HeadOf(m, h)) && IsBoundaryVertex(m, HeadOf(m, g)))
+        return false; // an interior edge between two boundary vertices would pinch the boundary
+    return !IsTetrahedronEdge(m, h);
+}
+
+// The steps every rule set takes first: topology, the geometric step with
+// the given needle limit, the link condition.
+bool PassesShapeAndLink(SimplifyState& state, int32_t h, double needleLimit) {
+    return PassesTopology(state, h) && PassesPreparedGeometryWithin(state, h, needleLimit) &&
+           PassesPreparedLinkCondition(state, h);
+}
+
+bool PassesSeamRules(const SimplifyState& state, int32_t h) {
+    const int32_t g = Twin(*state.triMap, h);
+    return !FaceHasTwoSeams(state, h) && !FaceHasTwoSeams(state, g) && PassesSeamCounts(state, h);
+}
+
+} // namespace
+
+bool PassesGeometry(const TriMap& m, int32_t h) { return PassesGeometryWithin(m, h, kNeedleLimit); }
 
 // The faces kept are those the collapse moves to V (ReassignFan's walk);
 // each one's corner at U takes the wedge of V's corner in g's face or in
@@ -248,35 +290,35 @@ bool PassesLinkCondition(SimplifyState& state, int32_t h) {
 }
 
 bool PassesPreparedGeometry(SimplifyState& state, int32_t h) {
-    const TriMap& m = *state.triMap;
-    const int32_t g = Twin(m, h);
-    // g is in U's gathered fan unless U has several fans and h leaves by another.
-    const FanRing& ring = state.ring;
-    uint32_t ig = 0;
-    while (ring.vertex == HeadOf(m, g) && ig < ring.count && ring.halfEdges[ig] != g) ++ig;
-    if (ring.vertex == HeadOf(m, g) && ig < ring.count) return PassesRingGeometry(m, ring, ig, HeadPosition(m, h));
-    return PassesGeometry(m, h);
+    return PassesPreparedGeometryWithin(state, h, kNeedleLimit);
 }
 
 // Every step is pure and the answer their conjunction, so their order is
 // free: the cheap ones come first, and the geometric step, which refuses far
 // more often, before the walk round V; the seam state is read last.
 bool CanCollapsePrepared(SimplifyState& state, int32_t h) {
-    const TriMap& m = *state.triMap;
-    const int32_t g = Twin(m, h);
-    if (HasFace(m, h) && HasFace(m, g) && IsBoundaryVertex(m, HeadOf(m, h)) && IsBoundaryVertex(m, HeadOf(m, g)))
-        return false; // an interior edge between two boundary vertices would pinch the boundary
-    if (IsTetrahedronEdge(m, h)) return false;
-    if (!PassesPreparedGeometry(state, h)) return false;
-    if (!PassesPreparedLinkCondition(state, h)) return false;
-    if (FaceHasTwoSeams(state, h) || FaceHasTwoSeams(state, g)) return false;
-    if (!PassesSeamCounts(state, h)) return false;
-    return KeepsCornersApart(*state.wedges, h);
+    return PassesShapeAndLink(state, h, kNeedleLimit) && PassesSeamRules(state, h) &&
+           KeepsCornersApart(*state.wedges, h);
 }
 
 bool CanCollapse(SimplifyState& state, int32_t h) {
     PrepareChecks(state, HeadOf(*state.triMap, Twin(*state.triMap, h)));
-    return CanCollapsePrepared(state, h);
+    return state.admissible(state, h);
+}
+
+bool CanCollapseWithNeedles(SimplifyState& state, int32_t h) {
+    return PassesShapeAndLink(state, h, kNoNeedleLimit) && PassesSeamRules(state, h) &&
+           KeepsCornersApart(*state.wedges, h);
+}
+
+// Boundary edges count as seams; their rules stay, so that a boundary keeps
+// its shape and no face is left without neighbours.
+bool CanCollapseAcrossSeams(SimplifyState& state, int32_t h) {
+    const TriMap& m = *state.triMap;
+    if (!PassesShapeAndLink(state, h, kNoNeedleLimit)) return false;
+    const bool boundary = IsBoundaryVertex(m, HeadOf(m, h)) || IsBoundaryVertex(m, HeadOf(m, Twin(m, h)));
+    if (boundary && !PassesSeamRules(state, h)) return false;
+    return KeepsCornersApart(*state.wedges, h);
 }
 
 bool CollapseEdge(ProgressiveMesh& pm, SimplifyState& state, int32_t h, CollapseRecord& record) {

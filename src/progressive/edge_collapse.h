@@ -6,7 +6,9 @@
 #include "progressive/progressive_mesh.h"
 #include "progressive/simplify_state.h"
 
-// Whether collapsing h (U, its tail, into V, its head) is admissible now.
+// Whether collapsing h (U, its tail, into V, its head) is admissible now
+// under the state's rules (state.admissible; CanCollapsePrepared unless a
+// late phase of the quality mode chose looser ones).
 // The seam state is read only once the topological and geometric steps have
 // passed.
 bool CanCollapse(SimplifyState& state, int32_t h);
@@ -26,6 +28,12 @@ bool PassesPreparedLinkCondition(const SimplifyState& state, int32_t h);
 bool PassesGeometry(const TriMap& m, int32_t h);
 bool PassesPreparedGeometry(SimplifyState& state, int32_t h);
 bool CanCollapsePrepared(SimplifyState& state, int32_t h);
+// The quality mode's late rules, for when no collapse passes the ones
+// before (Simplify's phases): the same steps without the needle limit, and
+// then also without the seam rules. The flip test, the link condition, the
+// boundary and tetrahedron rules and KeepsCornersApart hold in every phase.
+bool CanCollapseWithNeedles(SimplifyState& state, int32_t h);
+bool CanCollapseAcrossSeams(SimplifyState& state, int32_t h);
 // Every face of U but the two on the edge takes V in U's place, its corner
 // there one of V's wedges. The other two corners of such a face may be at a
 // copy of V's position (a split vertex, a back-to-back sheet) whose corners

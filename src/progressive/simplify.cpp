@@ -30,10 +30,23 @@ bool Simplify(ProgressiveMesh& pm, const SimplifyOptions& options, ProgressRepor
          ReportStage(progress, CreationStage::kCostsStarted);
     // At most one collapse per vertex.
     const uint32_t most = uint32_t(pm.triMap->vertexCount);
-    while (ok && CollapseStep(pm, state)) ok = ReportCollapses(progress, uint32_t(pm.collapses.count), most);
-    ok = ok && !state.outOfMemory;
+    for (uint32_t phase = 0; ok; ++phase) {
+        while (ok && CollapseStep(pm, state)) ok = ReportCollapses(progress, uint32_t(pm.collapses.count), most);
+        ok = ok && !state.outOfMemory;
+        if (!ok || phase == state.lateRuleCount) break;
+        UseRules(state, state.lateRules[phase]);
+    }
     FinishSimplify(pm, state);
     return ok;
+}
+
+void UseRules(SimplifyState& state, CollapseRules rules) {
+    state.admissible = rules;
+    // Every vertex still in the heap is costed under the new rules; the keys
+    // are set in place and the heap is then rebuilt from the bottom up.
+    PriorityQueue<double>& heap = state.heap;
+    for (uint32_t i = 0; i < heap.size; ++i) heap.keys[i] = VertexCost(state, heap.elements[i]);
+    for (uint32_t i = heap.size / 2; i-- > 0;) SiftDown(heap, i);
 }
 
 void FinishSimplify(ProgressiveMesh& pm, SimplifyState& state) {

@@ -22,6 +22,9 @@ bool StartSimplify(ProgressiveMesh& pm, SimplifyState& state);
 // The last step of StartSimplify: every vertex costed and pushed in index
 // order.
 void StartCosts(ProgressiveMesh& pm, SimplifyState& state);
+// Makes `rules` the admissibility of every later collapse and re-costs each
+// vertex still to collapse under them.
+void UseRules(SimplifyState& state, CollapseRules rules);
 // After the last CollapseStep: the coarsest level is the current one, the
 // state is released, and the collapse list and saved-wedge pool give back
 // their unused room.

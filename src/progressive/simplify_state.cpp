@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/allocation.h"
+#include "progressive/edge_collapse.h"
 #include "progressive/faithful_terms.h"
 
 bool InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges) {
@@ -54,6 +55,9 @@ bool InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges) {
     state.options = SimplifyOptions{};
     state.terms = &kFaithfulTerms;
     state.memory = nullptr;
+    state.admissible = CanCollapsePrepared;
+    state.lateRules = nullptr;
+    state.lateRuleCount = 0;
     return ok;
 }
 

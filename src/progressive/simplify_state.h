@@ -15,6 +15,10 @@
 #include "trimap/wedge_table.h"
 
 struct CostTerms;  // collapse_cost.h
+struct SimplifyState;
+// An admissibility rule set over a half-edge leaving the prepared U
+// (edge_collapse.h).
+using CollapseRules = bool (*)(SimplifyState& state, int32_t h);
 
 // Fixed-size records of doubles, one per face.
 struct RecordArray {
@@ -79,6 +83,11 @@ struct SimplifyState {
     Array<uint8_t> unchecked;
     // U's neighbours before its collapse (GatherNeighbours).
     Array<int32_t> formerNeighbours;
+    CollapseRules admissible;          // the rules every collapse passes now
+    // The looser rule sets Simplify turns to, one after another, once no
+    // collapse passes the current ones (the quality mode's; none faithful).
+    const CollapseRules* lateRules;
+    uint32_t lateRuleCount;
 };
 
 // Binds the TriMap and its wedge table and allocates every array at its final

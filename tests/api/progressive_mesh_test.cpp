@@ -172,6 +172,34 @@ LevelNormals NormalsOf(const MeshDesc& geometry, const MeshDesc& level) {
 // host normal, and at every level each triangle's three corners share one
 // host normal that its own plane still has (the face was never folded over
 // a crease). The faithful mode rounds the creases at full detail already.
+// Where every collapse the first rules allow is done above the budget (a
+// gear's flat faces bounded by creases, a sphere's uv seam, needle angles),
+// the quality mode goes on under looser rules and reaches the asked count:
+// each level at most one triangle above it (before, the gear stopped at two
+// triangles a flat face and the sphere at spindles round its seam).
+TEST(QualityBudgets, CreasedAndSeamedMeshesReachSmallBudgets) {
+    struct Case {
+        const char* what;
+        TestMesh mesh;
+    } cases[] = {{"gear", MakeGear(12, 3)}, {"uv sphere", MakeUvSphere(48, 24)}, {"bevelled box", MakeBevelledBox(6, 0.2)}};
+    const BrevaneOptions quality = {sizeof(BrevaneOptions), BREVANE_QUALITY, 1.0f};
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MeshDesc desc = c.mesh.Desc();
+        ProgressiveMesh* pm = Brevane_CreateProgressiveMeshWithOptions(&desc, &quality);
+        ASSERT_NE(pm, nullptr);
+        for (uint32_t target : {desc.triangleCount / 10, desc.triangleCount / 50, desc.triangleCount / 100}) {
+            MeshDesc level = {};
+            Brevane_PMUpdateTriangles(pm, target, &level);
+            EXPECT_LE(level.triangleCount, target + 1) << target;
+            EXPECT_GE(level.triangleCount, target) << target;
+            Brevane_Deallocate(level.indices);
+            Brevane_Deallocate(level.triangleTags);
+        }
+        Brevane_DestroyProgressiveMesh(pm);
+    }
+}
+
 TEST(CreateWithOptions, HardEdgesKeepTheHostNormalsAtEveryLevel) {
     TestMesh box = MakeBevelledBox(4, 0.2);
     const MeshDesc desc = box.Desc();
@@ -187,7 +215,9 @@ TEST(CreateWithOptions, HardEdgesKeepTheHostNormalsAtEveryLevel) {
         Brevane_PMGenerateGeometry(pm, &geometry);
         ASSERT_NE(geometry.normals, nullptr);
         uint32_t offHost = 0;
-        for (uint32_t target : {desc.triangleCount, desc.triangleCount / 2, desc.triangleCount / 10, 0u}) {
+        // Down to a tenth: below what the creases allow, the late rules move
+        // them to reach the budget (QualityBudgets).
+        for (uint32_t target : {desc.triangleCount, desc.triangleCount / 2, desc.triangleCount / 10}) {
             MeshDesc level = {};
             Brevane_PMUpdateTriangles(pm, target, &level);
             const LevelNormals n = NormalsOf(geometry, level);
