@@ -56,10 +56,8 @@ void Prepare(MeshData& m, Stage stage) {
         WeldVertices(m, normals);
         std::free(normals);
     }
-    if (degenerates)
-        RemoveDegenerates(m.vertexCount, m.positions, m.triangleCount, m.indices, 1e-10, 1e-6, 0.001,
-                          &m.vertexCount, &m.triangleCount, nullptr);
-    if (fixer) FixNonManifold(m.vertexCount, m.positions, m.triangleCount, m.indices);
+    if (degenerates) RemoveDegenerates(m, nullptr, kCleanupDegenerateLimits);
+    if (fixer) FixNonManifold(m);
 }
 
 // The input of a stage, made once per mesh.
@@ -92,10 +90,9 @@ void BM_Cleanup(benchmark::State& state, Stage stage, bool soup) {
                 benchmark::DoNotOptimize(LiteralWeld(m.vertexCount, m.positions, T, m.indices, faceNormals));
                 break;
             case kDegenerates:
-                RemoveDegenerates(m.vertexCount, m.positions, T, m.indices, 1e-10, 1e-6, 0.001, &m.vertexCount,
-                                  &m.triangleCount, nullptr);
+                RemoveDegenerates(m, nullptr, kCleanupDegenerateLimits);
                 break;
-            case kFixer: FixNonManifold(m.vertexCount, m.positions, T, m.indices); break;
+            case kFixer: FixNonManifold(m); break;
             case kComponents: {
                 int32_t* of = nullptr;
                 int32_t* sizes = nullptr;

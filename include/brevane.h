@@ -164,8 +164,9 @@ BREVANE_API void BREVANE_CALL Brevane_FitIntoCube(uint32_t count, float* positio
 /*
 ** Cleans the mesh in place: welds corners closer than 1e-6 unless their
 ** triangles face nearly opposite ways, removes triangles that are degenerate
-** by index, area, edge length or angle, splits non-manifold edges and
-** vertices, and removes degenerates again.
+** by index, area, edge length or angle, and splits non-manifold edges and
+** vertices (which makes no triangle degenerate: a second degenerate pass
+** would remove nothing, so none is run).
 **
 ** On return desc holds the cleaned mesh in new blocks: vertexCount and
 ** positions, triangleCount and indices (in the order of map->sources), and for

@@ -11,15 +11,6 @@
 
 namespace {
 
-const double kAreaThreshold = 1e-10;
-const double kEdgeThreshold = 1e-6;
-const double kAngleThreshold = 0.001;
-
-bool RemoveDegeneratesOf(MeshData& mesh, SourceMap& map) {
-    return RemoveDegenerates(mesh.vertexCount, mesh.positions, mesh.triangleCount, mesh.indices, kAreaThreshold,
-                             kEdgeThreshold, kAngleThreshold, &mesh.vertexCount, &mesh.triangleCount, &map);
-}
-
 // The map of T input triangles before any is moved: sources[i] = i, in a
 // block of at least one entry. False when the heap refuses.
 bool StartSourceMap(uint32_t T, SourceMap& map) {
@@ -50,14 +41,34 @@ bool MissingArrays(uint32_t vertexCount, const void* positions, uint32_t triangl
     return (!positions && vertexCount > 0) || (!indices && triangleCount > 0);
 }
 
-// Weld, degenerates, non-manifold fixer, degenerates again; false at the
-// first step the heap refuses. removeDegenerates is the rule for which
-// triangles are degenerate.
-bool RunPipeline(MeshData& mesh, SourceMap& map, const Vec3* faceNormals, bool keepHostVertices,
+// The faithful rule for which triangles are degenerate.
+bool RemoveCleanupDegenerates(MeshData& mesh, SourceMap& map) {
+    return RemoveDegenerates(mesh, &map, kCleanupDegenerateLimits);
+}
+
+// The weld always uses face normals of its own: host normals, when present,
+// are per corner and stay untouched with the other attributes. The normals
+// are freed before the later stages, which do not need them.
+bool WeldByFaceNormals(MeshData& mesh, bool keepHostVertices) {
+    Vec3* faceNormals = ComputeFaceNormals(mesh);
+    const bool ok = faceNormals != nullptr && WeldVertices(mesh, faceNormals, keepHostVertices);
+    FreeBlock(faceNormals);
+    return ok;
+}
+
+// Weld, degenerates, non-manifold fixer; false at the first step the heap
+// refuses. removeDegenerates is the rule for which triangles are degenerate.
+//
+// A second degenerate pass after the fixer would find nothing: the first
+// leaves no repeated index and every vertex used, and the fixer only renames
+// corners to copies placed exactly on their vertices, one name for all
+// corners of a vertex in a triangle, each copy used by its fan (so no area
+// changes either). So the second pass is not run
+// (tests/cleanup/cleanup_mesh_test.cpp runs it on generated and real meshes
+// to show it).
+bool RunPipeline(MeshData& mesh, SourceMap& map, bool keepHostVertices,
                  bool (*removeDegenerates)(MeshData&, SourceMap&)) {
-    return WeldVertices(mesh, faceNormals, keepHostVertices) && removeDegenerates(mesh, map) &&
-           FixNonManifold(mesh.vertexCount, mesh.positions, mesh.triangleCount, mesh.indices) &&
-           removeDegenerates(mesh, map);
+    return WeldByFaceNormals(mesh, keepHostVertices) && removeDegenerates(mesh, map) && FixNonManifold(mesh);
 }
 
 }  // namespace
@@ -77,14 +88,9 @@ bool CleanupMesh(MeshData& mesh, SourceMap& map, bool keepHostVertices, bool kee
         return true;
     }
 
-    // The weld always uses face normals of its own: host normals, when
-    // present, are per corner and stay untouched with the other attributes.
-    Vec3* faceNormals = ComputeFaceNormals(mesh);
-    const bool ok = faceNormals != nullptr &&
-                    RunPipeline(mesh, map, faceNormals, keepHostVertices,
-                                keepThinTriangles ? RemoveTrulyDegenerates : RemoveDegeneratesOf);
-    FreeBlock(faceNormals);
-    if (ok) return true;
+    if (RunPipeline(mesh, map, keepHostVertices,
+                    keepThinTriangles ? RemoveTrulyDegenerates : RemoveCleanupDegenerates))
+        return true;
     // What a refused step left behind is no mesh: none is handed on.
     FreeBlock(map.sources);
     map.sources = map.removed = nullptr;

@@ -1,5 +1,6 @@
 // The cleanup pipeline: weld, remove degenerates, fix non-manifold edges and
-// vertices, remove degenerates again, keeping the source of every triangle.
+// vertices (after which no triangle is degenerate), keeping the source of
+// every triangle.
 #pragma once
 
 #include "host_records/host_records.h"

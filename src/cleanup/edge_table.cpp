@@ -1,33 +1,27 @@
 #include "cleanup/edge_table.h"
 
-#include "foundation/allocation.h"
-
 namespace {
 
+// The key's hash mapped onto [0, bucketCount) by a multiply, not a division.
 uint32_t EdgeBucket(uint32_t minVertex, uint32_t maxVertex, uint32_t bucketCount) {
-    return (minVertex * 0x8DA6B343u + maxVertex * 0xD8163841u) % bucketCount;
+    const uint32_t h = minVertex * 0x8DA6B343u + maxVertex * 0xD8163841u;
+    return static_cast<uint32_t>((static_cast<uint64_t>(h) * bucketCount) >> 32);
 }
 
 }  // namespace
 
-bool BuildEdgeTable(EdgeTable& table, uint32_t T, const uint32_t* indices) {
-    // 3T slots; T beyond 2^32 / 3 cannot be held (nor indexed by int32 uses).
-    if (T > 0x7FFFFFFFu / 3) {
-        table = EdgeTable{};
-        return false;
-    }
+bool BuildEdgeTable(ScopeAllocator& scope, EdgeTable& table, uint32_t T, const uint32_t* indices) {
+    table = EdgeTable{};
+    // 3T slots; T beyond 2^31 / 3 cannot be indexed by int32 uses.
+    if (T > 0x7FFFFFFFu / 3) return false;
     const uint32_t slots = 3 * T;
-    table.bucketCount = slots;
-    table.buckets = AllocArray<int32_t>(slots);
-    table.entries = AllocArray<EdgeEntry>(slots);
-    table.uses = AllocArray<EdgeUse>(slots);
-    table.entryOfUse = AllocArray<int32_t>(slots);
-    table.entryCount = 0;
-    if (!table.buckets || !table.entries || !table.uses || !table.entryOfUse) {
-        FreeEdgeTable(table);
-        return false;
-    }
-    for (uint32_t i = 0; i < slots; ++i) table.buckets[i] = -1;
+    ScopeAllocator build;
+    int32_t* buckets = ScopeArray<int32_t>(build, slots);
+    table.entries = ScopeArray<EdgeEntry>(scope, slots);
+    table.uses = ScopeArray<EdgeUse>(scope, slots);
+    table.entryOfUse = ScopeArray<int32_t>(scope, slots);
+    if (!buckets || !table.entries || !table.uses || !table.entryOfUse) return false;
+    for (uint32_t i = 0; i < slots; ++i) buckets[i] = -1;
 
     for (uint32_t t = 0; t < T; ++t) {
         for (uint32_t j = 0; j < 3; ++j) {
@@ -40,7 +34,7 @@ bool BuildEdgeTable(EdgeTable& table, uint32_t T, const uint32_t* indices) {
             use.startCorner = s;
 
             const uint32_t bucket = EdgeBucket(lo, hi, slots);
-            int32_t e = table.buckets[bucket];
+            int32_t e = buckets[bucket];
             while (e >= 0 && !(table.entries[e].minVertex == lo && table.entries[e].maxVertex == hi))
                 e = table.entries[e].nextInBucket;
             if (e >= 0) {
@@ -54,24 +48,12 @@ bool BuildEdgeTable(EdgeTable& table, uint32_t T, const uint32_t* indices) {
                 entry.maxVertex = hi;
                 entry.firstUse = static_cast<int32_t>(slot);
                 entry.useCount = 1;
-                entry.nextInBucket = table.buckets[bucket];
-                table.buckets[bucket] = e;
+                entry.nextInBucket = buckets[bucket];
+                buckets[bucket] = e;
                 use.nextUse = -1;
             }
             table.entryOfUse[slot] = e;
         }
     }
     return true;
-}
-
-void FreeEdgeTable(EdgeTable& table) {
-    FreeBlock(table.buckets);
-    FreeBlock(table.entries);
-    FreeBlock(table.uses);
-    FreeBlock(table.entryOfUse);
-    table.buckets = nullptr;
-    table.entries = nullptr;
-    table.uses = nullptr;
-    table.entryOfUse = nullptr;
-    table.bucketCount = table.entryCount = 0;
 }

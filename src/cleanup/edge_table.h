@@ -1,9 +1,10 @@
-// EdgeTable: the undirected edges of a triangle list with every use of each,
-// hashed over 3T buckets. Shared by the non-manifold fixer and the connected
-// components.
+// EdgeTable: the undirected edges of a triangle list with every use of each.
+// Shared by the non-manifold fixer and the connected components.
 #pragma once
 
 #include <cstdint>
+
+#include "foundation/scope_allocator.h"
 
 // One directed use of an edge: triangle `triangle` runs along it from corner
 // startCorner to corner (startCorner + 1) mod 3.
@@ -18,22 +19,20 @@ struct EdgeEntry {
     uint32_t maxVertex;
     int32_t firstUse;     // newest use
     uint32_t useCount;
-    int32_t nextInBucket; // -1 at the end
+    int32_t nextInBucket; // -1 at the end (used while the table is built)
 };
 
 // Entries and uses refer to each other by index into the table's pools.
 struct EdgeTable {
-    uint32_t bucketCount;  // 3T
-    int32_t* buckets;      // newest entry of each bucket, -1 when empty
     EdgeEntry* entries;    // in order of first appearance
     uint32_t entryCount;
     EdgeUse* uses;         // use of corner-edge j of triangle t at slot 3t + j
     int32_t* entryOfUse;   // per use slot, its entry
 };
 
-// Builds the table over T triangles (T may be 0). The corner-edges of each
-// triangle are taken in the order 2->0, 0->1, 1->2: slot 3t + j starts at
-// corner (j + 2) mod 3. False when the heap refuses: the table then holds
-// no blocks (FreeEdgeTable is still safe).
-bool BuildEdgeTable(EdgeTable& table, uint32_t T, const uint32_t* indices);
-void FreeEdgeTable(EdgeTable& table);
+// Builds the table over T triangles (T may be 0), its blocks owned by scope.
+// The corner-edges of each triangle are taken in the order 2->0, 0->1, 1->2:
+// slot 3t + j starts at corner (j + 2) mod 3. Edges are found through 3T hash
+// buckets that live only during the build. False when the heap refuses or 3T
+// does not fit an int32_t.
+bool BuildEdgeTable(ScopeAllocator& scope, EdgeTable& table, uint32_t T, const uint32_t* indices);

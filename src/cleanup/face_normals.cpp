@@ -16,7 +16,7 @@ Vec3* ComputeFaceNormals(const MeshData& mesh) {
         Vec3 p0 = mesh.positions[tri[0]];
         Vec3 c = Cross(mesh.positions[tri[1]] - p0, mesh.positions[tri[2]] - p0);
         double len = SafeSqrt(Dot(c, c));
-        normals[t] = len > 1e-10 ? c * (1.0 / len) : Vec3{0.0, 0.0, 0.0};
+        normals[t] = len > kFaceNormalLengthLimit ? c * (1.0 / len) : Vec3{0.0, 0.0, 0.0};
     }
     return normals;
 }

@@ -2,25 +2,23 @@
 
 #include <cstring>
 
-#include "foundation/array.h"
+#include "cleanup/edge_table.h"
 #include "foundation/scope_allocator.h"
 
-namespace {
+// Fans are found for all vertices at once, as sets of corners: a good edge
+// used by two triangles joins their corners at each of its two ends. A
+// corner-based union of this kind equals the fan search of one vertex's
+// triangle list through its good edges, because
+//   - an edge opposite v that two triangles of v's list share has the same
+//     third vertex v in both, so it is bad;
+//   - every edge of a triangle that repeats a vertex is bad or used once (its
+//     edge between two distinct vertices is used twice by the triangle
+//     itself, with the same third vertex), so each of its corners is a fan
+//     of its own.
+// A fan's root is its highest corner, so a descending walk over the corners
+// meets every fan first at its root, in the order of the vertex's list.
 
-// The lists' blocks come from scope; false when the heap refuses.
-bool BuildVertexTriangleLists(ScopeAllocator& scope, VertexTriangleLists& lists, uint32_t V, uint32_t T,
-                              const uint32_t* indices) {
-    lists.heads = ScopeArray<int32_t>(scope, V);
-    lists.next = ScopeArray<int32_t>(scope, 3 * static_cast<size_t>(T));
-    if (!lists.heads || !lists.next) return false;
-    for (uint32_t v = 0; v < V; ++v) lists.heads[v] = -1;
-    for (uint32_t node = 0; node < 3 * T; ++node) {
-        const uint32_t v = indices[node];
-        lists.next[node] = lists.heads[v];
-        lists.heads[v] = static_cast<int32_t>(node);
-    }
-    return true;
-}
+namespace {
 
 // An entry used by exactly two triangles is still bad when both run along it
 // the same way, or when they have the same three vertices.
@@ -35,140 +33,144 @@ bool IsBadEdge(const EdgeTable& table, const EdgeEntry& entry, const uint32_t* i
     return t1[(u1.startCorner + 2) % 3] == t2[(u2.startCorner + 2) % 3];
 }
 
-}  // namespace
-
-uint32_t CountFans(uint32_t v, const VertexTriangleLists& lists, const EdgeTable& table,
-                   const unsigned char* badEdges, FanScratch& scratch, int32_t* fanOfNode) {
-    int32_t n = 0;
-    for (int32_t node = lists.heads[v]; node >= 0; node = lists.next[node]) {
-        scratch.listNodes[n] = node;
-        fanOfNode[node] = -1;
-        int32_t& position = scratch.positionOfTriangle[node / 3];
-        if (position < 0) position = n;
-        ++n;
+// The root of a corner's fan: parents always point to higher corners.
+int32_t FanRoot(int32_t* parent, int32_t corner) {
+    while (parent[corner] != corner) {
+        parent[corner] = parent[parent[corner]];
+        corner = parent[corner];
     }
-
-    // Each fan grows from the first unplaced list position through the good
-    // edges to triangles of the list. Which positions a fan reaches does not
-    // depend on the order they are expanded in, so a stack serves.
-    uint32_t fans = 0;
-    for (int32_t seed = 0; seed < n; ++seed) {
-        if (fanOfNode[scratch.listNodes[seed]] != -1) continue;
-        const int32_t g = static_cast<int32_t>(fans);
-        int32_t pendingCount = 0;
-        fanOfNode[scratch.listNodes[seed]] = g;
-        scratch.pending[pendingCount++] = seed;
-        while (pendingCount > 0) {
-            const uint32_t t = static_cast<uint32_t>(scratch.listNodes[scratch.pending[--pendingCount]]) / 3;
-            for (uint32_t j = 0; j < 3; ++j) {
-                const int32_t e = table.entryOfUse[3 * t + j];
-                const EdgeEntry& entry = table.entries[e];
-                if (badEdges[e] || entry.useCount == 1) continue;
-                const EdgeUse& first = table.uses[entry.firstUse];
-                uint32_t neighbour = first.triangle;
-                if (neighbour == t) neighbour = table.uses[first.nextUse].triangle;
-                const int32_t q = scratch.positionOfTriangle[neighbour];
-                if (q < 0 || fanOfNode[scratch.listNodes[q]] != -1) continue;
-                fanOfNode[scratch.listNodes[q]] = g;
-                scratch.pending[pendingCount++] = q;
-            }
-        }
-        fans += 1;
-    }
-
-    for (int32_t i = 0; i < n; ++i) scratch.positionOfTriangle[scratch.listNodes[i] / 3] = -1;
-    return fans;
+    return corner;
 }
+
+void JoinCorners(int32_t* parent, int32_t a, int32_t b) {
+    const int32_t ra = FanRoot(parent, a), rb = FanRoot(parent, b);
+    if (ra < rb) parent[ra] = rb;
+    if (rb < ra) parent[rb] = ra;
+}
+
+// Joins the corners of every good two-use edge: a good edge runs opposite
+// ways in its two triangles, so the start corner of one meets the end corner
+// of the other.
+void JoinAcrossGoodEdges(const EdgeTable& table, const uint32_t* indices, int32_t* parent) {
+    for (uint32_t e = 0; e < table.entryCount; ++e) {
+        const EdgeEntry& entry = table.entries[e];
+        if (entry.useCount != 2 || IsBadEdge(table, entry, indices)) continue;
+        const EdgeUse& u1 = table.uses[entry.firstUse];
+        const EdgeUse& u2 = table.uses[u1.nextUse];
+        const int32_t start1 = static_cast<int32_t>(3 * u1.triangle + u1.startCorner);
+        const int32_t end1 = static_cast<int32_t>(3 * u1.triangle + (u1.startCorner + 1) % 3);
+        const int32_t start2 = static_cast<int32_t>(3 * u2.triangle + u2.startCorner);
+        const int32_t end2 = static_cast<int32_t>(3 * u2.triangle + (u2.startCorner + 1) % 3);
+        JoinCorners(parent, start1, end2);
+        JoinCorners(parent, end1, start2);
+    }
+}
+
+// fanOfCorner[c] for every corner and fanCount[v] for every vertex, fans
+// numbered per vertex from its highest corner down.
+void NumberFans(uint32_t V, uint32_t corners, const uint32_t* indices, int32_t* parent, int32_t* fanOfCorner,
+                uint32_t* fanCount) {
+    for (uint32_t v = 0; v < V; ++v) fanCount[v] = 0;
+    for (uint32_t c = corners; c-- > 0;) {
+        const int32_t root = FanRoot(parent, static_cast<int32_t>(c));
+        if (root == static_cast<int32_t>(c)) {
+            fanOfCorner[c] = static_cast<int32_t>(fanCount[indices[c]]++);
+        } else {
+            fanOfCorner[c] = fanOfCorner[root];
+        }
+    }
+}
+
+// What a corner of vertex v becomes: v for fan 0, else the copy of its fan.
+// In a triangle that repeats v, the corners of v are rewritten together, by
+// the highest of them that is not in fan 0.
+uint32_t SplitCorner(const uint32_t* tri, const int32_t* fanOfTri, int k, const uint32_t* firstCopy) {
+    const uint32_t v = tri[k];
+    for (int j = 2; j >= 0; --j) {
+        if (tri[j] != v || fanOfTri[j] == 0) continue;
+        return firstCopy[v] + static_cast<uint32_t>(fanOfTri[j]) - 1;
+    }
+    return v;
+}
+
+}  // namespace
 
 bool SplitNonManifold(uint32_t V, uint32_t T, uint32_t* indices, uint32_t** newVertexSources,
                       uint32_t* newVertexCount) {
     *newVertexSources = nullptr;
     *newVertexCount = 0;
+    // Corners are numbered as int32_t.
+    if (T > 0x7FFFFFFFu / 3) return false;
+    const uint32_t corners = 3 * T;
     ScopeAllocator scope;
-    EdgeTable table;
-    if (!BuildEdgeTable(table, T, indices)) return false;
-    VertexTriangleLists lists;
-    const size_t corners = 3 * static_cast<size_t>(T);
-    FanScratch scratch;
-    scratch.positionOfTriangle = ScopeArray<int32_t>(scope, T);
-    scratch.listNodes = ScopeArray<int32_t>(scope, corners);
-    scratch.pending = ScopeArray<int32_t>(scope, corners);
-    // Bad edges, kept as one flag per entry.
-    unsigned char* badEdges = ScopeArray<unsigned char>(scope, table.entryCount);
-    int32_t* fanOfNode = ScopeArray<int32_t>(scope, corners);
+    int32_t* parent = ScopeArray<int32_t>(scope, corners);
+    if (parent == nullptr) return false;
+    for (uint32_t c = 0; c < corners; ++c) parent[c] = static_cast<int32_t>(c);
+    {
+        // The edge table is needed only to join the corners.
+        ScopeAllocator tableScope;
+        EdgeTable table;
+        if (!BuildEdgeTable(tableScope, table, T, indices)) return false;
+        JoinAcrossGoodEdges(table, indices, parent);
+    }
+
+    int32_t* fanOfCorner = ScopeArray<int32_t>(scope, corners);
     uint32_t* fanCount = ScopeArray<uint32_t>(scope, V);
-    uint32_t* copy = ScopeArray<uint32_t>(scope, corners);
-    Array<uint32_t> sources = {0, 0, nullptr};
-    const bool ready = BuildVertexTriangleLists(scope, lists, V, T, indices) && scratch.positionOfTriangle &&
-                       scratch.listNodes && scratch.pending && badEdges && fanOfNode && fanCount && copy &&
-                       InitArray(sources, 64);
-    if (!ready) {
-        FreeArray(sources);
-        FreeEdgeTable(table);
-        return false;
+    if (!fanOfCorner || !fanCount) return false;
+    NumberFans(V, corners, indices, parent, fanOfCorner, fanCount);
+
+    // The copies of each vertex, in ascending vertex order; fanCount becomes
+    // the first copy's number.
+    uint64_t added = 0;
+    for (uint32_t v = 0; v < V; ++v) added += fanCount[v] > 1 ? fanCount[v] - 1 : 0;
+    if (added > 0xFFFFFFFFu - V) return false;
+    uint32_t* sources = nullptr;
+    if (added > 0) {
+        sources = ScopeArray<uint32_t>(scope, static_cast<size_t>(added));
+        if (sources == nullptr) return false;
     }
-
-    for (uint32_t e = 0; e < table.entryCount; ++e) badEdges[e] = IsBadEdge(table, table.entries[e], indices);
-    for (uint32_t t = 0; t < T; ++t) scratch.positionOfTriangle[t] = -1;
-    for (uint32_t v = 0; v < V; ++v) fanCount[v] = CountFans(v, lists, table, badEdges, scratch, fanOfNode);
-    FreeEdgeTable(table);
-
-    // Vertices to split, in ascending order. The ends of bad edges are among
-    // the candidates too, but one with a single fan gets no copy, so only the
-    // fan count decides. The rewritten corners go to copy, and reach indices
-    // only once nothing can fail any more.
-    if (T > 0) std::memcpy(copy, indices, sizeof(uint32_t) * corners);
+    uint32_t made = 0;
     for (uint32_t v = 0; v < V; ++v) {
-        if (fanCount[v] <= 1) continue;
-        const uint32_t base = V + static_cast<uint32_t>(sources.count);
-        for (uint32_t g = 1; g < fanCount[v]; ++g) {
-            if (Append(sources, v)) continue;
-            FreeArray(sources);
-            return false;
-        }
-        for (int32_t node = lists.heads[v]; node >= 0; node = lists.next[node]) {
-            const int32_t g = fanOfNode[node];
-            if (g == 0) continue;
-            uint32_t* tri = copy + 3 * (node / 3);
-            for (int k = 0; k < 3; ++k)
-                if (tri[k] == v) tri[k] = base + static_cast<uint32_t>(g) - 1;
-        }
+        const uint32_t fans = fanCount[v];
+        fanCount[v] = V + made;
+        for (uint32_t g = 1; g < fans; ++g) sources[made++] = v;
     }
+    if (added == 0) return true;
 
-    uint32_t* added = nullptr;
-    if (sources.count > 0) {
-        added = AllocArray<uint32_t>(static_cast<size_t>(sources.count));
-        if (added == nullptr) {
-            FreeArray(sources);
-            return false;
-        }
-        std::memcpy(added, sources.storage, sizeof(uint32_t) * sources.count);
+    for (uint32_t t = 0; t < T; ++t) {
+        uint32_t* tri = indices + 3 * t;
+        const uint32_t split[3] = {SplitCorner(tri, fanOfCorner + 3 * t, 0, fanCount),
+                                   SplitCorner(tri, fanOfCorner + 3 * t, 1, fanCount),
+                                   SplitCorner(tri, fanOfCorner + 3 * t, 2, fanCount)};
+        tri[0] = split[0];
+        tri[1] = split[1];
+        tri[2] = split[2];
     }
-    if (T > 0) std::memcpy(indices, copy, sizeof(uint32_t) * corners);
-    *newVertexSources = added;
-    *newVertexCount = static_cast<uint32_t>(sources.count);
-    FreeArray(sources);
+    KeepBlock(scope, sources);
+    *newVertexSources = sources;
+    *newVertexCount = made;
     return true;
 }
 
-bool FixNonManifold(uint32_t& vertexCount, Vec3*& positions, uint32_t T, uint32_t* indices) {
+bool FixNonManifold(MeshData& mesh) {
     uint32_t* newVertexSources = nullptr;
     uint32_t added = 0;
-    if (!SplitNonManifold(vertexCount, T, indices, &newVertexSources, &added)) return false;
+    if (!SplitNonManifold(mesh.vertexCount, mesh.triangleCount, mesh.indices, &newVertexSources, &added))
+        return false;
     // A new block: the old one may be larger than vertexCount (the weld
     // reuses it), so resizing it need not be a growth.
     if (added > 0) {
-        Vec3* grown = AllocArray<Vec3>(static_cast<size_t>(vertexCount) + added);
+        Vec3* grown = AllocArray<Vec3>(static_cast<size_t>(mesh.vertexCount) + added);
         if (grown == nullptr) {
             FreeBlock(newVertexSources);
             return false;
         }
-        std::memcpy(grown, positions, sizeof(Vec3) * vertexCount);
-        for (uint32_t i = 0; i < added; ++i) grown[vertexCount + i] = positions[newVertexSources[i]];
-        FreeBlock(positions);
-        positions = grown;
+        std::memcpy(grown, mesh.positions, sizeof(Vec3) * mesh.vertexCount);
+        for (uint32_t i = 0; i < added; ++i) grown[mesh.vertexCount + i] = mesh.positions[newVertexSources[i]];
+        FreeBlock(mesh.positions);
+        mesh.positions = grown;
     }
-    vertexCount += added;
+    mesh.vertexCount += added;
     FreeBlock(newVertexSources);
     return true;
 }

@@ -6,11 +6,27 @@
 #include "foundation/scope_allocator.h"
 
 namespace {
+
 const double kPi = 3.141592653589793;
+
+// Acos is needed only where the angle can fall below the limit, that is for
+// cosines near -1. Above kNearStraightCosine the library's Acos (within
+// 1.1e-6 of acos) stays below acos(-0.99) + 1.1e-6, about 3.00005, so the
+// angle pi - Acos stays above 0.141 and no limit up to
+// kLargestSkippedAngleLimit can be undercut. NaN cosines and larger limits
+// take the full test.
+constexpr double kNearStraightCosine = -0.99;
+constexpr double kLargestSkippedAngleLimit = 0.1;
+
+// Whether the interior angle pi - Acos(cosine) is below limit.
+bool AngleBelow(double cosine, double limit) {
+    if (cosine > kNearStraightCosine && limit <= kLargestSkippedAngleLimit) return false;
+    return limit > kPi - Acos(cosine);
 }
 
-bool IsDegenerateTriangle(uint32_t V, const Vec3* positions, const uint32_t* tri, double areaThreshold,
-                          double edgeThreshold, double angleThreshold) {
+}  // namespace
+
+bool IsDegenerateTriangle(uint32_t V, const Vec3* positions, const uint32_t* tri, const DegenerateLimits& limits) {
     const uint32_t v0 = tri[0], v1 = tri[1], v2 = tri[2];
     if (v0 == v1 || v1 == v2 || v2 == v0) return true;
     // Outside the input contract; treated as degenerate so nothing is read.
@@ -19,21 +35,20 @@ bool IsDegenerateTriangle(uint32_t V, const Vec3* positions, const uint32_t* tri
     const Vec3 p0 = positions[v0], p1 = positions[v1], p2 = positions[v2];
     const Vec3 e01 = p1 - p0, e12 = p2 - p1, e20 = p0 - p2;
     const Vec3 c = Cross(e01, p2 - p0);
-    if (areaThreshold > SafeSqrt(SafeSqrt(Dot(c, c)))) return true;
+    if (limits.area > SafeSqrt(SafeSqrt(Dot(c, c)))) return true;
 
     const double l01 = SafeSqrt(Dot(e01, e01)), l12 = SafeSqrt(Dot(e12, e12)), l20 = SafeSqrt(Dot(e20, e20));
-    if (edgeThreshold > l01 || edgeThreshold > l12 || edgeThreshold > l20) return true;
+    if (limits.edge > l01 || limits.edge > l12 || limits.edge > l20) return true;
 
     const Vec3 u01 = e01 * (1.0 / l01), u12 = e12 * (1.0 / l12), u20 = e20 * (1.0 / l20);
-    const double a0 = kPi - Acos(Dot(u20, u01));
-    const double a1 = kPi - Acos(Dot(u01, u12));
-    const double a2 = kPi - Acos(Dot(u12, u20));
-    return angleThreshold > a0 || angleThreshold > a1 || angleThreshold > a2;
+    return AngleBelow(Dot(u20, u01), limits.angle) || AngleBelow(Dot(u01, u12), limits.angle) ||
+           AngleBelow(Dot(u12, u20), limits.angle);
 }
 
-bool RemoveDegenerates(uint32_t V, Vec3* positions, uint32_t T, uint32_t* indices, double areaThreshold,
-                       double edgeThreshold, double angleThreshold, uint32_t* outVertexCount,
-                       uint32_t* outTriangleCount, SourceMap* map) {
+bool RemoveDegenerates(MeshData& mesh, SourceMap* map, const DegenerateLimits& limits) {
+    const uint32_t V = mesh.vertexCount, T = mesh.triangleCount;
+    Vec3* const positions = mesh.positions;
+    uint32_t* const indices = mesh.indices;
     const bool useMap = map != nullptr && map->sources != nullptr;
     // The compaction's blocks come first, so that a refusal changes nothing.
     ScopeAllocator scope;
@@ -45,8 +60,7 @@ bool RemoveDegenerates(uint32_t V, Vec3* positions, uint32_t T, uint32_t* indice
     // `kept` is one past the last kept slot.
     uint32_t kept = T;
     for (uint32_t i = T; i-- > 0;) {
-        if (!IsDegenerateTriangle(V, positions, indices + 3 * i, areaThreshold, edgeThreshold, angleThreshold))
-            continue;
+        if (!IsDegenerateTriangle(V, positions, indices + 3 * i, limits)) continue;
         const uint32_t last = kept - 1;
         for (int k = 0; k < 3; ++k) indices[3 * i + k] = indices[3 * last + k];
         if (useMap) {
@@ -56,7 +70,7 @@ bool RemoveDegenerates(uint32_t V, Vec3* positions, uint32_t T, uint32_t* indice
         }
         kept = last;
     }
-    if (outTriangleCount) *outTriangleCount = kept;
+    mesh.triangleCount = kept;
     if (useMap && kept < T) map->removed = map->sources + kept;
 
     // Vertex compaction: used vertices move down over the unused ones.
@@ -78,6 +92,6 @@ bool RemoveDegenerates(uint32_t V, Vec3* positions, uint32_t T, uint32_t* indice
         for (uint32_t i = 0; i < 3 * kept; ++i) indices[i] = newIndex[indices[i]];
         count = w;
     }
-    if (outVertexCount) *outVertexCount = count;
+    mesh.vertexCount = count;
     return true;
 }

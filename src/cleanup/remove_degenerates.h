@@ -6,20 +6,35 @@
 
 #include "foundation/vec3.h"
 #include "host_records/host_records.h"
+#include "host_records/mesh_data.h"
+
+// What makes a triangle degenerate: sqrt|e1 x e2| below area (so |e1 x e2|
+// below area squared), an edge shorter than edge, an interior angle (radians)
+// below angle.
+struct DegenerateLimits {
+    double area;
+    double edge;
+    double angle;
+};
+
+// The limits of the cleanup pipeline; the angle is about 0.0573 degrees.
+constexpr double kDegenerateAreaLimit = 1e-10;
+constexpr double kDegenerateEdgeLimit = 1e-6;
+constexpr double kDegenerateAngleLimit = 0.001;
+constexpr DegenerateLimits kCleanupDegenerateLimits = {kDegenerateAreaLimit, kDegenerateEdgeLimit,
+                                                       kDegenerateAngleLimit};
 
 // Whether triangle (v0, v1, v2) is degenerate, checks in order: a repeated
-// index or an index at or above V (positions not read); sqrt|e1 x e2| below
-// areaThreshold; an edge shorter than edgeThreshold; an interior angle (in
-// radians) below angleThreshold. All comparisons are strict.
-bool IsDegenerateTriangle(uint32_t V, const Vec3* positions, const uint32_t* tri, double areaThreshold,
-                          double edgeThreshold, double angleThreshold);
+// index or an index at or above V (positions not read); then the area, edge
+// and angle limits. All comparisons are strict.
+bool IsDegenerateTriangle(uint32_t V, const Vec3* positions, const uint32_t* tri, const DegenerateLimits& limits);
 
-// Drops the degenerate triangles, walking backward and moving the last kept
-// triangle into each hole (map->sources swapped along), then compacts the
-// vertices so that every remaining one is used, keeping their relative order.
-// outVertexCount, outTriangleCount and map may be null; a map whose sources is
-// null is ignored. map->removed is set to sources[K] only when a triangle was
-// removed. False when the heap refuses: nothing has changed then.
-bool RemoveDegenerates(uint32_t V, Vec3* positions, uint32_t T, uint32_t* indices, double areaThreshold,
-                       double edgeThreshold, double angleThreshold, uint32_t* outVertexCount,
-                       uint32_t* outTriangleCount, SourceMap* map);
+// Drops the degenerate triangles of mesh, walking backward and moving the
+// last kept triangle into each hole (map->sources swapped along), then
+// compacts the vertices so that every remaining one is used, keeping their
+// relative order; mesh.vertexCount and mesh.triangleCount shrink, the blocks
+// stay. map may be null; a map whose sources is null is ignored.
+// map->removed is set to sources[K] only when a triangle was removed. Only
+// positions, indices and the counts are read. False when the heap refuses:
+// nothing has changed then.
+bool RemoveDegenerates(MeshData& mesh, SourceMap* map, const DegenerateLimits& limits);

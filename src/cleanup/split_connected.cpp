@@ -51,7 +51,7 @@ bool SplitConnected(uint32_t T, const uint32_t* indices, int32_t** componentOf, 
     ScopeAllocator scope;
     int32_t* of = ScopeArray<int32_t>(scope, T);
     EdgeTable table;
-    const bool built = BuildEdgeTable(table, T, indices);
+    const bool built = BuildEdgeTable(scope, table, T, indices);
     unsigned char* expanded = built ? ScopeZeroedArray<unsigned char>(scope, table.entryCount) : nullptr;
     Array<int32_t> sizes;
     Array<uint32_t> stack;
@@ -63,7 +63,6 @@ bool SplitConnected(uint32_t T, const uint32_t* indices, int32_t** componentOf, 
         ok = LabelComponents(T, table, of, expanded, sizes, stack);
     }
     FreeArray(stack);
-    FreeEdgeTable(table);
     if (!ok) {
         FreeArray(sizes);
         return false;

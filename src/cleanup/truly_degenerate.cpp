@@ -33,6 +33,5 @@ bool RemoveTrulyDegenerates(MeshData& mesh, SourceMap& map) {
         if (inRange && tri[0] != tri[1] && tri[1] != tri[2] && tri[2] != tri[0] && ZeroArea(mesh.positions, tri))
             tri[1] = tri[2] = tri[0];
     }
-    return RemoveDegenerates(mesh.vertexCount, mesh.positions, mesh.triangleCount, mesh.indices, 0.0, 0.0, 0.0,
-                             &mesh.vertexCount, &mesh.triangleCount, &map);
+    return RemoveDegenerates(mesh, &map, DegenerateLimits{0.0, 0.0, 0.0});
 }

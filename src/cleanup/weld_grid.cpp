@@ -4,28 +4,72 @@
 
 namespace {
 
-bool Matches(const WeldGrid& grid, int32_t i, Vec3 p, Vec3 n) {
+bool Matches(const WeldGrid& grid, int32_t i, const Vec3& p, const Vec3& n) {
     Vec3 d = p - grid.points[i];
     return kWeldTolerance * kWeldTolerance > Dot(d, d) && Dot(grid.pointNormals[i], n) > kWeldNormalLimit;
 }
 
-// The newest matching point of one cell, or -1.
-int32_t FindInCell(const WeldGrid& grid, GridCell cell, Vec3 p, Vec3 n) {
-    for (int32_t i = CellHead(grid.cells, cell); i >= 0; i = grid.next[i]) {
+// The newest matching point of the chain that starts at head, or -1.
+int32_t FindInChain(const WeldGrid& grid, int32_t head, const Vec3& p, const Vec3& n) {
+    for (int32_t i = head; i >= 0; i = grid.next[i]) {
         if (Matches(grid, i, p, n)) return i;
     }
     return -1;
 }
 
+uint32_t BucketOf(const WeldGrid& grid, GridCell c) {
+    const uint32_t bits = CellHashBits(c.x, c.y, c.z);
+    // The usual bucket count is a power of two: a mask, not a division.
+    return grid.bucketCount == kCellBuckets ? bits & (kCellBuckets - 1) : bits % grid.bucketCount;
+}
+
+// Room for one more point: the arrays double, up to maxPoints. False (the
+// stored points intact) when the heap refuses or the grid is full.
+bool MakeRoom(WeldGrid& grid) {
+    if (grid.count < grid.capacity) return true;
+    if (grid.capacity >= grid.maxPoints) return false;
+    const uint32_t half = grid.maxPoints / 2;
+    const uint32_t capacity = grid.capacity >= half ? grid.maxPoints : 2 * grid.capacity;
+    if (!ResizeArray(&grid.next, capacity) || !ResizeArray(&grid.points, capacity) ||
+        !ResizeArray(&grid.pointNormals, capacity))
+        return false;
+    grid.capacity = capacity;
+    return true;
+}
+
+// Of the newest matches `found` of the candidate cells `matched` (at least
+// two, in probe order), the one the bucket walk meets first: buckets are
+// searched in the order of their first candidate cell, so a cell ranks by
+// the first candidate sharing its bucket; the lowest rank wins, and within a
+// rank the newest point (points are numbered in insertion order).
+int32_t FirstInBucketOrder(const WeldGrid& grid, const GridCell* cells, const uint32_t* matched,
+                           const int32_t* found, uint32_t matchCount) {
+    uint32_t buckets[8];
+    for (uint32_t i = 0; i <= matched[matchCount - 1]; ++i) buckets[i] = BucketOf(grid, cells[i]);
+    int32_t best = -1;
+    uint32_t bestRank = 8;
+    for (uint32_t m = 0; m < matchCount; ++m) {
+        uint32_t rank = 0;
+        while (buckets[rank] != buckets[matched[m]]) ++rank;
+        if (rank > bestRank || (rank == bestRank && found[m] < best)) continue;
+        best = found[m];
+        bestRank = rank;
+    }
+    return best;
+}
+
 }  // namespace
 
 bool InitWeldGrid(WeldGrid& grid, uint32_t maxPoints) {
-    // The cell table starts small and grows with the cells in use.
-    const bool cells = InitCellTable(grid.cells, 32);
-    grid.next = AllocArray<int32_t>(maxPoints);
-    grid.points = AllocArray<Vec3>(maxPoints);
-    grid.pointNormals = AllocArray<Vec3>(maxPoints);
+    const uint32_t capacity = maxPoints < 1024 ? maxPoints : (maxPoints / 4 > 1024 ? maxPoints / 4 : 1024);
+    // The cell table has room for one cell per point before it grows.
+    const bool cells = InitCellTable(grid.cells, capacity);
+    grid.next = AllocArray<int32_t>(capacity);
+    grid.points = AllocArray<Vec3>(capacity);
+    grid.pointNormals = AllocArray<Vec3>(capacity);
     grid.count = 0;
+    grid.capacity = capacity;
+    grid.maxPoints = maxPoints;
     grid.bucketCount = kCellBuckets;
     if (cells && grid.next && grid.points && grid.pointNormals) return true;
     FreeWeldGrid(grid);
@@ -39,47 +83,39 @@ void FreeWeldGrid(WeldGrid& grid) {
     FreeBlock(grid.pointNormals);
     grid.next = nullptr;
     grid.points = grid.pointNormals = nullptr;
-    grid.count = 0;
+    grid.count = grid.capacity = 0;
 }
 
-int32_t FindInBucket(const WeldGrid& grid, Vec3 p, Vec3 n, uint32_t bucket,
-                     const ProbeCell* candidates, uint32_t candidateCount) {
-    // Points are numbered in insertion order, so the newest is the largest.
-    int32_t best = -1;
-    for (uint32_t i = 0; i < candidateCount; ++i) {
-        if (candidates[i].bucket != bucket) continue;
-        int32_t found = FindInCell(grid, candidates[i].cell, p, n);
-        if (found > best) best = found;
-    }
-    return best;
-}
-
-uint32_t FindOrInsert(WeldGrid& grid, Vec3 p, Vec3 n) {
-    // The candidate cells in probe order (a repeated cell repeats its bucket
-    // too, so dropping it keeps the order of first buckets), with their
-    // buckets.
+bool FindOrInsert(WeldGrid& grid, const Vec3& p, const Vec3& n, uint32_t* index) {
+    // Each occupied candidate cell is searched once for its newest match.
+    // Mostly one cell matches, and then it is the answer whatever the bucket
+    // order.
     GridCell cells[8];
     const uint32_t candidateCount = CandidateCells(p, cells);
-    ProbeCell candidates[8];
-    for (uint32_t i = 0; i < candidateCount; ++i)
-        candidates[i] = {cells[i], CellHash(cells[i].x, cells[i].y, cells[i].z, grid.bucketCount)};
-
-    // Buckets in probe order, each searched once.
+    uint32_t matched[8];
+    int32_t found[8];
+    uint32_t matchCount = 0;
     for (uint32_t i = 0; i < candidateCount; ++i) {
-        bool searched = false;
-        for (uint32_t j = 0; j < i && !searched; ++j) searched = candidates[j].bucket == candidates[i].bucket;
-        if (searched) continue;
-        int32_t found = FindInBucket(grid, p, n, candidates[i].bucket, candidates + i, candidateCount - i);
-        if (found >= 0) return static_cast<uint32_t>(found);
+        const int32_t head = CellHead(grid.cells, cells[i]);
+        if (head < 0) continue;
+        const int32_t match = FindInChain(grid, head, p, n);
+        if (match < 0) continue;
+        matched[matchCount] = i;
+        found[matchCount++] = match;
+    }
+    if (matchCount > 0) {
+        const int32_t best =
+            matchCount == 1 ? found[0] : FirstInBucketOrder(grid, cells, matched, found, matchCount);
+        *index = static_cast<uint32_t>(best);
+        return true;
     }
 
     // No match: store p in its own cell, newest first.
-    const int32_t index = static_cast<int32_t>(grid.count);
-    const int32_t displaced = PushEntry(grid.cells, CellOf(p), index);
-    if (displaced == kCellTableFull) return kWeldGridFull;
-    grid.points[index] = p;
-    grid.pointNormals[index] = n;
-    grid.next[index] = displaced;
+    const int32_t stored = static_cast<int32_t>(grid.count);
+    if (!MakeRoom(grid) || !PushEntry(grid.cells, CellOf(p), stored, &grid.next[stored])) return false;
+    grid.points[stored] = p;
+    grid.pointNormals[stored] = n;
     grid.count += 1;
-    return static_cast<uint32_t>(index);
+    *index = static_cast<uint32_t>(stored);
+    return true;
 }

@@ -25,29 +25,20 @@ struct WeldGrid {
     Vec3* points;           // per stored point: its position
     Vec3* pointNormals;     // per stored point: normal of the triangle that stored it
     uint32_t count;         // stored points
+    uint32_t capacity;      // room in next, points and pointNormals
+    uint32_t maxPoints;     // the most points the grid is asked to hold
     uint32_t bucketCount;   // kCellBuckets: the buckets that decide the probe order
 };
 
-// An empty grid with room for maxPoints points. False when the heap refuses:
-// the grid then holds no blocks (FreeWeldGrid is still safe).
+// An empty grid for at most maxPoints points. Its arrays start at a quarter
+// of that (a closed mesh given one vertex per corner welds to about a sixth)
+// and double as needed. False when the heap refuses: the grid then holds no
+// blocks (FreeWeldGrid is still safe).
 bool InitWeldGrid(WeldGrid& grid, uint32_t maxPoints);
 void FreeWeldGrid(WeldGrid& grid);
 
-// A candidate cell of a query and its bucket.
-struct ProbeCell {
-    GridCell cell;
-    uint32_t bucket;
-};
-
-// The point that the walk of `bucket`'s chain finds first for p with normal n:
-// the newest matching point of the candidate cells in that bucket, or -1.
-int32_t FindInBucket(const WeldGrid& grid, Vec3 p, Vec3 n, uint32_t bucket,
-                     const ProbeCell* candidates, uint32_t candidateCount);
-
-// What FindOrInsert returns when p needs a new cell and the cell table cannot
-// grow: nothing was stored.
-constexpr uint32_t kWeldGridFull = 0xFFFFFFFFu;
-
-// The index of the stored point p welds to; when none matches, p is stored
-// with normal n and its new index is returned (or kWeldGridFull).
-uint32_t FindOrInsert(WeldGrid& grid, Vec3 p, Vec3 n);
+// The index of the stored point p welds to, in *index; when none matches, p
+// is stored with normal n and its new index written. False when p is to be
+// stored and the heap refuses the room, or the grid already holds maxPoints:
+// nothing was stored.
+bool FindOrInsert(WeldGrid& grid, const Vec3& p, const Vec3& n, uint32_t* index);

@@ -4,20 +4,25 @@
 
 #include "cleanup/weld_grid.h"
 #include "foundation/allocation.h"
+#include "foundation/scope_allocator.h"
 
 namespace {
 
 // An input vertex none of whose corners has been welded yet.
 constexpr uint32_t kNotWelded = 0xFFFFFFFFu;
 
-// Welds every corner into grid; false when the grid's cell table cannot grow.
+// The vertex given to every corner of a triangle with an index out of range:
+// the triangle stays degenerate by index, and the next stage removes it.
+constexpr uint32_t kOutOfRangeCorner = 0xFFFFFFFFu;
+
+// Welds every corner into grid; false when the grid cannot grow.
 // weldedOf, when given, holds per input vertex the point its first corner
 // welded to (kNotWelded before that), and every later corner takes it.
 bool WeldCorners(MeshData& mesh, const Vec3* faceNormals, WeldGrid& grid, uint32_t* weldedOf) {
     for (uint32_t t = 0; t < mesh.triangleCount; ++t) {
         uint32_t* tri = mesh.indices + 3 * t;
         if (tri[0] >= mesh.vertexCount || tri[1] >= mesh.vertexCount || tri[2] >= mesh.vertexCount) {
-            tri[0] = tri[1] = tri[2] = 0xFFFFFFFFu;
+            tri[0] = tri[1] = tri[2] = kOutOfRangeCorner;
             continue;
         }
         // All three positions are read before any corner is rewritten.
@@ -28,8 +33,7 @@ bool WeldCorners(MeshData& mesh, const Vec3* faceNormals, WeldGrid& grid, uint32
                 tri[k] = weldedOf[input];
                 continue;
             }
-            tri[k] = FindOrInsert(grid, p[k], faceNormals[t]);
-            if (tri[k] == kWeldGridFull) return false;
+            if (!FindOrInsert(grid, p[k], faceNormals[t], &tri[k])) return false;
             if (weldedOf != nullptr) weldedOf[input] = tri[k];
         }
     }
@@ -41,30 +45,24 @@ bool WeldCorners(MeshData& mesh, const Vec3* faceNormals, WeldGrid& grid, uint32
 bool WeldVertices(MeshData& mesh, const Vec3* faceNormals, bool keepHostVertices) {
     // Room for every corner; 3T beyond 32 bits is more than the grid can number.
     if (mesh.triangleCount > 0x7FFFFFFFu / 3) return false;
+    ScopeAllocator scope;
     uint32_t* weldedOf = nullptr;
     if (keepHostVertices) {
-        weldedOf = AllocArray<uint32_t>(mesh.vertexCount);
+        weldedOf = ScopeArray<uint32_t>(scope, mesh.vertexCount);
         if (weldedOf == nullptr) return false;
         for (uint32_t i = 0; i < mesh.vertexCount; ++i) weldedOf[i] = kNotWelded;
     }
     WeldGrid grid;
-    if (!InitWeldGrid(grid, 3 * mesh.triangleCount)) {
-        FreeBlock(weldedOf);
-        return false;
-    }
-    bool ok = WeldCorners(mesh, faceNormals, grid, weldedOf);
-    FreeBlock(weldedOf);
-    if (ok && mesh.vertexCount < grid.count) {
-        Vec3* positions = AllocArray<Vec3>(grid.count);
-        ok = positions != nullptr;
-        if (ok) {
-            FreeBlock(mesh.positions);
-            mesh.positions = positions;
-        }
-    }
+    if (!InitWeldGrid(grid, 3 * mesh.triangleCount)) return false;
+    const bool ok = WeldCorners(mesh, faceNormals, grid, weldedOf);
     if (ok) {
-        if (grid.count > 0) std::memcpy(mesh.positions, grid.points, sizeof(Vec3) * grid.count);
+        // The stored points become the positions. Their block may hold room
+        // for more, as the input's block it replaces did (the positions of
+        // every corner, for a soup).
+        FreeBlock(mesh.positions);
+        mesh.positions = grid.points;
         mesh.vertexCount = grid.count;
+        grid.points = nullptr;
     }
     FreeWeldGrid(grid);
     return ok;

@@ -73,19 +73,19 @@ void FreeCellTable(CellTable& table) {
     table.slotMask = table.occupiedMask = table.cellCount = 0;
 }
 
-int32_t PushEntry(CellTable& table, GridCell cell, int32_t entry) {
+bool PushEntry(CellTable& table, GridCell cell, int32_t entry, int32_t* displaced) {
     CellSlot* slot = &LocateCell(table, cell);
     if (slot->head == -1) {
         // A new cell: keep the table at most half full.
         if (2 * (table.cellCount + 1) > table.slotMask + 1 && table.slotMask < kMaxCellSlots - 1) {
-            if (!Grow(table)) return kCellTableFull;
+            if (!Grow(table)) return false;
             slot = &LocateCell(table, cell);
         }
         slot->cell = cell;
         MarkOccupied(table, cell);
         table.cellCount += 1;
     }
-    const int32_t displaced = slot->head;
+    *displaced = slot->head;
     slot->head = entry;
-    return displaced;
+    return true;
 }

@@ -69,17 +69,23 @@ inline GridCell CellOf(Vec3 p) {
 // corners of the cube p ± tolerance, in probe order (corner i takes the upper
 // cell in x when bit 4 of i is set, in y for bit 2, in z for bit 1), each cell
 // once. Returns how many were written (1 to 8).
-inline uint32_t CandidateCells(Vec3 p, GridCell cells[8]) {
+//
+// On an axis whose lower and upper cells agree, the corners that differ only
+// in that axis's bit name the same cell, and the first of them (bit clear)
+// comes first in probe order; on an axis where they differ, no two corners
+// that differ in its bit agree. So the first occurrences are the corners
+// with no bit of a collapsed axis set, in probe order: x slowest, z fastest,
+// lower before upper.
+inline uint32_t CandidateCells(const Vec3& p, GridCell cells[8]) {
     const double f = 1.0 / kCellSize, r = kWeldTolerance;
-    const uint32_t lo[3] = {CellIndex((p.x - r) * f), CellIndex((p.y - r) * f), CellIndex((p.z - r) * f)};
-    const uint32_t hi[3] = {CellIndex((p.x + r) * f), CellIndex((p.y + r) * f), CellIndex((p.z + r) * f)};
+    const uint32_t x[2] = {CellIndex((p.x - r) * f), CellIndex((p.x + r) * f)};
+    const uint32_t y[2] = {CellIndex((p.y - r) * f), CellIndex((p.y + r) * f)};
+    const uint32_t z[2] = {CellIndex((p.z - r) * f), CellIndex((p.z + r) * f)};
+    const int nx = x[0] == x[1] ? 1 : 2, ny = y[0] == y[1] ? 1 : 2, nz = z[0] == z[1] ? 1 : 2;
     uint32_t count = 0;
-    for (int i = 0; i < 8; ++i) {
-        const GridCell c = {(i & 4) ? hi[0] : lo[0], (i & 2) ? hi[1] : lo[1], (i & 1) ? hi[2] : lo[2]};
-        bool seen = false;
-        for (uint32_t j = 0; j < count && !seen; ++j) seen = SameCell(cells[j], c);
-        if (!seen) cells[count++] = c;
-    }
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < ny; ++j)
+            for (int k = 0; k < nz; ++k) cells[count++] = {x[i], y[j], z[k]};
     return count;
 }
 
@@ -141,11 +147,8 @@ inline int32_t CellHead(const CellTable& table, GridCell cell) {
     return LocateCell(table, cell).head;
 }
 
-// What PushEntry returns when a new cell needs the table to grow and the heap
-// refuses: nothing was stored.
-constexpr int32_t kCellTableFull = -2;
-
-// Makes entry the newest of the cell and returns the entry it displaces (-1
-// when the cell was empty), which the caller chains behind it, or
-// kCellTableFull.
-int32_t PushEntry(CellTable& table, GridCell cell, int32_t entry);
+// Makes entry the newest of the cell and writes the entry it displaces (-1
+// when the cell was empty) to *displaced, for the caller to chain behind it.
+// False when a new cell needs the table to grow and the heap refuses: nothing
+// was stored.
+bool PushEntry(CellTable& table, GridCell cell, int32_t entry, int32_t* displaced);

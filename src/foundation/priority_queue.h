@@ -44,39 +44,48 @@ inline bool InitPriorityQueue(PriorityQueue<Key>& q, int32_t capacity) {
     return false;
 }
 
+// Puts element id with key at heap position i.
 template <typename Key>
-inline void SwapPositions(PriorityQueue<Key>& q, uint32_t a, uint32_t b) {
-    q.indexOf[q.elements[a]] = static_cast<int32_t>(b);
-    q.indexOf[q.elements[b]] = static_cast<int32_t>(a);
-    int32_t e = q.elements[a];
-    q.elements[a] = q.elements[b];
-    q.elements[b] = e;
-    Key k = q.keys[a];
-    q.keys[a] = q.keys[b];
-    q.keys[b] = k;
+inline void Place(PriorityQueue<Key>& q, uint32_t i, int32_t id, Key key) {
+    q.keys[i] = key;
+    q.elements[i] = id;
+    q.indexOf[id] = static_cast<int32_t>(i);
 }
 
+// Gives the element at position i the key and moves it up past every parent
+// with a larger key; returns its new position. The parents move down into
+// the hole it leaves, which gives the positions of swapping it upward step
+// by step, with one write per step.
 template <typename Key>
 inline uint32_t SiftUp(PriorityQueue<Key>& q, uint32_t i, Key key) {
-    q.keys[i] = key;
-    while (i > 0 && q.keys[i] < q.keys[(i - 1) / 2]) {
-        SwapPositions(q, i, (i - 1) / 2);
-        i = (i - 1) / 2;
+    const int32_t id = q.elements[i];
+    while (i > 0) {
+        const uint32_t parent = (i - 1) / 2;
+        if (!(key < q.keys[parent])) break;
+        Place(q, i, q.elements[parent], q.keys[parent]);
+        i = parent;
     }
+    Place(q, i, id, key);
     return i;
 }
 
+// Moves the element at position i down while a child has a smaller key (the
+// left child on a tie between them); returns its new position.
 template <typename Key>
 inline uint32_t SiftDown(PriorityQueue<Key>& q, uint32_t i) {
+    const int32_t id = q.elements[i];
+    const Key key = q.keys[i];
     for (;;) {
         uint32_t smallest = i;
-        uint32_t left = 2 * i + 1, right = 2 * i + 2;
-        if (left < q.size && q.keys[left] < q.keys[i]) smallest = left;
-        if (right < q.size && q.keys[right] < q.keys[smallest]) smallest = right;
-        if (smallest == i) return i;
-        SwapPositions(q, i, smallest);
+        const uint32_t left = 2 * i + 1, right = 2 * i + 2;
+        if (left < q.size && q.keys[left] < key) smallest = left;
+        if (right < q.size && q.keys[right] < (smallest == i ? key : q.keys[smallest])) smallest = right;
+        if (smallest == i) break;
+        Place(q, i, q.elements[smallest], q.keys[smallest]);
         i = smallest;
     }
+    Place(q, i, id, key);
+    return i;
 }
 
 template <typename Key>
@@ -93,15 +102,16 @@ inline void Push(PriorityQueue<Key>& q, int32_t id, Key key) {
 template <typename Key>
 inline void Pop(PriorityQueue<Key>& q) {
     if (q.size == 0) return;
-    uint32_t last = q.size - 1;
-    SwapPositions(q, 0, last);
+    const uint32_t last = q.size - 1;
+    const int32_t top = q.elements[0];
+    const Key topKey = q.keys[0];
+    Place(q, 0, q.elements[last], q.keys[last]);
+    Place(q, last, top, topKey);
     q.size -= 1;
-    SiftDown(q, 0);
+    if (q.size > 0) SiftDown(q, 0);
 }
 
 template <typename Key>
 inline void Update(PriorityQueue<Key>& q, int32_t id, Key key) {
-    uint32_t i = SiftUp(q, static_cast<uint32_t>(q.indexOf[id]), key);
-    q.keys[i] = key;
-    SiftDown(q, i);
+    SiftDown(q, SiftUp(q, static_cast<uint32_t>(q.indexOf[id]), key));
 }

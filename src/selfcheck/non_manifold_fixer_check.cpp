@@ -39,15 +39,19 @@ bool TestNonManifoldFixer() {
          {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2, 0, 2, 4, 0, 4, 2, 2, 4, 5, 2, 5, 4}, 24},
     };
     for (const FixerCase& c : cases) {
-        Vec3* positions = AllocArray<Vec3>(c.V);
-        if (positions == nullptr) return false;
-        std::memcpy(positions, c.positions, sizeof(Vec3) * c.V);
+        MeshData mesh;
+        std::memset(&mesh, 0, sizeof mesh);
+        mesh.positions = AllocArray<Vec3>(c.V);
+        if (mesh.positions == nullptr) return false;
+        std::memcpy(mesh.positions, c.positions, sizeof(Vec3) * c.V);
         uint32_t indices[24];
         std::memcpy(indices, c.indices, sizeof(uint32_t) * 3 * c.T);
-        uint32_t vertexCount = c.V;
-        const bool fixed = FixNonManifold(vertexCount, positions, c.T, indices);
-        FreeBlock(positions);
-        if (!fixed || vertexCount != c.expectedVertexCount) return false;
+        mesh.vertexCount = c.V;
+        mesh.triangleCount = c.T;
+        mesh.indices = indices;
+        const bool fixed = FixNonManifold(mesh);
+        FreeBlock(mesh.positions);
+        if (!fixed || mesh.vertexCount != c.expectedVertexCount) return false;
     }
     return true;
 }

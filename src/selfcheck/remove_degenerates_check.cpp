@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 
 #include "cleanup/remove_degenerates.h"
 #include "selfcheck/self_checks.h"
@@ -18,13 +19,31 @@ bool Near(Vec3 a, Vec3 b) {
 
 bool IndicesBelow(const uint32_t* tri, uint32_t n) { return tri[0] < n && tri[1] < n && tri[2] < n; }
 
-// Runs one case with the self-check's thresholds; false when it found no memory.
+// The self-check's limits, coarser than the pipeline's.
+constexpr DegenerateLimits kCheckLimits = {1e-6, 0.001, 0.001};
+
+// Runs the step on V vertices and T triangles of c's arrays; false when it
+// found no memory.
+bool RunStep(DegenerateCase& c, uint32_t V, uint32_t T, SourceMap& map, uint32_t& vertexCount,
+             uint32_t& triangleCount) {
+    MeshData mesh;
+    std::memset(&mesh, 0, sizeof mesh);
+    mesh.vertexCount = V;
+    mesh.positions = c.positions;
+    mesh.triangleCount = T;
+    mesh.indices = c.indices;
+    const bool ok = RemoveDegenerates(mesh, &map, kCheckLimits);
+    vertexCount = mesh.vertexCount;
+    triangleCount = mesh.triangleCount;
+    return ok;
+}
+
+// Runs one case from fresh sources; false when it found no memory.
 bool RunCase(DegenerateCase& c, uint32_t sources[2], SourceMap& map, uint32_t& vertexCount,
              uint32_t& triangleCount) {
     map.sources = sources;
     for (uint32_t i = 0; i < c.T; ++i) sources[i] = i;
-    return RemoveDegenerates(c.V, c.positions, c.T, c.indices, 1e-6, 0.001, 0.001, &vertexCount, &triangleCount,
-                             &map);
+    return RunStep(c, c.V, c.T, map, vertexCount, triangleCount);
 }
 
 }  // namespace
@@ -74,8 +93,7 @@ bool TestDegenerateRemoval() {
     map.removed = nullptr;
     if (!RunCase(c7, sources, map, vertexCount, triangleCount)) return false;
     c7.positions[0].y = 1;
-    if (!RemoveDegenerates(3, c7.positions, 1, c7.indices, 1e-6, 0.001, 0.001, &vertexCount, &triangleCount, &map))
-        return false;
+    if (!RunStep(c7, 3, 1, map, vertexCount, triangleCount)) return false;
     if (!map.removed || map.removed[0] != 1 || map.removed[1] != 0) return false;
     return true;
 }

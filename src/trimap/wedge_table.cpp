@@ -96,8 +96,7 @@ bool FindVerticesAlone(WedgeHash& hash, uint32_t vertices, uint32_t& crowded) {
                     if (TestBit(hash.alone, static_cast<int32_t>(v))) ++crowded;
                     ClearBit(hash.alone, static_cast<int32_t>(v));
                 }
-        chain[v] = PushEntry(cells, CellOf(p), static_cast<int32_t>(v));
-        if (chain[v] == kCellTableFull) {
+        if (!PushEntry(cells, CellOf(p), static_cast<int32_t>(v), &chain[v])) {
             found = false;
             break;
         }
@@ -201,8 +200,7 @@ bool FindOrInsert(WedgeHash& hash, int32_t vertex, int32_t corner, int32_t& wedg
         entry.next = hash.vertexChain[vertex];
         hash.vertexChain[vertex] = n;
     } else {
-        entry.next = PushEntry(hash.cells, CellOf(p), n);
-        if (entry.next == kCellTableFull) return false;
+        if (!PushEntry(hash.cells, CellOf(p), n, &entry.next)) return false;
     }
     entry.vertex = vertex;
     entry.corner = corner;

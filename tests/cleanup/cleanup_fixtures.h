@@ -21,7 +21,7 @@
 inline bool HasDegenerateGeometry(const TestMesh& m, uint32_t a, uint32_t b, uint32_t c) {
     const Vec3 p[3] = {m.positions[a], m.positions[b], m.positions[c]};
     const uint32_t tri[3] = {0, 1, 2};
-    return IsDegenerateTriangle(3, p, tri, 1e-10, 1e-6, 0.001);
+    return IsDegenerateTriangle(3, p, tri, kCleanupDegenerateLimits);
 }
 
 inline bool HasDegenerateTriangle(const TestMesh& m) {

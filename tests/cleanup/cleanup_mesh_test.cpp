@@ -8,6 +8,7 @@
 
 #include "brevane.h"
 #include "cleanup/cleanup_mesh.h"
+#include "cleanup/remove_degenerates.h"
 #include "cleanup_fixtures.h"
 
 namespace {
@@ -218,11 +219,34 @@ TEST(CleanupGeometry, AbsentArraysAndEmptyInput) {
 
 // ---- The cleaned mesh meets the half-edge mesh's contract -------------------
 
+// The pipeline runs no degenerate pass after the fixer, because one would
+// find nothing: run on the cleaned mesh, it removes, moves and renumbers
+// nothing and leaves the map as it was.
+void ExpectSecondDegeneratePassFindsNothing(TestMesh host, const std::string& what) {
+    MeshData m = WorkingCopy(host);
+    const uint32_t T = m.triangleCount;
+    SourceMap map = {nullptr, nullptr};
+    ASSERT_TRUE(CleanupMesh(m, map)) << what;
+    const std::vector<uint32_t> indices(m.indices, m.indices + 3 * m.triangleCount);
+    const std::vector<Vec3> positions(m.positions, m.positions + m.vertexCount);
+    const std::vector<uint32_t> sources(map.sources, map.sources + T);
+    SourceMap again = map;
+    ASSERT_TRUE(RemoveDegenerates(m, &again, kCleanupDegenerateLimits)) << what;
+    EXPECT_EQ(std::vector<uint32_t>(m.indices, m.indices + 3 * m.triangleCount), indices) << what;
+    ASSERT_EQ(m.vertexCount, positions.size()) << what;
+    EXPECT_EQ(std::memcmp(m.positions, positions.data(), sizeof(Vec3) * positions.size()), 0) << what;
+    EXPECT_EQ(std::vector<uint32_t>(map.sources, map.sources + T), sources) << what;
+    EXPECT_EQ(again.removed, map.removed) << what;
+    std::free(map.sources);
+    ReleaseMeshData(m);
+}
+
 // The cleaned mesh meets the contract. Cleaning it again keeps it sound, and
 // when the input had no degenerate triangle it removes, welds and splits
 // nothing (a degenerate triangle can decide the first weld and then be
 // removed; see DegenerateTriangleCanGlueOppositeFaces).
 void ExpectSoundAndStable(TestMesh host, const std::string& what) {
+    ExpectSecondDegeneratePassFindsNothing(host, what);
     const uint32_t T = host.TriangleCount();
     CleanedMesh cleaned = Clean(host);
     const TestMesh& once = cleaned.mesh;

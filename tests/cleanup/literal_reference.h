@@ -117,8 +117,9 @@ inline uint32_t LiteralCountFans(uint32_t v, const std::vector<std::vector<uint3
 
 // SplitNonManifold with the sets of vertices and bad edges as sorted arrays.
 inline std::vector<uint32_t> LiteralSplitNonManifold(uint32_t V, uint32_t T, uint32_t* indices) {
+    ScopeAllocator scope;
     EdgeTable table;
-    BuildEdgeTable(table, T, indices);
+    BuildEdgeTable(scope, table, T, indices);
     std::vector<std::vector<uint32_t>> lists(V);
     for (uint32_t t = T; t-- > 0;)
         for (int k = 3; k-- > 0;) lists[indices[3 * t + k]].push_back(t);
@@ -127,23 +128,23 @@ inline std::vector<uint32_t> LiteralSplitNonManifold(uint32_t V, uint32_t T, uin
     SortedTable<int32_t, int32_t> badEdges;
     InitSortedTable(splitVertices, 64);
     InitSortedTable(badEdges, 64);
-    for (uint32_t b = 0; b < table.bucketCount; ++b) {
-        for (int32_t e = table.buckets[b]; e >= 0; e = table.entries[e].nextInBucket) {
-            const EdgeEntry& entry = table.entries[e];
-            bool bad = entry.useCount > 2;
-            if (entry.useCount == 2) {
-                const EdgeUse& u1 = table.uses[entry.firstUse];
-                const EdgeUse& u2 = table.uses[u1.nextUse];
-                const uint32_t* t1 = indices + 3 * u1.triangle;
-                const uint32_t* t2 = indices + 3 * u2.triangle;
-                bad = t1[u1.startCorner] == t2[u2.startCorner] ||
-                      t1[(u1.startCorner + 2) % 3] == t2[(u2.startCorner + 2) % 3];
-            }
-            if (!bad) continue;
-            Set(splitVertices, entry.minVertex, 1);
-            Set(splitVertices, entry.maxVertex, 1);
-            Set(badEdges, e, 1);
+    // The order in which bad edges are found does not matter: the sets are
+    // sorted.
+    for (int32_t e = 0; e < static_cast<int32_t>(table.entryCount); ++e) {
+        const EdgeEntry& entry = table.entries[e];
+        bool bad = entry.useCount > 2;
+        if (entry.useCount == 2) {
+            const EdgeUse& u1 = table.uses[entry.firstUse];
+            const EdgeUse& u2 = table.uses[u1.nextUse];
+            const uint32_t* t1 = indices + 3 * u1.triangle;
+            const uint32_t* t2 = indices + 3 * u2.triangle;
+            bad = t1[u1.startCorner] == t2[u2.startCorner] ||
+                  t1[(u1.startCorner + 2) % 3] == t2[(u2.startCorner + 2) % 3];
         }
+        if (!bad) continue;
+        Set(splitVertices, entry.minVertex, 1);
+        Set(splitVertices, entry.maxVertex, 1);
+        Set(badEdges, e, 1);
     }
     std::vector<std::vector<int32_t>> fans(V);
     std::vector<uint32_t> fanCount(V);
@@ -166,6 +167,5 @@ inline std::vector<uint32_t> LiteralSplitNonManifold(uint32_t V, uint32_t T, uin
     if (T > 0) std::memcpy(indices, copy.data(), sizeof(uint32_t) * 3 * T);
     FreeSortedTable(splitVertices);
     FreeSortedTable(badEdges);
-    FreeEdgeTable(table);
     return sources;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -22,13 +23,13 @@ struct Fixed {
 
 Fixed Fix(std::vector<Vec3> positions, std::vector<uint32_t> indices) {
     Fixed f;
-    f.vertexCount = static_cast<uint32_t>(positions.size());
-    Vec3* block = static_cast<Vec3*>(std::malloc(sizeof(Vec3) * positions.size()));
-    std::memcpy(block, positions.data(), sizeof(Vec3) * positions.size());
-    f.indices = indices;
-    FixNonManifold(f.vertexCount, block, static_cast<uint32_t>(indices.size() / 3), f.indices.data());
-    f.positions.assign(block, block + f.vertexCount);
-    std::free(block);
+    TestMesh host = MeshOf(positions, indices);
+    MeshData m = WorkingCopy(host);
+    EXPECT_TRUE(FixNonManifold(m));
+    f.vertexCount = m.vertexCount;
+    f.positions.assign(m.positions, m.positions + m.vertexCount);
+    f.indices.assign(m.indices, m.indices + 3 * m.triangleCount);
+    ReleaseMeshData(m);
     return f;
 }
 
@@ -112,21 +113,40 @@ TEST(FixNonManifold, SelfCheckCasesBecomeManifold) {
     EXPECT_EQ(diagonals.size(), 3u);
 }
 
-// The fixer with flag sets and linear fan search gives exactly the result of
-// the sorted-array sets and scans, on meshes full of non-manifold parts.
+// Triangles that repeat a vertex, outside the pipeline's contract (its first
+// degenerate pass removes them) but not outside the fixer's: every few
+// triangles one corner takes another's vertex, or all three take one.
+TestMesh WithRepeatedCorners(TestMesh m, uint32_t seed) {
+    std::mt19937 rng(seed);
+    for (uint32_t t = 0; t < m.TriangleCount(); ++t) {
+        uint32_t* tri = m.indices.data() + 3 * t;
+        const uint32_t r = rng() % 10;
+        if (r < 3) tri[r] = tri[(r + 1) % 3];
+        if (r == 3) tri[0] = tri[1] = tri[2];
+    }
+    return m;
+}
+
+// The fixer's corner union gives exactly the result of the sorted-array sets
+// and the per-vertex fan search, on meshes full of non-manifold parts, with
+// and without triangles that repeat a vertex.
 TEST(SplitNonManifold, MatchesTheLiteralSetsOnTangledMeshes) {
     for (uint32_t seed = 1; seed <= 40; ++seed) {
-        TestMesh tangle = MakeTangle(seed, 4 + seed % 20, 10 + 7 * seed);
-        const uint32_t V = tangle.VertexCount(), T = tangle.TriangleCount();
-        std::vector<uint32_t> fast = tangle.indices, slow = tangle.indices;
-        uint32_t* sources = nullptr;
-        uint32_t count = 0;
-        SplitNonManifold(V, T, fast.data(), &sources, &count);
-        std::vector<uint32_t> literalSources = LiteralSplitNonManifold(V, T, slow.data());
-        EXPECT_EQ(fast, slow) << "seed " << seed;
-        EXPECT_EQ(std::vector<uint32_t>(sources, sources + count), literalSources) << "seed " << seed;
-        EXPECT_EQ(ContractViolation(V + count, T, fast.data(), false), "") << "seed " << seed;
-        std::free(sources);
+        for (bool repeats : {false, true}) {
+            TestMesh tangle = MakeTangle(seed, 4 + seed % 20, 10 + 7 * seed);
+            if (repeats) tangle = WithRepeatedCorners(tangle, seed);
+            const uint32_t V = tangle.VertexCount(), T = tangle.TriangleCount();
+            std::vector<uint32_t> fast = tangle.indices, slow = tangle.indices;
+            uint32_t* sources = nullptr;
+            uint32_t count = 0;
+            ASSERT_TRUE(SplitNonManifold(V, T, fast.data(), &sources, &count));
+            std::vector<uint32_t> literalSources = LiteralSplitNonManifold(V, T, slow.data());
+            EXPECT_EQ(fast, slow) << "seed " << seed << " repeats " << repeats;
+            EXPECT_EQ(std::vector<uint32_t>(sources, sources + count), literalSources)
+                << "seed " << seed << " repeats " << repeats;
+            if (!repeats) EXPECT_EQ(ContractViolation(V + count, T, fast.data(), false), "") << "seed " << seed;
+            std::free(sources);
+        }
     }
 }
 

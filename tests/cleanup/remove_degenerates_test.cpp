@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "brevane.h"
 #include "cleanup/remove_degenerates.h"
+#include "foundation/scalar_math.h"
 
 namespace {
 
@@ -36,14 +39,55 @@ TEST(IsDegenerateTriangle, ChecksInOrderWithStrictThresholds) {
          0.7853981633974483 * 0.99, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(IsDegenerateTriangle(static_cast<uint32_t>(c.positions.size()), c.positions.data(), c.tri, c.area,
-                                       c.edge, c.angle),
+        EXPECT_EQ(IsDegenerateTriangle(static_cast<uint32_t>(c.positions.size()), c.positions.data(), c.tri,
+                                       {c.area, c.edge, c.angle}),
                   c.degenerate)
             << c.what;
     // Index checks fire before any position is read (there are none here).
     const uint32_t repeated[3] = {1, 2, 1}, outOfRange[3] = {0, 1, 5};
-    EXPECT_TRUE(IsDegenerateTriangle(3, nullptr, repeated, 1e-10, 1e-6, 0.001));
-    EXPECT_TRUE(IsDegenerateTriangle(3, nullptr, outOfRange, 1e-10, 1e-6, 0.001));
+    EXPECT_TRUE(IsDegenerateTriangle(3, nullptr, repeated, kCleanupDegenerateLimits));
+    EXPECT_TRUE(IsDegenerateTriangle(3, nullptr, outOfRange, kCleanupDegenerateLimits));
+}
+
+// The degenerate test with every angle through Acos, as first written.
+bool DegenerateWithEveryAcos(const Vec3* p, const DegenerateLimits& limits) {
+    const Vec3 e01 = p[1] - p[0], e12 = p[2] - p[1], e20 = p[0] - p[2];
+    const Vec3 c = Cross(e01, p[2] - p[0]);
+    if (limits.area > SafeSqrt(SafeSqrt(Dot(c, c)))) return true;
+    const double l01 = SafeSqrt(Dot(e01, e01)), l12 = SafeSqrt(Dot(e12, e12)), l20 = SafeSqrt(Dot(e20, e20));
+    if (limits.edge > l01 || limits.edge > l12 || limits.edge > l20) return true;
+    const Vec3 u01 = e01 * (1.0 / l01), u12 = e12 * (1.0 / l12), u20 = e20 * (1.0 / l20);
+    const double pi = 3.141592653589793;
+    return limits.angle > pi - Acos(Dot(u20, u01)) || limits.angle > pi - Acos(Dot(u01, u12)) ||
+           limits.angle > pi - Acos(Dot(u12, u20));
+}
+
+// Acos is skipped away from cosine -1; the outcome must be the one with
+// every Acos, for needles and slivers round each limit, including the
+// limits on both sides of the largest one the skip serves.
+TEST(IsDegenerateTriangle, AngleTestSkipsAcosOnlyWhereItCannotDecide) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double limits[] = {0.0, 0.001, 0.05, 0.0999, 0.1, 0.1001, 0.1415, 0.2, 1.0, 2.0};
+    int degenerate = 0, kept = 0;
+    for (int i = 0; i < 20000; ++i) {
+        // An angle from 1e-5 to 1 radian at corner 0, and corner 2 at a
+        // distance from 1/20 to 20 times the first edge: near the middle it
+        // makes a sliver, whose angle at corner 2 nears pi.
+        const double angle = std::exp(std::log(1e-5) * (1.0 - unit(rng)));
+        const double scale = std::exp(6.0 * unit(rng) - 3.0);
+        const double r = scale * std::exp(6.0 * unit(rng) - 3.0);
+        const Vec3 p[3] = {{0, 0, 0}, {scale, 0, 0}, {r * std::cos(angle), r * std::sin(angle), 0}};
+        const uint32_t tri[3] = {0, 1, 2};
+        for (double limit : limits) {
+            const DegenerateLimits l = {0.0, 0.0, limit};
+            const bool expected = DegenerateWithEveryAcos(p, l);
+            ASSERT_EQ(IsDegenerateTriangle(3, p, tri, l), expected) << "triangle " << i << " limit " << limit;
+            (expected ? degenerate : kept) += 1;
+        }
+    }
+    EXPECT_GT(degenerate, 20000);
+    EXPECT_GT(kept, 20000);
 }
 
 // Four good triangles over six vertices; a test makes some of them
@@ -55,9 +99,18 @@ struct Strip {
     SourceMap map = {sources, nullptr};
     uint32_t vertexCount = 99, triangleCount = 99;
 
-    void Run(uint32_t T) {
-        RemoveDegenerates(static_cast<uint32_t>(positions.size()), positions.data(), T, indices.data(), 1e-10, 1e-6,
-                          0.001, &vertexCount, &triangleCount, &map);
+    void Run(uint32_t T) { RunOn(T, &map); }
+    // The step on the first T triangles, the counts written back.
+    bool RunOn(uint32_t T, SourceMap* with) {
+        MeshData m = {};
+        m.vertexCount = static_cast<uint32_t>(positions.size());
+        m.positions = positions.data();
+        m.triangleCount = T;
+        m.indices = indices.data();
+        const bool ok = RemoveDegenerates(m, with, kCleanupDegenerateLimits);
+        vertexCount = m.vertexCount;
+        triangleCount = m.triangleCount;
+        return ok;
     }
     std::vector<uint32_t> Kept() const { return {indices.begin(), indices.begin() + 3 * triangleCount}; }
 };
@@ -102,14 +155,14 @@ TEST(RemoveDegenerates, NothingRemovedLeavesMapAndVerticesAlone) {
     EXPECT_EQ(std::memcmp(s.positions.data(), before.data(), sizeof(Vec3) * 6), 0);
 }
 
-TEST(RemoveDegenerates, OptionalOutputsAndEmptyMesh) {
+TEST(RemoveDegenerates, OptionalMapAndEmptyMesh) {
     Strip s;
     s.indices[1] = 0;
-    RemoveDegenerates(6, s.positions.data(), 4, s.indices.data(), 1e-10, 1e-6, 0.001, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(s.RunOn(4, nullptr));
     EXPECT_EQ(s.sources[0], 0u);  // no map given: untouched
+    EXPECT_EQ(s.triangleCount, 3u);
     SourceMap nullSources = {nullptr, nullptr};
-    RemoveDegenerates(6, s.positions.data(), 0, s.indices.data(), 1e-10, 1e-6, 0.001, &s.vertexCount,
-                      &s.triangleCount, &nullSources);
+    EXPECT_TRUE(s.RunOn(0, &nullSources));
     EXPECT_EQ(s.triangleCount, 0u);
     EXPECT_EQ(s.vertexCount, 0u);
     EXPECT_EQ(nullSources.removed, nullptr);

@@ -63,6 +63,13 @@ struct WeldPair {
     bool welded;
 };
 
+// FindOrInsert's index; 0xFFFFFFFF (and a failure) when the grid refused.
+uint32_t Weld(WeldGrid& grid, Vec3 p, Vec3 n) {
+    uint32_t index = 0xFFFFFFFFu;
+    EXPECT_TRUE(FindOrInsert(grid, p, n, &index));
+    return index;
+}
+
 TEST(FindOrInsert, ToleranceAndNormalLimitAreStrict) {
     const Vec3 up = {0, 0, 1}, down = {0, 0, -1}, zero = {0, 0, 0};
     const double edge = kCellSize;
@@ -86,8 +93,8 @@ TEST(FindOrInsert, ToleranceAndNormalLimitAreStrict) {
     for (const WeldPair& c : cases) {
         WeldGrid grid;
         InitWeldGrid(grid, 2);
-        EXPECT_EQ(FindOrInsert(grid, c.storedPoint, c.storedNormal), 0u) << c.what;
-        EXPECT_EQ(FindOrInsert(grid, c.queryPoint, c.queryNormal), c.welded ? 0u : 1u) << c.what;
+        EXPECT_EQ(Weld(grid, c.storedPoint, c.storedNormal), 0u) << c.what;
+        EXPECT_EQ(Weld(grid, c.queryPoint, c.queryNormal), c.welded ? 0u : 1u) << c.what;
         FreeWeldGrid(grid);
     }
 }
@@ -271,7 +278,7 @@ TEST(FindOrInsert, MatchesTheBucketChainWalkForAnyBucketCount) {
             literal.heads.assign(buckets, -1);
             literal.bucketCount = buckets;
             for (size_t i = 0; i < queries.size(); ++i) {
-                uint32_t fast = FindOrInsert(grid, queries[i].p, queries[i].n);
+                uint32_t fast = Weld(grid, queries[i].p, queries[i].n);
                 uint32_t slow = LiteralFindOrInsert(literal, queries[i].p, queries[i].n);
                 ASSERT_EQ(fast, slow) << "buckets " << buckets << " seed " << seed << " query " << i;
             }
@@ -331,6 +338,16 @@ TEST(WeldVertices, MatchesTheLiteralGridOnNearCoincidentMeshes) {
         indices.push_back(static_cast<uint32_t>(indices.size()));
     }
     ExpectSameWeldAsLiteral(MeshOf(positions, indices), "clusters");
+
+    // Corners that all stay apart: the grid's arrays, sized for a quarter of
+    // the corners, grow twice.
+    std::vector<Vec3> apart;
+    std::vector<uint32_t> corners;
+    for (uint32_t i = 0; i < 3 * 2000; ++i) {
+        apart.push_back({static_cast<double>(i % 97), static_cast<double>(i / 97), static_cast<double>(i % 3)});
+        corners.push_back(i);
+    }
+    ExpectSameWeldAsLiteral(MeshOf(apart, corners), "disjoint triangles");
 }
 
 }  // namespace

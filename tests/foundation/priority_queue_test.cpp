@@ -127,6 +127,85 @@ TEST(PriorityQueue, RandomUseKeepsHeapOrderAndPopsAscending) {
     EXPECT_EQ(popped, key);
 }
 
+// The heap as first written: every sift step swaps two positions.
+struct SwappingHeap {
+    std::vector<double> keys;
+    std::vector<int32_t> elements, indexOf;
+    uint32_t size = 0;
+
+    explicit SwappingHeap(int32_t n) : keys(n), elements(n), indexOf(n, -1) {}
+    void Swap(uint32_t a, uint32_t b) {
+        indexOf[elements[a]] = static_cast<int32_t>(b);
+        indexOf[elements[b]] = static_cast<int32_t>(a);
+        std::swap(elements[a], elements[b]);
+        std::swap(keys[a], keys[b]);
+    }
+    uint32_t Up(uint32_t i, double key) {
+        keys[i] = key;
+        for (; i > 0 && keys[i] < keys[(i - 1) / 2]; i = (i - 1) / 2) Swap(i, (i - 1) / 2);
+        return i;
+    }
+    void Down(uint32_t i) {
+        for (;;) {
+            uint32_t smallest = i;
+            const uint32_t left = 2 * i + 1, right = 2 * i + 2;
+            if (left < size && keys[left] < keys[i]) smallest = left;
+            if (right < size && keys[right] < keys[smallest]) smallest = right;
+            if (smallest == i) return;
+            Swap(i, smallest);
+            i = smallest;
+        }
+    }
+    void Push(int32_t id, double key) {
+        elements[size] = id;
+        indexOf[id] = static_cast<int32_t>(size);
+        Up(size++, key);
+    }
+    void Pop() {
+        if (size == 0) return;
+        Swap(0, size - 1);
+        size -= 1;
+        Down(0);
+    }
+    void Update(int32_t id, double key) { Down(Up(static_cast<uint32_t>(indexOf[id]), key)); }
+};
+
+// The sifts that move a hole give exactly the arrays of the swapping sifts,
+// whole arrays (the popped tail included), under random pushes, pops and
+// updates with many equal keys and some NaN keys.
+TEST(PriorityQueue, SameArraysAsSwappingEveryStep) {
+    std::mt19937 random(3);
+    const int32_t n = 200;
+    for (int round = 0; round < 20; ++round) {
+        Queue<double> h(n);
+        SwappingHeap literal(n);
+        std::vector<bool> pushed(n, false);
+        int32_t nextId = 0;
+        for (int step = 0; step < 3000; ++step) {
+            const uint32_t r = random() % 10;
+            const double key = r == 9 ? std::nan("") : static_cast<double>(random() % 12);
+            if (r < 4 && nextId < n) {
+                Push(h.q, nextId, key);
+                literal.Push(nextId, key);
+                pushed[nextId++] = true;
+            } else if (r < 6) {
+                Pop(h.q);
+                literal.Pop();
+            } else if (h.q.size > 0) {
+                const int32_t id = h.q.elements[random() % h.q.size];
+                Update(h.q, id, key);
+                literal.Update(id, key);
+            }
+            ASSERT_EQ(h.q.size, literal.size) << "round " << round << " step " << step;
+            ASSERT_EQ(h.elements, literal.elements) << "round " << round << " step " << step;
+            ASSERT_EQ(h.indexOf, literal.indexOf) << "round " << round << " step " << step;
+            for (int32_t i = 0; i < nextId; ++i)
+                ASSERT_TRUE(h.keys[i] == literal.keys[i] || (std::isnan(h.keys[i]) && std::isnan(literal.keys[i])))
+                    << "round " << round << " step " << step;
+        }
+    }
+}
+
 TEST(PriorityQueue, SelfCheckPasses) { EXPECT_EQ(Brevane_TestPriorityQueue(), 1); }
 
 }  // namespace
