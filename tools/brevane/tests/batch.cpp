@@ -1,10 +1,16 @@
 // Each file of a batch in a process of its own: how the runner tells the
 // ways a child ends apart (a memory limit included), and `brevane lod` over
 // a folder that holds broken files, a file that never finishes reading, and
-// inputs whose names collide.
+// inputs whose names collide, and a Ctrl-C in the middle of a batch.
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -147,6 +153,49 @@ TEST(Batch, AHangFailsOneFile) {
     EXPECT_NE(r.out.find("failed  " + in + "/pipe.off: timed out after 20 s\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("ok      " + in + "/strip.off -> " + out + "/strip.glb"), std::string::npos) << r.out;
     EXPECT_EQ(ReadMesh(out + "/strip.glb").TriangleCount(), MakeSeamStrip().TriangleCount());
+}
+
+TEST(Batch, CtrlCStopsEveryChild) {
+    const std::string in = MakeTempFolder(), out = MakeTempFolder(), err = in + "/err.txt";
+    // The child reading the pipe waits until the Ctrl-C.
+    const std::string pipe = in + "/pipe.off";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!std::freopen(err.c_str(), "w", stderr) || !std::freopen("/dev/null", "w", stdout)) _exit(127);
+        execl(BREVANE_TOOL, BREVANE_TOOL, "lod", in.c_str(), "-o", out.c_str(), "--timeout", "600", (char*)nullptr);
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    // A writer can open the pipe without waiting once its reader, the child,
+    // has it open; held open, it keeps the child waiting for data.
+    int writer = -1;
+    for (int i = 0; i < 1200 && writer < 0; ++i) {
+        writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer < 0) usleep(50000);
+    }
+    ASSERT_GE(writer, 0) << "the child never opened the pipe";
+    kill(pid, SIGINT);
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 1200 && ended == 0; ++i) {
+        ended = waitpid(pid, &status, WNOHANG);
+        if (ended == 0) usleep(50000);
+    }
+    if (ended == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        close(writer);
+        FAIL() << "the batch did not stop on Ctrl-C";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    // No reader is left on the pipe: the child is gone too.
+    errno = 0;
+    EXPECT_LT(open(pipe.c_str(), O_WRONLY | O_NONBLOCK), 0);
+    EXPECT_EQ(errno, ENXIO);
+    close(writer);
+    EXPECT_TRUE(std::filesystem::is_empty(out));
 }
 
 } // namespace
