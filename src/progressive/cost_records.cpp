@@ -192,6 +192,20 @@ double ChannelCost(const SimplifyState& state, const double* records, const doub
     return cost;
 }
 
+void GatheredCosts(const SimplifyState& state, const double* records, const double* weights, uint32_t front,
+                   uint32_t back, uint32_t slots, uint32_t r, const int32_t* candidates, uint32_t n, double* costs) {
+    if (state.channels.channelCount > 0) {
+        for (uint32_t k = 0; k < n; ++k)
+            costs[k] = ChannelCost(state, records, weights, front, back, slots, r, candidates[k]);
+        return;
+    }
+    const TriMap& m = *state.triMap;
+    for (uint32_t k = 0; k < n; k += 2) {
+        const Vec3& a = HeadPosition(m, candidates[k]);
+        PlaneCostPair(records, front, a, k + 1 < n ? HeadPosition(m, candidates[k + 1]) : a, costs + k);
+    }
+}
+
 void WritePair(double* pair, const double* record, double weight) {
     for (int k = 0; k < 10; ++k) pair[2 * k] = pair[2 * k + 1] = record[k];
     pair[20] = pair[21] = weight;

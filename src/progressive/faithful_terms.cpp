@@ -68,20 +68,11 @@ uint32_t GatherFaithful(SimplifyState& state, int32_t u, uint32_t n, double* rec
 
 void FaithfulCosts(SimplifyState& state, int32_t u, double* room, const int32_t* candidates, uint32_t n,
                    double* costs) {
-    const TriMap& m = *state.triMap;
     const int32_t channelCount = state.channels.channelCount;
     const uint32_t r = 10 + 4 * static_cast<uint32_t>(channelCount);
     double* weights = channelCount > 0 ? room + static_cast<size_t>(r) * n : nullptr;
     const uint32_t gathered = GatherFaithful(state, u, n, room, weights);
-    if (channelCount > 0) {
-        for (uint32_t k = 0; k < n; ++k)
-            costs[k] = ChannelCost(state, room, weights, gathered, n, n, r, candidates[k]);
-        return;
-    }
-    for (uint32_t k = 0; k < n; k += 2) {
-        const Vec3& a = HeadPosition(m, candidates[k]);
-        PlaneCostPair(room, gathered, a, k + 1 < n ? HeadPosition(m, candidates[k + 1]) : a, costs + k);
-    }
+    GatheredCosts(state, room, weights, gathered, n, n, r, candidates, n, costs);
 }
 
 // The faithful terms keep a face's attribute blocks only; its plane is made

@@ -24,14 +24,11 @@ constexpr uint32_t kCollapsesPerReport = 4096;
 
 // Reports the end of `stage`. False when the host cancels.
 bool ReportStage(ProgressReport* progress, CreationStage stage);
+// The callback for the collapses: out of line, since it is rare.
+bool ReportSimplifying(ProgressReport& progress, uint32_t done, uint32_t total);
 // Reports that `done` of at most `total` collapses are made, between the
 // costs' start and the end of the simplification; reaches the callback only
 // when done is a multiple of kCollapsesPerReport. False when the host cancels.
-inline bool ReportCollapses(ProgressReport* progress, uint32_t done, uint32_t total);
-
-// The callback for the collapses: out of line, since it is rare.
-bool ReportSimplifying(ProgressReport& progress, uint32_t done, uint32_t total);
-
 inline bool ReportCollapses(ProgressReport* progress, uint32_t done, uint32_t total) {
     if (progress == nullptr || done % kCollapsesPerReport != 0) return true;
     return ReportSimplifying(*progress, done, total);

@@ -112,15 +112,7 @@ void QualityCosts(SimplifyState& state, int32_t u, double* records, const int32_
         }
     }
 
-    if (channelCount > 0) {
-        for (uint32_t k = 0; k < n; ++k)
-            costs[k] = ChannelCost(state, records, weights, front, back, slots, r, candidates[k]);
-    } else {
-        for (uint32_t k = 0; k < n; k += 2) {
-            const Vec3& a = HeadPosition(m, candidates[k]);
-            PlaneCostPair(records, front, a, k + 1 < n ? HeadPosition(m, candidates[k + 1]) : a, costs + k);
-        }
-    }
+    GatheredCosts(state, records, weights, front, back, slots, r, candidates, n, costs);
 }
 
 // The faithful blocks divided by the doubled area with exact attributes: the
