@@ -247,10 +247,7 @@ double NearestSurfaceDistanceAbove(const SurfaceTree& tree, const double point[3
 NearestPoint NearestSurfacePoint(const SurfaceTree& tree, const double point[3]) {
     NearestPoint n = {0, UINT32_MAX, 0, 0};
     n.distance = NearestDistance(tree, point, -1, n.triangle);
-    if (n.triangle >= tree.order.size()) {
-        n.triangle = 0xFFFFFFFFu;
-        return n;
-    }
+    if (n.triangle >= tree.order.size()) return n; // none found (an empty tree): still UINT32_MAX
     const uint32_t* tri = tree.indices + 3 * size_t(n.triangle);
     ClosestPlace({point[0], point[1], point[2]}, Corner(tree.positions, tri[0]), Corner(tree.positions, tri[1]),
                  Corner(tree.positions, tri[2]), n.u, n.v);
