@@ -45,12 +45,7 @@ struct MeshCase {
 
 std::vector<MeshCase> Meshes() {
     std::vector<MeshCase> cases;
-    TorusOptions seams;
-    seams.uv = seams.tags = true;
-    TorusOptions all = seams;
-    all.normals = all.colors = true;
-    TorusOptions soup;
-    soup.soup = true;
+    const TorusOptions seams = SeamAndTagTorus(), all = EveryAttributeTorus(), soup = SoupTorus();
     cases.push_back({"plain torus", MakeTorus(14, 10), true});
     cases.push_back({"torus with uv seam and tags", MakeTorus(14, 10, seams), true});
     cases.push_back({"torus with every attribute", MakeTorus(20, 16, all), false});

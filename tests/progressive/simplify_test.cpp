@@ -122,9 +122,7 @@ void DriveAndCheck(TestMesh mesh, int32_t minimumCollapses, const SimplifyOption
 }
 
 TEST(Simplify, EveryStepLeavesCurrentState) {
-    TorusOptions seams;
-    seams.uv = true;
-    seams.tags = true;
+    const TorusOptions seams = SeamAndTagTorus();
     TorusOptions colours;
     colours.colors = true;
     TestMesh slit = GridMesh(6);
@@ -139,9 +137,7 @@ TEST(Simplify, EveryStepLeavesCurrentState) {
 }
 
 TEST(Simplify, CountsAfterTheRunAndAfterUndoingIt) {
-    TorusOptions seams;
-    seams.uv = true;
-    seams.tags = true;
+    const TorusOptions seams = SeamAndTagTorus();
     PmFixture f(MakeTorus(16, 10, seams));
     const TriMap& m = *f.map;
     const int32_t vertices = m.liveVertexCount, faces = m.liveFaceCount, halfEdges = m.liveHalfEdgeCount;
@@ -352,9 +348,7 @@ void ExpectSameQueue(const SimplifyState& a, const SimplifyState& b, int32_t ste
 }
 
 std::vector<TestMesh> LiteralLoopMeshes() {
-    TorusOptions seams;
-    seams.uv = true;
-    seams.tags = true;
+    const TorusOptions seams = SeamAndTagTorus();
     TorusOptions colours;
     colours.colors = true;
     TestMesh cow;

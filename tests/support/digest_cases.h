@@ -40,12 +40,7 @@ inline std::vector<DigestCase> DigestCases() {
         EXPECT_TRUE(ReadOff(MeshPath(file), c.mesh)) << file;
         cases.push_back(std::move(c));
     }
-    TorusOptions seams;
-    seams.uv = seams.tags = true;
-    TorusOptions all = seams;
-    all.normals = all.colors = true;
-    TorusOptions soup;
-    soup.soup = true;
+    const TorusOptions seams = SeamAndTagTorus(), all = EveryAttributeTorus(), soup = SoupTorus();
     cases.push_back({"torus, uv seam and tags", MakeTorus(24, 16, seams)});
     cases.push_back({"torus, every attribute", MakeTorus(20, 16, all)});
     AddUv2(cases.back().mesh);

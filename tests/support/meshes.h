@@ -136,6 +136,26 @@ struct TorusOptions {
     bool soup = false; // one vertex per corner instead of shared vertices
 };
 
+// The option sets the shared mesh lists use: uv seam with tags, every
+// attribute, and a plain triangle soup.
+inline TorusOptions SeamAndTagTorus() {
+    TorusOptions options;
+    options.uv = options.tags = true;
+    return options;
+}
+
+inline TorusOptions EveryAttributeTorus() {
+    TorusOptions options = SeamAndTagTorus();
+    options.normals = options.colors = true;
+    return options;
+}
+
+inline TorusOptions SoupTorus() {
+    TorusOptions options;
+    options.soup = true;
+    return options;
+}
+
 inline TestMesh MakeTorus(uint32_t rings, uint32_t segments, TorusOptions options = {}) {
     const double kPi = 3.14159265358979323846;
     const double R = 1.0, r = 0.35;
