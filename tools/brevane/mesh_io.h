@@ -71,6 +71,10 @@ Mesh ReadPly(const std::string& path);
 Mesh ReadStl(const std::string& path);
 Mesh ReadObj(const std::string& path);
 Mesh ReadWithAssimp(const std::string& path, MeshFormat format);
+// The file system for an assimp importer, except that `path` reads as
+// `bytes` (the importer takes ownership).
+namespace Assimp { class IOSystem; }
+Assimp::IOSystem* FilesWithOneReplaced(std::string path, std::string bytes);
 // Throws when a glTF's container or JSON structure (nesting depth, unended
 // strings, unbalanced brackets) would be unsafe to hand to assimp.
 void CheckGltfStructure(const std::string& path);
