@@ -66,6 +66,9 @@ bool ImportObjMaterials(const std::string& path, const std::vector<std::string>&
                         const std::vector<std::string>& used, Mesh& out, std::vector<int32_t>& tagOfUsed);
 
 // Readers and writers of the individual formats.
+// The bytes of a file a reader takes whole; one that cannot be read is a
+// ToolError naming it.
+std::string ReadFileBytes(const std::string& path);
 Mesh ReadOff(const std::string& path);
 Mesh ReadPly(const std::string& path);
 Mesh ReadStl(const std::string& path);
