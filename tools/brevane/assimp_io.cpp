@@ -29,6 +29,22 @@
 
 namespace {
 
+// Files as they are, except one path, which reads as `bytes`: the plain copy
+// of a glTF that assimp could not read itself, with its images still found
+// beside it, or the stand-in for an OBJ's material libraries.
+class OneFileReplaced : public Assimp::DefaultIOSystem {
+public:
+    OneFileReplaced(std::string path, std::string bytes) : path_(std::move(path)), bytes_(std::move(bytes)) {}
+    bool Exists(const char* file) const override { return path_ == file || DefaultIOSystem::Exists(file); }
+    Assimp::IOStream* Open(const char* file, const char* mode) override {
+        if (path_ != file) return DefaultIOSystem::Open(file, mode);
+        return new Assimp::MemoryIOStream(reinterpret_cast<const uint8_t*>(bytes_.data()), bytes_.size());
+    }
+
+private:
+    std::string path_, bytes_;
+};
+
 struct Instance {
     const aiMesh* mesh;
     aiMatrix4x4 transform;
@@ -59,22 +75,6 @@ bool SameVertices(const aiMesh* a, const aiMesh* b) {
            same(a->mColors[0], b->mColors[0], sizeof(aiColor4D));
 }
 
-// Files as they are, except one path, which reads as `bytes`: the plain copy
-// of a glTF that assimp could not read itself, with its images still found
-// beside it.
-class OneFileReplaced : public Assimp::DefaultIOSystem {
-public:
-    OneFileReplaced(std::string path, std::string bytes) : path_(std::move(path)), bytes_(std::move(bytes)) {}
-    bool Exists(const char* file) const override { return path_ == file || DefaultIOSystem::Exists(file); }
-    Assimp::IOStream* Open(const char* file, const char* mode) override {
-        if (path_ != file) return DefaultIOSystem::Open(file, mode);
-        return new Assimp::MemoryIOStream(reinterpret_cast<const uint8_t*>(bytes_.data()), bytes_.size());
-    }
-
-private:
-    std::string path_, bytes_;
-};
-
 std::string MaterialName(const aiScene* scene, const aiMesh* mesh) {
     aiString name;
     if (mesh->mMaterialIndex < scene->mNumMaterials)
@@ -83,6 +83,10 @@ std::string MaterialName(const aiScene* scene, const aiMesh* mesh) {
 }
 
 } // namespace
+
+Assimp::IOSystem* FilesWithOneReplaced(std::string path, std::string bytes) {
+    return new OneFileReplaced(std::move(path), std::move(bytes));
+}
 
 Mesh ReadWithAssimp(const std::string& path, MeshFormat format) {
     Assimp::Importer importer;
@@ -95,7 +99,7 @@ Mesh ReadWithAssimp(const std::string& path, MeshFormat format) {
             throw ToolError(std::string("cannot read ") + e.what());
         }
         if (IsGltf2(doc) && NeedsPlainCopy(doc))
-            importer.SetIOHandler(new OneFileReplaced(path, PlainGltfCopy(doc, format == MeshFormat::Glb)));
+            importer.SetIOHandler(FilesWithOneReplaced(path, PlainGltfCopy(doc, format == MeshFormat::Glb)));
     }
     const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate | aiProcess_ValidateDataStructure);
     if (!scene || !scene->mRootNode) {

@@ -1,5 +1,4 @@
 #include <dirent.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,11 +19,6 @@ namespace {
 std::string LevelPath(const std::string& out, size_t k) {
     std::string ext = out.substr(out.size() - ExtensionOf(out).size());
     return out.substr(0, out.size() - ext.size()) + "_lod" + std::to_string(k) + ext;
-}
-
-bool IsFolder(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // One input's work: read, build the levels, write them to `out` (one glTF,

@@ -8,7 +8,6 @@
 // buffer views and accessors lie within the bytes they refer to.
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
@@ -219,8 +218,7 @@ void CheckDocument(const std::string& path, const JsonValue& doc, bool glb, doub
 } // namespace
 
 void CheckGltfStructure(const std::string& path) {
-    std::string bytes;
-    if (!ReadWholeFile(path, bytes)) throw ToolError("cannot read '" + path + "': " + std::strerror(errno));
+    const std::string bytes = ReadFileBytes(path);
     size_t begin = 0, end = bytes.size();
     if (bytes.compare(0, 4, "glTF") == 0) {
         // Header: magic, version, length; then the JSON chunk: length, type.

@@ -35,12 +35,12 @@
 
 const char* const kBatchOptions[] = {"--format", "-j", "--timeout", "--max-memory", nullptr};
 
-namespace {
-
 bool IsFolder(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
+
+namespace {
 
 std::string NameOf(const std::string& path) {
     size_t slash = path.rfind('/');

@@ -11,4 +11,7 @@
 // Options that only a batch takes; `lod` refuses them for one input.
 extern const char* const kBatchOptions[];
 
+// Whether `path` names a folder (a folder input makes a batch of its files).
+bool IsFolder(const std::string& path);
+
 int RunLodBatch(const std::vector<std::string>& inputs, const ParsedArgs& parsed);

@@ -45,6 +45,12 @@ void RefuseNonFinite(const Mesh& mesh, const std::string& path) {
 
 } // namespace
 
+std::string ReadFileBytes(const std::string& path) {
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes)) throw ToolError("cannot read '" + path + "': " + std::strerror(errno));
+    return bytes;
+}
+
 Mesh ReadMesh(const std::string& path) {
     const MeshFormat format = FormatOfPath(path);
     FILE* probe = std::fopen(path.c_str(), "rb");

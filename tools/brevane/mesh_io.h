@@ -66,11 +66,18 @@ bool ImportObjMaterials(const std::string& path, const std::vector<std::string>&
                         const std::vector<std::string>& used, Mesh& out, std::vector<int32_t>& tagOfUsed);
 
 // Readers and writers of the individual formats.
+// The bytes of a file a reader takes whole; one that cannot be read is a
+// ToolError naming it.
+std::string ReadFileBytes(const std::string& path);
 Mesh ReadOff(const std::string& path);
 Mesh ReadPly(const std::string& path);
 Mesh ReadStl(const std::string& path);
 Mesh ReadObj(const std::string& path);
 Mesh ReadWithAssimp(const std::string& path, MeshFormat format);
+// The file system for an assimp importer, except that `path` reads as
+// `bytes` (the importer takes ownership).
+namespace Assimp { class IOSystem; }
+Assimp::IOSystem* FilesWithOneReplaced(std::string path, std::string bytes);
 // Throws when a glTF's container or JSON structure (nesting depth, unended
 // strings, unbalanced brackets) would be unsafe to hand to assimp.
 void CheckGltfStructure(const std::string& path);

@@ -10,7 +10,6 @@
 // When the file names material libraries that define materials (and no
 // tag_<n> names), each triangle's tag is its material's index instead and
 // the materials come along (read through assimp: obj_materials.cpp).
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -249,8 +248,7 @@ Mesh BuildMesh(const std::string& path, const ObjData& d) {
 } // namespace
 
 Mesh ReadObj(const std::string& path) {
-    std::string bytes;
-    if (!ReadWholeFile(path, bytes)) throw ToolError("cannot read '" + path + "': " + std::strerror(errno));
+    const std::string bytes = ReadFileBytes(path);
     ObjParser parser(path, bytes);
     parser.Run();
     Mesh mesh = BuildMesh(path, parser.data);

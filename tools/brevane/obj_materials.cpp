@@ -4,9 +4,7 @@
 // the libraries resolve as they would: the file's mtllib lines, one
 // triangle, and one face per material name in use, each in a group of its
 // own, which tells the material index assimp gives that name.
-#include <assimp/DefaultIOSystem.h>
 #include <assimp/Importer.hpp>
-#include <assimp/MemoryIOWrapper.h>
 #include <assimp/scene.h>
 
 #include <sys/stat.h>
@@ -15,26 +13,6 @@
 
 #include "mesh_io.h"
 #include "output_file.h"
-
-namespace {
-
-// The file system, except that `path` reads as `text`.
-class StandInIOSystem : public Assimp::DefaultIOSystem {
-public:
-    StandInIOSystem(std::string path, std::string text) : path_(std::move(path)), text_(std::move(text)) {}
-
-    bool Exists(const char* file) const override { return path_ == file || DefaultIOSystem::Exists(file); }
-
-    Assimp::IOStream* Open(const char* file, const char* mode) override {
-        if (path_ != file) return DefaultIOSystem::Open(file, mode);
-        return new Assimp::MemoryIOStream(reinterpret_cast<const uint8_t*>(text_.data()), text_.size());
-    }
-
-private:
-    std::string path_, text_;
-};
-
-} // namespace
 
 bool ImportObjMaterials(const std::string& path, const std::vector<std::string>& libraries,
                         const std::vector<std::string>& used, Mesh& out, std::vector<int32_t>& tagOfUsed) {
@@ -54,7 +32,7 @@ bool ImportObjMaterials(const std::string& path, const std::vector<std::string>&
         text += "f 1 2 3\n";
     }
     Assimp::Importer importer;
-    importer.SetIOHandler(new StandInIOSystem(path, text));
+    importer.SetIOHandler(FilesWithOneReplaced(path, text));
     const aiScene* scene = importer.ReadFile(path, 0);
     if (!scene || !HasSourceMaterials(scene)) return false;
     std::map<std::string, int32_t> byGroup;

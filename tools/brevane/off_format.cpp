@@ -4,7 +4,6 @@
 // would not match the same file read by any correctly rounding reader.
 // Normals, colours and uv come and go through the NOFF, COFF and STOFF
 // header prefixes.
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -92,8 +91,7 @@ bool ParseHeader(std::string_view token, OffHeader& header) {
 } // namespace
 
 Mesh ReadOff(const std::string& path) {
-    std::string bytes;
-    if (!ReadWholeFile(path, bytes)) throw ToolError("cannot read '" + path + "': " + std::strerror(errno));
+    const std::string bytes = ReadFileBytes(path);
     OffLines lines{path, TextCursor(bytes), {}};
     OffHeader header;
     std::string_view first;

@@ -9,7 +9,6 @@
 // (integers scaled by their type's largest value, floats as they are); from
 // the "face" element the list vertex_indices (or vertex_index), polygons
 // fanned from their first corner. Other elements and properties are skipped.
-#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -277,8 +276,7 @@ bool All(const int* channels, int n) {
 } // namespace
 
 Mesh ReadPly(const std::string& path) {
-    std::string bytes;
-    if (!ReadWholeFile(path, bytes)) throw ToolError("cannot read '" + path + "': " + std::strerror(errno));
+    const std::string bytes = ReadFileBytes(path);
     TextCursor cursor(bytes);
     const PlyHeader header = ParseHeader(path, cursor);
     BodyReader body{path, header.encoding, cursor.at, cursor.end};

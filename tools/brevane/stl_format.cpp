@@ -6,7 +6,6 @@
 // read as its own vertex and bit-identical ones are joined afterwards, which
 // restores the file's sharing. In ASCII, each named solid is a tag as assimp
 // made it: "tag_<n>" is tag n, other names are numbered in order of first use.
-#include <cerrno>
 #include <cstring>
 #include <map>
 
@@ -93,8 +92,7 @@ Mesh ReadAsciiStl(const std::string& path, const std::string& bytes) {
 } // namespace
 
 Mesh ReadStl(const std::string& path) {
-    std::string bytes;
-    if (!ReadWholeFile(path, bytes)) throw ToolError("cannot read '" + path + "': " + std::strerror(errno));
+    const std::string bytes = ReadFileBytes(path);
     uint32_t count = 0;
     if (bytes.size() >= 84) std::memcpy(&count, bytes.data() + 80, 4);
     const bool sized = bytes.size() >= 84 && (bytes.size() - 84) / 50 >= count;
