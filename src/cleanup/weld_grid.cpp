@@ -5,8 +5,7 @@
 namespace {
 
 bool Matches(const WeldGrid& grid, int32_t i, const Vec3& p, const Vec3& n) {
-    Vec3 d = p - grid.points[i];
-    return kWeldTolerance * kWeldTolerance > Dot(d, d) && Dot(grid.pointNormals[i], n) > kWeldNormalLimit;
+    return WithinWeldTolerance(p, grid.points[i]) && Dot(grid.pointNormals[i], n) > kWeldNormalLimit;
 }
 
 // The newest matching point of the chain that starts at head, or -1.
