@@ -5,8 +5,7 @@
 namespace {
 
 bool Matches(const WeldGrid& grid, int32_t i, const Vec3& p, const Vec3& n) {
-    Vec3 d = p - grid.points[i];
-    return kWeldTolerance * kWeldTolerance > Dot(d, d) && Dot(grid.pointNormals[i], n) > kWeldNormalLimit;
+    return WithinWeldTolerance(p, grid.points[i]) && Dot(grid.pointNormals[i], n) > kWeldNormalLimit;
 }
 
 // The newest matching point of the chain that starts at head, or -1.
@@ -15,12 +14,6 @@ int32_t FindInChain(const WeldGrid& grid, int32_t head, const Vec3& p, const Vec
         if (Matches(grid, i, p, n)) return i;
     }
     return -1;
-}
-
-uint32_t BucketOf(const WeldGrid& grid, GridCell c) {
-    const uint32_t bits = CellHashBits(c.x, c.y, c.z);
-    // The usual bucket count is a power of two: a mask, not a division.
-    return grid.bucketCount == kCellBuckets ? bits & (kCellBuckets - 1) : bits % grid.bucketCount;
 }
 
 // Room for one more point: the arrays double, up to maxPoints. False (the
@@ -45,7 +38,8 @@ bool MakeRoom(WeldGrid& grid) {
 int32_t FirstInBucketOrder(const WeldGrid& grid, const GridCell* cells, const uint32_t* matched,
                            const int32_t* found, uint32_t matchCount) {
     uint32_t buckets[8];
-    for (uint32_t i = 0; i <= matched[matchCount - 1]; ++i) buckets[i] = BucketOf(grid, cells[i]);
+    for (uint32_t i = 0; i <= matched[matchCount - 1]; ++i)
+        buckets[i] = CellHash(cells[i].x, cells[i].y, cells[i].z, grid.bucketCount);
     int32_t best = -1;
     uint32_t bestRank = 8;
     for (uint32_t m = 0; m < matchCount; ++m) {

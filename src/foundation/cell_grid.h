@@ -18,11 +18,12 @@ constexpr double kWeldTolerance = 1e-6;
 constexpr double kCellSize = 5.0 * kWeldTolerance;
 constexpr uint32_t kCellBuckets = 512;
 
-// Whether two points lie within the weld tolerance: the test by which the
-// wedge table merges corners of distinct vertices into one wedge.
+// Whether two points lie within the weld tolerance: the distance test of the
+// weld, and the one by which the wedge table merges corners of distinct
+// vertices into one wedge.
 inline bool WithinWeldTolerance(const Vec3& p, const Vec3& q) {
     const Vec3 d = p - q;
-    return kWeldTolerance * kWeldTolerance > d.x * d.x + d.y * d.y + d.z * d.z;
+    return kWeldTolerance * kWeldTolerance > Dot(d, d);
 }
 
 // Cell given to NaN and infinite scaled coordinates (the integer-indefinite
