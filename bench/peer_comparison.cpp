@@ -64,7 +64,7 @@ constexpr unsigned kPeerOptions = 0;
 
 // Goals the figures are held against; the quality mode's (flags
 // BREVANE_QUALITY) apart.
-constexpr double kCreationGoal = 6.0, kChainGoal = 4.0;
+constexpr double kCreationGoal = 8.0, kChainGoal = 5.0;
 constexpr double kQualityCreationGoal = 4.0, kQualityChainGoal = 3.0;
 constexpr double kMoveGoalBunny = 150.0, kMoveGoalMillion = 400.0;
 constexpr double kPeakGoal = 300.0, kResidentGoal = 120.0;
