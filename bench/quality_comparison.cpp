@@ -29,7 +29,11 @@
 // move along themselves). A second meshoptimizer column uses target_error =
 // 1e-2 (1% of the mesh extent), a usual bound, to show where such a bound
 // stops it first. Debian's meshoptimizer 0.18 has no
-// meshopt_simplifyWithAttributes, so no peer weighs uv or normals.
+// meshopt_simplifyWithAttributes; for the meshes with uv or normals the
+// attribute-aware peer is that call from meshoptimizer's npm package
+// (release 1.2, JS/WASM, run by node: attribute_peer.cpp), on the same
+// indexed input with normals weighted 0.5 and uv 1, target_error unbounded,
+// no flags, each budget from the full mesh, measured like every other level.
 //
 // CGAL, where the build found it (cgal_peer.cpp), is the second peer: its
 // edge_collapse on a Surface_mesh of the input's positions (it carries no
@@ -96,6 +100,7 @@
 #include <vector>
 
 #include "assimp_models.h"
+#include "attribute_peer.h"
 #include "brevane.h"
 #include "cgal_peer.h"
 #include "support/meshes.h"
@@ -125,6 +130,8 @@ const char* const kCgalTsvNames[kCgalPolicyCount] = {"gh", "lt", "gh_endpoint", 
 constexpr float kPeerTargetError = FLT_MAX;
 constexpr float kPeerBoundedError = 1e-2f;
 constexpr unsigned kPeerOptions = 0;
+// The attribute-aware peer's weights, per float of each attribute.
+constexpr float kNormalWeight = 0.5f, kUvWeight = 1.0f;
 
 double Milliseconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
@@ -433,6 +440,11 @@ struct Budget {
     Distances peer, bounded;
     double peerMs = 0;
     CgalRun cgal[kCgalPolicyCount]; // per kCgalPolicies
+    // The attribute-aware peer, when it ran on this mesh.
+    bool attributePeerRan = false;
+    uint32_t attributeReached = 0;
+    Distances attributePeer;
+    double attributeMs = 0;
 };
 
 struct MeshFigures {
@@ -524,6 +536,45 @@ void MeasurePeer(BenchMesh& bench, const FullSurface& full, int repeat, uint32_t
         b.boundedReached = uint32_t(count / 3);
         jobs.push_back([&full, vertices, indices = std::vector<uint32_t>(out.begin(), out.begin() + count), spread,
                         to = &b.bounded] { *to = Measure(full, *vertices, indices, spread); });
+    }
+}
+
+// The attribute-aware peer on the same indexed input as meshopt_simplify,
+// for a mesh with uv or normals; nothing when the peer is unavailable or
+// fails (said on stderr).
+void MeasureAttributePeer(BenchMesh& bench, const FullSurface& full, int repeat, uint32_t spread, MeshFigures& f,
+                          Jobs& jobs) {
+    if (bench.mesh.uv.empty() && bench.mesh.normals.empty()) return;
+    const PeerMesh p = PeerInput(bench.mesh);
+    AttributePeerInput in;
+    in.positions = p.positions;
+    in.indices = p.indices;
+    const bool normals = !p.normals.empty(), uv = !p.uv.empty();
+    in.width = (normals ? 3 : 0) + (uv ? 2 : 0);
+    const size_t vertexCount = p.positions.size() / 3;
+    for (size_t v = 0; v < vertexCount; ++v) {
+        if (normals) in.attributes.insert(in.attributes.end(), &p.normals[3 * v], &p.normals[3 * v] + 3);
+        if (uv) in.attributes.insert(in.attributes.end(), &p.uv[2 * v], &p.uv[2 * v] + 2);
+    }
+    if (normals) in.weights.insert(in.weights.end(), 3, kNormalWeight);
+    if (uv) in.weights.insert(in.weights.end(), 2, kUvWeight);
+    std::vector<uint32_t> budgets;
+    for (const Budget& b : f.budgets) budgets.push_back(b.asked);
+    std::vector<AttributePeerLevel> levels;
+    std::string why;
+    if (!RunAttributePeer(in, budgets, repeat, levels, why)) {
+        std::fprintf(stderr, "%s: attribute peer left out: %s\n", bench.name.c_str(), why.c_str());
+        return;
+    }
+    auto vertices = std::make_shared<LevelVertices>(LevelVertices{p.positions, p.uv, p.normals});
+    for (size_t b = 0; b < f.budgets.size(); ++b) {
+        Budget& g = f.budgets[b];
+        g.attributePeerRan = true;
+        g.attributeReached = uint32_t(levels[b].indices.size() / 3);
+        g.attributeMs = levels[b].ms;
+        jobs.push_back([&full, vertices, indices = std::move(levels[b].indices), spread, to = &g.attributePeer] {
+            *to = Measure(full, *vertices, indices, spread);
+        });
     }
 }
 
@@ -725,6 +776,12 @@ void WriteTsv(FILE* tsv, const std::string& name, const MeshFigures& f) {
         if (kHaveCgal)
             for (const CgalRun& c : g.cgal)
                 std::fprintf(tsv, "\t%u\t%.6f\t%.6f\t%.3f", c.reached, c.distances.rms, c.distances.hausdorff, c.ms);
+        const Distances& a = g.attributePeer;
+        if (g.attributePeerRan)
+            std::fprintf(tsv, "\t%u\t%.6f\t%.6f\t%.6f\t%.4f\t%.4f\t%.3f", g.attributeReached, a.rms, a.hausdorff,
+                         a.uvRms, a.normalDegrees, a.flippedShare, g.attributeMs);
+        else
+            std::fprintf(tsv, "\t\t\t\t\t\t\t");
         std::fprintf(tsv, "\n");
     }
 }
@@ -814,6 +871,55 @@ void PrintAttributes(const std::vector<BenchMesh>& meshes, const std::vector<Mes
                 rms.wins, rms.rows, GeometricMean(rms), hausdorff.wins, hausdorff.rows, GeometricMean(hausdorff),
                 uv.wins, uv.rows, GeometricMean(uv), normal.wins, normal.rows, GeometricMean(normal), reached.wins,
                 reached.rows, GeometricMean(reached));
+}
+
+// The quality mode beside the attribute-aware peer, on every mesh it ran on,
+// with the rows at or below it per group (triangles: at or below its count).
+void PrintAttributePeer(const std::vector<BenchMesh>& meshes, const std::vector<MeshFigures>& figures) {
+    bool any = false;
+    for (const MeshFigures& f : figures)
+        for (const Budget& b : f.budgets) any = any || b.attributePeerRan;
+    if (!any) return;
+    std::printf("\nBeside meshoptimizer 1.2's simplifyWithAttributes (npm, JS/WASM; normals weighted %g, uv %g;\n"
+                "target_error unbounded, no flags): the quality mode (qual) and that peer (attr), same measures.\n"
+                "%-13s %5s %13s  %-15s  %-17s  %-15s  %-15s  %-13s %8s\n"
+                "%-13s %5s %6s %6s  %7s %7s  %8s %8s  %7s %7s  %7s %7s  %6s %6s %8s\n",
+                double(kNormalWeight), double(kUvWeight), "", "", "triangles", "RMS %", "Hausdorff %", "uv error",
+                "normal error", "flipped %", "attr", "mesh", "level", "qual", "attr", "qual", "attr", "qual", "attr",
+                "qual", "attr", "qual", "attr", "qual", "attr", "ms");
+    struct Counts {
+        Tally rms, hausdorff, uv, normal, triangles;
+    } groups[3];
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        const MeshFigures& f = figures[i];
+        Counts& c = groups[static_cast<int>(meshes[i].group)];
+        for (size_t b = 0; b < f.budgets.size(); ++b) {
+            const Budget& g = f.budgets[b];
+            if (!g.attributePeerRan) continue;
+            const Distances &q = f.quality.distances[b], &a = g.attributePeer;
+            c.rms.Add(MeasureRatio(q.rms, a.rms));
+            c.hausdorff.Add(MeasureRatio(q.hausdorff, a.hausdorff));
+            if (q.uvRms >= 0 && a.uvRms >= 0) c.uv.Add(MeasureRatio(q.uvRms, a.uvRms));
+            if (q.normalDegrees >= 0 && a.normalDegrees >= 0) c.normal.Add(MeasureRatio(q.normalDegrees, a.normalDegrees));
+            c.triangles.Add(Ratio(f.quality.reached[b], g.attributeReached));
+            std::printf("%-13s %4g%% %6u %6u  %7.4f %7.4f  %8.3f %8.3f  %7s %7s  %7s %7s  %6.2f %6.2f %8.2f\n",
+                        meshes[i].name.c_str(), 100 * f.ratios[b], f.quality.reached[b], g.attributeReached, q.rms,
+                        a.rms, q.hausdorff, a.hausdorff, Figure(q.uvRms, "%.3f").c_str(),
+                        Figure(a.uvRms, "%.3f").c_str(), Figure(q.normalDegrees, "%.2f").c_str(),
+                        Figure(a.normalDegrees, "%.2f").c_str(), q.flippedShare, a.flippedShare, g.attributeMs);
+        }
+    }
+    std::printf("Quality mode at or below simplifyWithAttributes (geometric mean of the ratios), by group:\n");
+    for (int k = 0; k < 3; ++k) {
+        const Counts& c = groups[k];
+        if (!c.rms.rows) continue;
+        std::printf("  %-9s RMS %d of %d (%.3f), Hausdorff %d of %d (%.3f), uv %d of %d (%.3f), normal %d of %d "
+                    "(%.3f),\n            triangles %d of %d (%.3f)\n",
+                    kGroupNames[k], c.rms.wins, c.rms.rows, GeometricMean(c.rms), c.hausdorff.wins, c.hausdorff.rows,
+                    GeometricMean(c.hausdorff), c.uv.wins, c.uv.rows, GeometricMean(c.uv), c.normal.wins,
+                    c.normal.rows, GeometricMean(c.normal), c.triangles.wins, c.triangles.rows,
+                    GeometricMean(c.triangles));
+    }
 }
 
 // Levels whose area faces against full detail, over every mesh.
@@ -939,6 +1045,9 @@ int main(int argc, char** argv) {
         for (const char* policy : kCgalTsvNames)
             std::fprintf(tsv, "\tcgal_%s_tris\tcgal_%s_rms\tcgal_%s_hausdorff\tcgal_%s_ms", policy, policy, policy,
                          policy);
+    if (tsv)
+        std::fprintf(tsv, "\tattr_peer_tris\tattr_peer_rms\tattr_peer_hausdorff\tattr_peer_uv_rms\t"
+                          "attr_peer_normal_deg\tattr_peer_flipped\tattr_peer_ms");
     if (tsv) std::fprintf(tsv, "\n");
 
     std::printf("Brevane's levels, faithful and in the quality mode (flags 0x%x, memory weight %g), beside\n"
@@ -950,6 +1059,10 @@ int main(int argc, char** argv) {
                 unsigned(options.flags), double(options.memoryWeight), MESHOPTIMIZER_VERSION / 1000,
                 MESHOPTIMIZER_VERSION % 1000 / 10, spread, repeat, repeat, threads);
     for (const BenchMesh& m : meshes) std::printf("  %-12s %s\n", m.name.c_str(), m.what.c_str());
+
+    std::string noAttributePeer;
+    const bool attributePeer = AttributePeerAvailable(noAttributePeer);
+    if (!attributePeer) std::fprintf(stderr, "attribute peer left out: %s\n", noAttributePeer.c_str());
 
     std::vector<MeshFigures> figures(meshes.size());
     for (size_t i = 0; i < meshes.size(); ++i) {
@@ -974,6 +1087,7 @@ int main(int argc, char** argv) {
         MeasureBrevane(meshes[i], full, spread, &options, f, f.quality, jobs);
         MeasurePeer(meshes[i], full, repeat, spread, f, jobs);
         MeasureCgal(meshes[i], full, repeat, spread, f, jobs);
+        if (attributePeer) MeasureAttributePeer(meshes[i], full, repeat, spread, f, jobs);
         RunJobs(jobs, threads);
         if (tsv) WriteTsv(tsv, meshes[i].name, f);
         std::fprintf(stderr, "measured %s\n", meshes[i].name.c_str());
@@ -1066,6 +1180,7 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < meshes.size(); ++i) PrintBounded(meshes[i].name, figures[i]);
 
     PrintAttributes(meshes, figures);
+    PrintAttributePeer(meshes, figures);
     PrintFlipped(meshes, figures);
     if (tsv) std::fclose(tsv);
     return 0;

@@ -3,6 +3,7 @@
 #include "progressive/collapse_cost.h"
 
 #include "foundation/allocation.h"
+#include "progressive/boundary_collapse.h"
 #include "progressive/edge_collapse.h"
 #include "progressive/faithful_terms.h"
 #include "progressive/quality_terms.h"
@@ -13,11 +14,13 @@ void UseSimplifyOptions(SimplifyState& state, const SimplifyOptions& options) {
     state.terms = quality ? &kQualityTerms : &kFaithfulTerms;
     // A user who asks for a size needs a level near it: when the collapses
     // run out above it, the quality mode first lets faces get needle angles,
-    // then lets seams and creases move. Each phase's collapses all come after
-    // the last phase's, so every level of the earlier rules is kept as it was.
-    static const CollapseRules kQualityLateRules[] = {CanCollapseWithNeedles, CanCollapseAcrossSeams};
+    // then lets seams and creases move, and last lets boundaries move. Each
+    // phase's collapses all come after the last phase's, so every level of the
+    // earlier rules is kept as it was.
+    static const CollapseRules kQualityLateRules[] = {CanCollapseWithNeedles, CanCollapseAcrossSeams,
+                                                      CanCollapseAlongBoundaries};
     state.lateRules = quality ? kQualityLateRules : nullptr;
-    state.lateRuleCount = quality ? 2 : 0;
+    state.lateRuleCount = quality ? 3 : 0;
 }
 
 void RefreshFace(SimplifyState& state, int32_t f) { state.terms->refreshFace(state, f); }

@@ -321,6 +321,8 @@ bool CanCollapseAcrossSeams(SimplifyState& state, int32_t h) {
     return KeepsCornersApart(*state.wedges, h);
 }
 
+bool PassesLateShapeAndLink(SimplifyState& state, int32_t h) { return PassesShapeAndLink(state, h, kNoNeedleLimit); }
+
 bool CollapseEdge(ProgressiveMesh& pm, SimplifyState& state, int32_t h, CollapseRecord& record) {
     const TriMap& m = *pm.triMap;
     const int32_t g = Twin(m, h);

@@ -34,6 +34,9 @@ bool CanCollapsePrepared(SimplifyState& state, int32_t h);
 // boundary and tetrahedron rules and KeepsCornersApart hold in every phase.
 bool CanCollapseWithNeedles(SimplifyState& state, int32_t h);
 bool CanCollapseAcrossSeams(SimplifyState& state, int32_t h);
+// Their shared first steps: topology, the geometric step without the needle
+// limit, the link condition (for the rule sets kept in files of their own).
+bool PassesLateShapeAndLink(SimplifyState& state, int32_t h);
 // Every face of U but the two on the edge takes V in U's place, its corner
 // there one of V's wedges. The other two corners of such a face may be at a
 // copy of V's position (a split vertex, a back-to-back sheet) whose corners

@@ -6,16 +6,25 @@
 
 #include "foundation/assertions.h"
 #include "foundation/scope_allocator.h"
+#include "trimap/part_removal.h"
 
 void ApplyNextCollapse(ProgressiveMesh& pm) {
     BREVANE_ASSERT(pm.collapsesApplied >= 0 && pm.collapsesApplied < pm.collapses.count);
-    ApplyCollapse(*pm.triMap, *pm.wedges, pm.collapses.storage[pm.collapsesApplied]);
+    const CollapseRecord& r = pm.collapses.storage[pm.collapsesApplied];
+    if (IsPartRemoval(r))
+        ApplyPartRemoval(*pm.triMap, r, pm.savedWedges);
+    else
+        ApplyCollapse(*pm.triMap, *pm.wedges, r);
     pm.collapsesApplied += 1;
 }
 
 void UndoLastCollapse(ProgressiveMesh& pm) {
     BREVANE_ASSERT(pm.collapsesApplied > 0 && pm.collapsesApplied <= pm.collapses.count);
-    UndoCollapse(*pm.triMap, *pm.wedges, pm.collapses.storage[pm.collapsesApplied - 1], pm.savedWedges);
+    const CollapseRecord& r = pm.collapses.storage[pm.collapsesApplied - 1];
+    if (IsPartRemoval(r))
+        UndoPartRemoval(*pm.triMap, r, pm.savedWedges);
+    else
+        UndoCollapse(*pm.triMap, *pm.wedges, r, pm.savedWedges);
     pm.collapsesApplied -= 1;
 }
 

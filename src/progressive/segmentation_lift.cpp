@@ -4,6 +4,7 @@
 
 #include "progressive/lod_extraction.h"
 #include "progressive/normalised.h"
+#include "trimap/part_removal.h"
 
 Vec3 FaceNormal(const TriMap& m, int32_t face) {
     const int32_t h = FaceSlot(m, face);
@@ -38,6 +39,12 @@ void LiftSegmentationFromLod(ProgressiveMesh& pm, int32_t* labels) {
     const TriMap& m = *pm.triMap;
     while (pm.collapsesApplied > 0) {
         const CollapseRecord& r = pm.collapses.storage[pm.collapsesApplied - 1];
+        // A part put back has no neighbour to take labels from: its faces
+        // keep the entries they have.
+        if (IsPartRemoval(r)) {
+            UndoLastCollapse(pm);
+            continue;
+        }
         // The removed faces keep their references while the collapse is applied.
         const int32_t a = FaceOf(m, r.edge);
         const int32_t b = FaceOf(m, Twin(m, r.edge));

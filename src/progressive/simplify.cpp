@@ -4,6 +4,7 @@
 #include "progressive/collapse_cost.h"
 #include "progressive/edge_collapse.h"
 #include "progressive/quadric_memory.h"
+#include "progressive/small_parts.h"
 #include "trimap/check_trimap.h"
 
 bool StartSimplify(ProgressiveMesh& pm, SimplifyState& state) {
@@ -36,6 +37,9 @@ bool Simplify(ProgressiveMesh& pm, const SimplifyOptions& options, ProgressRepor
         if (!ok || phase == state.lateRuleCount) break;
         UseRules(state, state.lateRules[phase]);
     }
+    // With late rules (the quality mode), what is left once none passes
+    // loses its small separate parts.
+    if (ok && state.lateRuleCount > 0) ok = RemoveSmallParts(pm, state);
     FinishSimplify(pm, state);
     return ok;
 }

@@ -57,12 +57,12 @@ const Expected kExpectedQuality[] = {
     {"torus, uv seam and tags", 0x1845b141f231b45aull, 0xd18b1f41047fcca1ull, 0x114b2a8a09f9585full, 0x5523935baa8b3badull, 768, 20},
     {"torus, every attribute", 0x9e9302a048adc18eull, 0xc1925272e9e99952ull, 0x52f7dfdcfb0e4349ull, 0x43a55a88e502f77eull, 640, 16},
     {"torus as a soup", 0x1be417298f773252ull, 0xa5e2f1febe8e026dull, 0x6f283b2a51c3ad72ull, 0x190783ca0cd0adb8ull, 192, 16},
-    {"roof, hard normals and colour border", 0x770205b58f52c7a0ull, 0x262a802578371a78ull, 0x3438f1cb9234ad72ull, 0xe047d30b2c29bfbeull, 288, 2},
-    {"grid, uv slit and tags", 0x4e0c3a8e128ce4dbull, 0x86b4daaa947408acull, 0xb85e3ec599c1c9a5ull, 0x273ac226dd1c67dbull, 288, 2},
+    {"roof, hard normals and colour border", 0x770205b58f52c7a0ull, 0x262a802578371a78ull, 0x095d222c11d33e59ull, 0xa9139ce5dce9276dull, 288, 1},
+    {"grid, uv slit and tags", 0x4e0c3a8e128ce4dbull, 0x86b4daaa947408acull, 0x3021f69767e01816ull, 0xab0f3e9152d10cdeull, 288, 1},
     {"pinched torus", 0x7911355060c2621aull, 0xb7fa69b88db04b55ull, 0x5d346f387f5a0e63ull, 0x264490800d165dd1ull, 552, 4},
-    {"pinched torus from a soup", 0xfae3740c8df63bffull, 0xca93325cd3920c72ull, 0xab380908a66a2cbfull, 0xdf6fbf7c5153bb27ull, 380, 16},
-    {"double cone", 0x3c76fe0f54f8be1aull, 0x70cd9abac416896bull, 0x1e78c03bc393f67bull, 0xb2d6a1fe8718ce86ull, 264, 2},
-    {"bow-tie", 0x874204ca262f8c39ull, 0x8eeb67e257401b46ull, 0x6daaccc13983eda1ull, 0x23f3b778b646c781ull, 144, 2},
+    {"pinched torus from a soup", 0xfae3740c8df63bffull, 0x34489af408fd73e2ull, 0x6d347975fb19332eull, 0xeb7b76ca0766c865ull, 380, 6},
+    {"double cone", 0x3c76fe0f54f8be1aull, 0x70cd9abac416896bull, 0x005b566e977eef03ull, 0x87610028f511df9dull, 264, 1},
+    {"bow-tie", 0x874204ca262f8c39ull, 0x8eeb67e257401b46ull, 0x883d348faba53a20ull, 0x9431f47a0512c0e5ull, 144, 1},
 };
 
 std::string Row(const std::string& name, const OutputDigests& d) {

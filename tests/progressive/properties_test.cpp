@@ -15,6 +15,7 @@
 
 #include "level_support.h"
 #include "trimap/check_trimap.h"
+#include "trimap/part_removal.h"
 
 namespace {
 
@@ -276,6 +277,11 @@ TEST_P(LevelProperties, LiftFillsFacesFromNeighbours) {
         const TriMap& m = *pm->triMap;
         while (pm->collapsesApplied > 0) {
             const CollapseRecord& r = pm->collapses.storage[pm->collapsesApplied - 1];
+            // A part put back keeps its entries (SmallParts tests it).
+            if (IsPartRemoval(r)) {
+                UndoLastCollapse(*pm);
+                continue;
+            }
             const int32_t restored[2] = {FaceOf(m, r.edge), FaceOf(m, Twin(m, r.edge))};
             UndoLastCollapse(*pm);
             for (int32_t face : restored) {
@@ -326,6 +332,11 @@ TEST_P(LevelProperties, NoLevelHoldsAZeroAreaOrRepeatedIndexTriangle) {
             if (IsLiveFace(m, f)) check(FaceSlot(m, f));
         EXPECT_EQ(bad, 0) << "at full detail";
         while (pm->collapsesApplied < pm->collapses.count) {
+            // A part taken out changes no face that stays.
+            if (IsPartRemoval(pm->collapses.storage[pm->collapsesApplied])) {
+                ApplyNextCollapse(*pm);
+                continue;
+            }
             const int32_t keptVertex = HeadOf(m, pm->collapses.storage[pm->collapsesApplied].edge);
             ApplyNextCollapse(*pm);
             const int32_t kept = m.vertexSlots[keptVertex];

@@ -16,6 +16,7 @@
 #include "progressive/lod_extraction.h"
 #include "support/digest_cases.h"
 #include "support/meshes.h"
+#include "trimap/part_removal.h"
 
 namespace {
 
@@ -90,6 +91,11 @@ Faults FaultsOfEveryLevel(ProgressiveMesh& pm) {
     for (int32_t f = 0; f < m.faceCount; ++f)
         if (IsLiveFace(m, f)) CheckFace(pm, f, faults);
     while (pm.collapsesApplied < pm.collapses.count) {
+        // A part taken out changes no face that stays.
+        if (IsPartRemoval(pm.collapses.storage[pm.collapsesApplied])) {
+            ApplyNextCollapse(pm);
+            continue;
+        }
         const int32_t v = HeadOf(m, pm.collapses.storage[pm.collapsesApplied].edge);
         ApplyNextCollapse(pm);
         const int32_t start = m.vertexSlots[v];
