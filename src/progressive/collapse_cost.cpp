@@ -30,6 +30,18 @@ void RefreshEveryFace(SimplifyState& state) {
 
 namespace {
 
+// The first k of the smallest costs[k] below limit; n when none is below it.
+uint32_t CheapestBelow(const double* costs, uint32_t n, double limit) {
+    uint32_t cheapest = n;
+    double least = limit;
+    for (uint32_t k = 0; k < n; ++k)
+        if (costs[k] < least) {
+            least = costs[k];
+            cheapest = k;
+        }
+    return cheapest;
+}
+
 double CostVertex(SimplifyState& state, int32_t u, bool deferChecks) {
     const TriMap& m = *state.triMap;
     state.bestCollapse.storage[u] = -1;
@@ -67,19 +79,23 @@ double CostVertex(SimplifyState& state, int32_t u, bool deferChecks) {
         }
         return best;
     }
-    // The admissibility check is pure, so asking it only of a candidate that
-    // would become the best picks the same one as asking it of all.
+    // The one taken is the cheapest admissible candidate below
+    // kNoCollapseCost, the first of equal costs in the candidates' turn (a
+    // NaN is never below anything). The admissibility check is pure, so the
+    // candidates are asked cheapest first and the first one that passes is
+    // the answer: most costs ask one candidate only.
     bool prepared = false;
-    for (uint32_t k = 0; k < n; ++k) {
-        if (!(best > costs[k])) continue;
+    for (;;) {
+        const uint32_t k = CheapestBelow(costs, n, kNoCollapseCost);
+        if (k == n) return kNoCollapseCost;
         if (!prepared) PrepareChecks(state, u);
         prepared = true;
         if (state.admissible(state, candidates[k])) {
             state.bestCollapse.storage[u] = candidates[k];
-            best = costs[k];
+            return costs[k];
         }
+        costs[k] = kNoCollapseCost;  // refused: never asked again
     }
-    return best;
 }
 
 }  // namespace
