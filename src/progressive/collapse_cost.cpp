@@ -11,6 +11,11 @@ void UseSimplifyOptions(SimplifyState& state, const SimplifyOptions& options) {
     state.options = options;
     const bool quality = options.exactAttributes || options.softSeams || options.memoryWeight > 0;
     state.terms = quality ? &kQualityTerms : &kFaithfulTerms;
+    // Only the faithful terms keep face planes (a state starts with them).
+    if (quality)
+        FreeRecords(state.facePlanes);
+    else if (state.facePlanes.storage == nullptr && !InitRecords(state.facePlanes, kKeptPlaneDoubles, state.triMap->faceCount))
+        state.outOfMemory = true;
     // A user who asks for a size needs a level near it: when the collapses
     // run out above it, the quality mode first lets faces get needle angles,
     // then lets seams and creases move. Each phase's collapses all come after

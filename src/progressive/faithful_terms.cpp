@@ -38,7 +38,7 @@ uint32_t GatherFaithful(SimplifyState& state, int32_t u, uint32_t n, double* rec
                 std::memset(record + 10, 0, sizeof(double) * (r - 10));
             } else {
                 const int32_t f = FaceOf(m, s);
-                weights[front] = FacePlane(m, f, record);
+                weights[front] = KeptFacePlane(KeptPlane(state, f), record);
                 std::memcpy(record + 10, GradientBlocks(state, f), sizeof(double) * (r - 10));
             }
             DoubleCrossTerms(record);
@@ -54,14 +54,15 @@ uint32_t GatherFaithful(SimplifyState& state, int32_t u, uint32_t n, double* rec
             waiting = front++;
             waitingFace = FaceOf(m, s);
         } else {
-            FacePlanePair(m, waitingFace, FaceOf(m, s), records + kPairedRecordDoubles * size_t{waiting},
+            KeptPlanePair(KeptPlane(state, waitingFace), KeptPlane(state, FaceOf(m, s)),
+                          records + kPairedRecordDoubles * size_t{waiting},
                           records + kPairedRecordDoubles * size_t{front++});
             waiting = n;
         }
     }
     if (waiting < n) {
         double* record = records + kPairedRecordDoubles * size_t{waiting};
-        FacePlanePair(m, waitingFace, waitingFace, record, record);
+        KeptPlanePair(KeptPlane(state, waitingFace), KeptPlane(state, waitingFace), record, record);
     }
     return front;
 }
@@ -75,9 +76,11 @@ void FaithfulCosts(SimplifyState& state, int32_t u, double* room, const int32_t*
     GatheredCosts(state, room, weights, gathered, n, n, r, candidates, n, costs);
 }
 
-// The faithful terms keep a face's attribute blocks only; its plane is made
-// where a cost needs it.
+// The faithful terms keep a face's plane and its attribute blocks: a face
+// serves every cost of its three corners and their neighbours, and changes
+// only when a collapse gives it a new corner.
 void FaithfulRefresh(SimplifyState& state, int32_t f) {
+    KeepFacePlane(*state.triMap, f, state.facePlanes.storage + static_cast<size_t>(f) * kKeptPlaneDoubles);
     if (state.channels.channelCount > 0) ScaledFaceGradients(state, f);
 }
 

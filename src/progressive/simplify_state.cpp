@@ -3,8 +3,28 @@
 #include <cstring>
 
 #include "foundation/allocation.h"
+#include "progressive/cost_records.h"
 #include "progressive/edge_collapse.h"
 #include "progressive/faithful_terms.h"
+
+bool InitRecords(RecordArray& records, int32_t recordDoubles, int32_t count) {
+    records.recordDoubles = recordDoubles;
+    records.capacity = count;
+    records.count = count;
+    size_t doubles = 0;
+    const bool fits = BytesFor(static_cast<size_t>(recordDoubles), static_cast<size_t>(count), &doubles);
+    records.storage = fits ? AllocArray<double>(doubles) : nullptr;
+    if (records.storage != nullptr) return true;
+    FreeRecords(records);
+    return false;
+}
+
+void FreeRecords(RecordArray& records) {
+    FreeBlock(records.storage);
+    records.storage = nullptr;
+    records.capacity = 0;
+    records.count = 0;
+}
 
 bool InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges) {
     const int32_t halfEdges = m.halfEdgeCount;
@@ -29,6 +49,7 @@ bool InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges) {
     state.faceGradients.storage =
         state.channels.channelCount > 0 && gradientsFit ? AllocArray<double>(gradientDoubles) : nullptr;
     ok = (state.faceGradients.storage || state.channels.channelCount == 0) && ok;
+    ok = InitRecords(state.facePlanes, kKeptPlaneDoubles, faces) && ok;
     state.scratch.storage = nullptr;
     state.scratch.size = 0;
     ok = InitArray(state.bestCollapse, vertices) && ok;
@@ -79,6 +100,7 @@ void ReleaseSimplifyState(SimplifyState& state) {
     FreeBlock(state.scratch.storage);
     state.scratch.storage = nullptr;
     state.scratch.size = 0;
+    FreeRecords(state.facePlanes);
     FreeBlock(state.faceGradients.storage);
     state.faceGradients.storage = nullptr;
     state.faceGradients.capacity = 0;

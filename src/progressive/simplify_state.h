@@ -64,6 +64,9 @@ struct SimplifyState {
     // channel; empty without channels. The plane part is computed where the
     // cost needs it (FacePlane).
     RecordArray faceGradients;
+    // Per face: its plane as the faithful terms keep it (kKeptPlaneDoubles,
+    // cost_records.h); empty once the quality terms are chosen.
+    RecordArray facePlanes;
     ScratchBuffer scratch;
     Array<int32_t> bestCollapse;   // per vertex: its cheapest admissible collapse, or -1
     PriorityQueue<double> heap;    // live vertices keyed by the cost of that collapse
@@ -89,6 +92,11 @@ struct SimplifyState {
     const CollapseRules* lateRules;
     uint32_t lateRuleCount;
 };
+
+// count records of recordDoubles each, not filled in; false, with the array
+// empty, when the heap refuses.
+bool InitRecords(RecordArray& records, int32_t recordDoubles, int32_t count);
+void FreeRecords(RecordArray& records);
 
 // Binds the TriMap and its wedge table and allocates every array at its final
 // size from the TriMap's counts (count 0; nothing is filled in). Only the

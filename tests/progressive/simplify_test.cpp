@@ -104,6 +104,20 @@ void DriveAndCheck(TestMesh mesh, int32_t minimumCollapses, const SimplifyOption
             }
         }
 
+        if (f.state.facePlanes.storage != nullptr) {
+            // A kept plane makes the record and area a fresh FacePlane makes.
+            for (int32_t face = 0; face < m.faceCount; ++face) {
+                if (!IsLiveFace(m, face)) continue;
+                double kept[10], fresh[10];
+                const double keptArea = KeptFacePlane(KeptPlane(f.state, face), kept);
+                const double freshArea = FacePlane(m, face, fresh);
+                ASSERT_EQ(std::memcmp(kept, fresh, sizeof kept), 0)
+                    << "stale plane of face " << face << " after step " << steps;
+                ASSERT_EQ(std::memcmp(&keptArea, &freshArea, sizeof keptArea), 0)
+                    << "stale area of face " << face << " after step " << steps;
+            }
+        }
+
         const int32_t v = HeadOf(m, taken);
         for (int32_t x : NeighboursAndSelf(m, v)) {
             const int32_t stored = f.state.bestCollapse.storage[x];
