@@ -213,6 +213,21 @@ bool IsTetrahedronEdge(const TriMap& m, int32_t h) {
            HasFace(m, k) && HasFace(m, y) && HasFace(m, x);
 }
 
+namespace {
+
+// Doubles the ring's room; false, with the ring as it was, when the heap refuses.
+bool GrowRing(FanRing& ring) {
+    const uint32_t capacity = ring.capacity > 0 ? 2 * ring.capacity : kRingStart;
+    if (!ResizeArray(&ring.halfEdges, capacity) || !ResizeArray(&ring.tails, capacity) ||
+        !ResizeArray(&ring.sideNormals, capacity) || !ResizeArray(&ring.directions, capacity) ||
+        !ResizeArray(&ring.movedNormals, capacity))
+        return false;
+    ring.capacity = capacity;
+    return true;
+}
+
+} // namespace
+
 // Walking each neighbour's fan to find V costs valence squared; stamping U's
 // neighbours first and then looking V's up gives the same answer in linear
 // time, because in a manifold mesh N and U share an edge exactly when N is
@@ -220,7 +235,9 @@ bool IsTetrahedronEdge(const TriMap& m, int32_t h) {
 // so does the ring: U's fan, each face's normal with U, and where each of
 // its half-edges starts.
 void PrepareChecks(SimplifyState& state, int32_t u) {
-    const TriMap& m = *state.triMap;
+    // A copy of the map's header: the stores below cannot reach it, so its
+    // arrays stay in registers through the walk.
+    const TriMap m = *state.triMap;
     uint32_t* stamps = state.linkStamps.storage;
     state.linkStamp += 1;
     if (state.linkStamp == 0) { // wrapped: forget every old stamp
@@ -230,7 +247,7 @@ void PrepareChecks(SimplifyState& state, int32_t u) {
     const uint32_t stamp = state.linkStamp;
     FanRing& ring = state.ring;
     ring.vertex = u;
-    ring.count = 0;
+    uint32_t count = 0;
     const int32_t start = m.vertexSlots[u];
     int32_t a = start;
     do {
@@ -238,32 +255,27 @@ void PrepareChecks(SimplifyState& state, int32_t u) {
         stamps[from] = stamp;
         // The link condition of a candidate into this neighbour walks its fan from here.
         BREVANE_PREFETCH(&m.halfEdges[m.vertexSlots[from]]);
-        if (ring.count == ring.capacity) {
-            // Without room the ring is left unfinished and the checks walk instead.
-            const uint32_t capacity = ring.capacity > 0 ? 2 * ring.capacity : kRingStart;
-            if (!ResizeArray(&ring.halfEdges, capacity) || !ResizeArray(&ring.tails, capacity) ||
-                !ResizeArray(&ring.sideNormals, capacity) || !ResizeArray(&ring.directions, capacity) ||
-                !ResizeArray(&ring.movedNormals, capacity))
-                ring.vertex = -1;
-            else
-                ring.capacity = capacity;
-        }
+        // Without room the ring is left unfinished and the checks walk instead.
+        if (count == ring.capacity && ring.vertex == u && !GrowRing(ring)) ring.vertex = -1;
         if (ring.vertex == u) {
-            ring.halfEdges[ring.count] = a;
-            ring.tails[ring.count] = m.positions[from];
-            ring.count += 1;
+            ring.halfEdges[count] = a;
+            ring.tails[count] = m.positions[from];
+            count += 1;
         }
         a = NextInFan(m, a);
     } while (a != start);
+    ring.count = count;
     if (ring.vertex != u) return;
     // Each face's normal with U, two at a time (boundary ones are not read).
-    const uint32_t n = ring.count;
+    const uint32_t n = count;
+    const Vec3* tails = ring.tails;
+    Vec3* sideNormals = ring.sideNormals;
     const Vec3Pair pu = PairOf(m.positions[u], m.positions[u]);
     for (uint32_t j = 0; j < n; j += 2) {
         const uint32_t j1 = j + 1 < n ? j + 1 : j;
-        const Vec3Pair pa = PairOf(ring.tails[Wrap(j + 1, n)], ring.tails[Wrap(j1 + 1, n)]);
-        const Vec3Pair pb = PairOf(ring.tails[j], ring.tails[j1]);
-        StorePair(Normalised(Cross(pa - pu, pb - pu)), ring.sideNormals[j], ring.sideNormals[j1]);
+        const Vec3Pair pa = PairOf(tails[Wrap(j + 1, n)], tails[Wrap(j1 + 1, n)]);
+        const Vec3Pair pb = PairOf(tails[j], tails[j1]);
+        StorePair(Normalised(Cross(pa - pu, pb - pu)), sideNormals[j], sideNormals[j1]);
     }
 }
 
