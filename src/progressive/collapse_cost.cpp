@@ -2,6 +2,8 @@
 // terms, and the cheapest admissible one.
 #include "progressive/collapse_cost.h"
 
+#include <cstring>
+
 #include "foundation/allocation.h"
 #include "progressive/edge_collapse.h"
 #include "progressive/faithful_terms.h"
@@ -11,18 +13,23 @@ void UseSimplifyOptions(SimplifyState& state, const SimplifyOptions& options) {
     state.options = options;
     const bool quality = options.exactAttributes || options.softSeams || options.memoryWeight > 0;
     state.terms = quality ? &kQualityTerms : &kFaithfulTerms;
-    // Only the faithful terms keep face planes (a state starts with them).
-    if (quality)
+    // Only the faithful loop keeps face planes and candidate costs (a state
+    // starts with them).
+    if (quality) {
         FreeRecords(state.facePlanes);
-    else if (state.facePlanes.storage == nullptr && !InitRecords(state.facePlanes, kKeptPlaneDoubles, state.triMap->faceCount))
-        state.outOfMemory = true;
-    // A user who asks for a size needs a level near it: when the collapses
-    // run out above it, the quality mode first lets faces get needle angles,
-    // then lets seams and creases move. Each phase's collapses all come after
-    // the last phase's, so every level of the earlier rules is kept as it was.
-    static const CollapseRules kQualityLateRules[] = {CanCollapseWithNeedles, CanCollapseAcrossSeams};
-    state.lateRules = quality ? kQualityLateRules : nullptr;
-    state.lateRuleCount = quality ? 2 : 0;
+        FreeArray(state.candidateCosts);
+    } else if (state.facePlanes.storage == nullptr || state.candidateCosts.storage == nullptr) {
+        // Made again after the quality terms: every vertex's costs anew.
+        const TriMap& m = *state.triMap;
+        bool ok = state.facePlanes.storage != nullptr || KeepFacePlanes(state);
+        if (state.candidateCosts.storage == nullptr) {
+            ok = InitArray(state.candidateCosts, m.halfEdgeCount) && ok;
+            state.candidateCosts.count = state.candidateCosts.capacity;
+        }
+        ok = ok && state.recordsChanged.storage != nullptr;
+        if (ok) std::memset(state.recordsChanged.storage, 1, static_cast<size_t>(state.recordsChanged.capacity));
+        if (!ok) state.outOfMemory = true;
+    }
 }
 
 void RefreshFace(SimplifyState& state, int32_t f) { state.terms->refreshFace(state, f); }
@@ -47,7 +54,7 @@ uint32_t CheapestBelow(const double* costs, uint32_t n, double limit) {
     return cheapest;
 }
 
-double CostVertex(SimplifyState& state, int32_t u, bool deferChecks) {
+double CostVertex(SimplifyState& state, int32_t u, bool deferChecks, bool reuse) {
     const TriMap& m = *state.triMap;
     state.bestCollapse.storage[u] = -1;
 
@@ -72,7 +79,16 @@ double CostVertex(SimplifyState& state, int32_t u, bool deferChecks) {
     const int32_t start = Twin(m, m.vertexSlots[u]);
     int32_t c = start;
     for (uint32_t k = 0; k < n; ++k, c = Twin(m, Prev(m, c))) candidates[k] = c;
-    state.terms->costs(state, u, records, candidates, n, costs);
+    double* kept = state.candidateCosts.storage;
+    if (reuse) {
+        for (uint32_t k = 0; k < n; ++k) costs[k] = kept[candidates[k]];
+    } else {
+        state.terms->costs(state, u, records, candidates, n, costs);
+        if (kept != nullptr) {
+            for (uint32_t k = 0; k < n; ++k) kept[candidates[k]] = costs[k];
+            state.recordsChanged.storage[u] = 0;
+        }
+    }
 
     double best = kNoCollapseCost;
     state.unchecked.storage[u] = deferChecks ? 1 : 0;
@@ -105,6 +121,11 @@ double CostVertex(SimplifyState& state, int32_t u, bool deferChecks) {
 
 }  // namespace
 
-double VertexCost(SimplifyState& state, int32_t u) { return CostVertex(state, u, state.terms->deferChecks); }
+double VertexCost(SimplifyState& state, int32_t u) { return CostVertex(state, u, state.terms->deferChecks, false); }
 
-double CheckedVertexCost(SimplifyState& state, int32_t u) { return CostVertex(state, u, false); }
+double CheckedVertexCost(SimplifyState& state, int32_t u) { return CostVertex(state, u, false, false); }
+
+double RecostVertex(SimplifyState& state, int32_t u) {
+    const bool reuse = state.candidateCosts.storage != nullptr && state.recordsChanged.storage[u] == 0;
+    return CostVertex(state, u, state.terms->deferChecks, reuse);
+}

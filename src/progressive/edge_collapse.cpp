@@ -376,6 +376,11 @@ void RefreshSeamState(SimplifyState& state, int32_t v, int32_t w, int32_t x) {
         flags[t] = f;
         flags[s] = f;
         if (changed && n != w && n != x) state.seamCounts.storage[n] = FanSeams(state, n);
+        // Its seam record of the edge to V changed. Only edges U's faces
+        // brought to V change flags, and their far ends were U's neighbours,
+        // which are marked already; the mark keeps the costs kept right
+        // should a flag ever read more than those faces.
+        if (changed) state.recordsChanged.storage[n] = 1;
         s = NextInFan(m, s);
     } while (s != start);
     const int32_t reshaped[3] = {v, w, x};

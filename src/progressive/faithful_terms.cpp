@@ -38,7 +38,7 @@ uint32_t GatherFaithful(SimplifyState& state, int32_t u, uint32_t n, double* rec
                 std::memset(record + 10, 0, sizeof(double) * (r - 10));
             } else {
                 const int32_t f = FaceOf(m, s);
-                weights[front] = KeptFacePlane(KeptPlane(state, f), record);
+                weights[front] = FacePlane(m, f, record);
                 std::memcpy(record + 10, GradientBlocks(state, f), sizeof(double) * (r - 10));
             }
             DoubleCrossTerms(record);
@@ -76,12 +76,14 @@ void FaithfulCosts(SimplifyState& state, int32_t u, double* room, const int32_t*
     GatheredCosts(state, room, weights, gathered, n, n, r, candidates, n, costs);
 }
 
-// The faithful terms keep a face's plane and its attribute blocks: a face
-// serves every cost of its three corners and their neighbours, and changes
-// only when a collapse gives it a new corner.
+// The faithful terms keep a face's plane (without channels) or its attribute
+// blocks (with them): a face serves every cost of its three corners and
+// their neighbours, and changes only when a collapse gives it a new corner.
 void FaithfulRefresh(SimplifyState& state, int32_t f) {
-    KeepFacePlane(*state.triMap, f, state.facePlanes.storage + static_cast<size_t>(f) * kKeptPlaneDoubles);
-    if (state.channels.channelCount > 0) ScaledFaceGradients(state, f);
+    if (state.channels.channelCount > 0)
+        ScaledFaceGradients(state, f);
+    else
+        KeepFacePlane(*state.triMap, f, state.facePlanes.storage + static_cast<size_t>(f) * kKeptPlaneDoubles);
 }
 
 }  // namespace

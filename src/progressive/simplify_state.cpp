@@ -26,6 +26,14 @@ void FreeRecords(RecordArray& records) {
     records.count = 0;
 }
 
+bool KeepFacePlanes(SimplifyState& state) {
+    // With channels a face keeps its attribute blocks and the plane is made
+    // where a cost needs it: the plane's share of those costs is smaller, and
+    // the room is not there under the creation's peak.
+    const int32_t faces = state.channels.channelCount > 0 ? 0 : state.triMap->faceCount;
+    return InitRecords(state.facePlanes, kKeptPlaneDoubles, faces);
+}
+
 bool InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges) {
     const int32_t halfEdges = m.halfEdgeCount;
     const int32_t vertices = m.vertexCount;
@@ -49,11 +57,16 @@ bool InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges) {
     state.faceGradients.storage =
         state.channels.channelCount > 0 && gradientsFit ? AllocArray<double>(gradientDoubles) : nullptr;
     ok = (state.faceGradients.storage || state.channels.channelCount == 0) && ok;
-    ok = InitRecords(state.facePlanes, kKeptPlaneDoubles, faces) && ok;
+    ok = KeepFacePlanes(state) && ok;
     state.scratch.storage = nullptr;
     state.scratch.size = 0;
     ok = InitArray(state.bestCollapse, vertices) && ok;
     ok = InitArray(state.unchecked, vertices) && ok;
+    ok = InitArray(state.candidateCosts, halfEdges) && ok;
+    state.candidateCosts.count = state.candidateCosts.capacity;
+    ok = InitArray(state.recordsChanged, vertices) && ok;
+    state.recordsChanged.count = state.recordsChanged.capacity;
+    if (state.recordsChanged.storage != nullptr) std::memset(state.recordsChanged.storage, 1, state.recordsChanged.capacity);
     state.unchecked.count = state.unchecked.capacity;
     ok = InitArray(state.formerNeighbours, static_cast<int32_t>(kRingStart)) && ok;
 
@@ -86,6 +99,8 @@ void ReleaseSimplifyState(SimplifyState& state) {
     FreeBlock(state.memory);
     state.memory = nullptr;
     FreeArray(state.unchecked);
+    FreeArray(state.candidateCosts);
+    FreeArray(state.recordsChanged);
     FreeArray(state.formerNeighbours);
     FreeBlock(state.ring.halfEdges);
     FreeBlock(state.ring.tails);

@@ -65,10 +65,17 @@ struct SimplifyState {
     // cost needs it (FacePlane).
     RecordArray faceGradients;
     // Per face: its plane as the faithful terms keep it (kKeptPlaneDoubles,
-    // cost_records.h); empty once the quality terms are chosen.
+    // cost_records.h) on meshes without channels; else, and once the quality
+    // terms are chosen, empty (count 0).
     RecordArray facePlanes;
     ScratchBuffer scratch;
     Array<int32_t> bestCollapse;   // per vertex: its cheapest admissible collapse, or -1
+    // Per half-edge: the cost of collapsing along it, kept by its tail's last
+    // cost made afresh (faithful terms only; empty once the quality terms are
+    // chosen). Per vertex: 1 while its records or candidates may differ from
+    // those its kept costs were made of (a collapse changed them).
+    Array<double> candidateCosts;
+    Array<uint8_t> recordsChanged;
     PriorityQueue<double> heap;    // live vertices keyed by the cost of that collapse
     // Per vertex: the last PrepareChecks that met it as a neighbour of the
     // removed vertex (so that the link condition is linear in the valences).
@@ -97,6 +104,9 @@ struct SimplifyState {
 // empty, when the heap refuses.
 bool InitRecords(RecordArray& records, int32_t recordDoubles, int32_t count);
 void FreeRecords(RecordArray& records);
+// The face planes the faithful terms keep, for a state bound to its TriMap
+// and channels: one per face on meshes without channels, else none.
+bool KeepFacePlanes(SimplifyState& state);
 
 // Binds the TriMap and its wedge table and allocates every array at its final
 // size from the TriMap's counts (count 0; nothing is filled in). Only the
