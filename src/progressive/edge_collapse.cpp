@@ -73,29 +73,42 @@ bool FaceStaysSound(const TriMap& m, int32_t s, const Vec3& pu, const Vec3& pv, 
 // faces of elements ig and ig - 1 are the two the collapse removes; every
 // other face j has the corners (tail j + 1, U, tail j), so its normal with U
 // was gathered, and the direction from V to tail j + 1 is shared with face
-// j + 1. The directions and the normals with V are computed two at a time,
-// each lane as the scalar code computes it, and then checked face by face in
-// walk order: the same values and the same answer.
+// j + 1. The faces are taken two at a time in walk order, each lane making
+// the scalar code's operations for its face (its normal with V, the
+// directions to its two tails), and the first face that fails answers: the
+// answer is the conjunction, so it is the same.
 bool PassesRingGeometry(const TriMap& m, const FanRing& ring, uint32_t ig, const Vec3& pv, double needleLimit) {
     const uint32_t n = ring.count;
     if (n < 3) return true;
+    const Vec3* tails = ring.tails;
     const Vec3Pair v = PairOf(pv, pv);
-    // Directions to tails ig + 1 .. ig + n - 1, normals of faces ig + 1 .. ig + n - 2.
-    for (uint32_t k = 1; k < n; k += 2) {
-        const uint32_t t0 = Wrap(ig + k, n), t1 = k + 1 < n ? Wrap(ig + k + 1, n) : t0;
-        StorePair(Normalised(PairOf(ring.tails[t0], ring.tails[t1]) - v), ring.directions[t0], ring.directions[t1]);
-    }
+    // The ring element k steps after ig; past the last tail, the last one
+    // again (its lane is computed and not read).
+    auto element = [&](uint32_t k) { return Wrap(ig + (k < n ? k : n - 1), n); };
+    auto directions = [&](uint32_t k) {
+        return Normalised(PairOf(tails[element(k)], tails[element(k + 1)]) - v);
+    };
+    // Directions to tails k and k + 1, for faces k and k + 1.
+    Vec3Pair d = directions(1);
     for (uint32_t k = 1; k + 1 < n; k += 2) {
-        const uint32_t j0 = Wrap(ig + k, n), j1 = k + 2 < n ? Wrap(ig + k + 1, n) : j0;
-        const Vec3Pair pa = PairOf(ring.tails[Wrap(j0 + 1, n)], ring.tails[Wrap(j1 + 1, n)]);
-        const Vec3Pair pb = PairOf(ring.tails[j0], ring.tails[j1]);
-        StorePair(Normalised(Cross(pa - v, pb - v)), ring.movedNormals[j0], ring.movedNormals[j1]);
-    }
-    for (uint32_t k = 1; k + 1 < n; ++k) {
-        const uint32_t j = Wrap(ig + k, n);
-        if (!HasFace(m, ring.halfEdges[j])) continue;
-        if (!(Dot(ring.sideNormals[j], ring.movedNormals[j]) >= 0.0)) return false;
-        if (!(std::fabs(Dot(ring.directions[j], ring.directions[Wrap(j + 1, n)])) <= needleLimit)) return false;
+        const bool second = k + 2 < n;  // face k + 1 is one of those checked
+        const uint32_t j0 = element(k), j1 = second ? element(k + 1) : j0;
+        const Vec3Pair next = directions(k + 2);
+        const Vec3Pair pa = PairOf(tails[Wrap(j0 + 1, n)], tails[Wrap(j1 + 1, n)]);
+        const Vec3Pair pb = PairOf(tails[j0], tails[j1]);
+        const Vec3Pair moved = Normalised(Cross(pa - v, pb - v));
+        const DoublePair flip = Dot(PairOf(ring.sideNormals[j0], ring.sideNormals[j1]), moved);
+        // Face k's directions are d's two lanes, face k + 1's d's high lane and next's low one.
+        const Vec3Pair after = {PairOf(PairHigh(d.x), PairLow(next.x)), PairOf(PairHigh(d.y), PairLow(next.y)),
+                                PairOf(PairHigh(d.z), PairLow(next.z))};
+        const DoublePair needle = Dot(d, after);
+        if (HasFace(m, ring.halfEdges[j0]) &&
+            (!(PairLow(flip) >= 0.0) || !(std::fabs(PairLow(needle)) <= needleLimit)))
+            return false;
+        if (second && HasFace(m, ring.halfEdges[j1]) &&
+            (!(PairHigh(flip) >= 0.0) || !(std::fabs(PairHigh(needle)) <= needleLimit)))
+            return false;
+        d = next;
     }
     return true;
 }
@@ -219,8 +232,7 @@ namespace {
 bool GrowRing(FanRing& ring) {
     const uint32_t capacity = ring.capacity > 0 ? 2 * ring.capacity : kRingStart;
     if (!ResizeArray(&ring.halfEdges, capacity) || !ResizeArray(&ring.tails, capacity) ||
-        !ResizeArray(&ring.sideNormals, capacity) || !ResizeArray(&ring.directions, capacity) ||
-        !ResizeArray(&ring.movedNormals, capacity))
+        !ResizeArray(&ring.sideNormals, capacity))
         return false;
     ring.capacity = capacity;
     return true;

@@ -82,9 +82,7 @@ bool InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges) {
     ring.halfEdges = AllocArray<int32_t>(kRingStart);
     ring.tails = AllocArray<Vec3>(kRingStart);
     ring.sideNormals = AllocArray<Vec3>(kRingStart);
-    ring.directions = AllocArray<Vec3>(kRingStart);
-    ring.movedNormals = AllocArray<Vec3>(kRingStart);
-    ok = ring.halfEdges && ring.tails && ring.sideNormals && ring.directions && ring.movedNormals && ok;
+    ok = ring.halfEdges && ring.tails && ring.sideNormals && ok;
     ring.capacity = ok ? kRingStart : 0;
     state.options = SimplifyOptions{};
     state.terms = &kFaithfulTerms;
@@ -105,8 +103,6 @@ void ReleaseSimplifyState(SimplifyState& state) {
     FreeBlock(state.ring.halfEdges);
     FreeBlock(state.ring.tails);
     FreeBlock(state.ring.sideNormals);
-    FreeBlock(state.ring.directions);
-    FreeBlock(state.ring.movedNormals);
     std::memset(&state.ring, 0, sizeof state.ring);
     state.ring.vertex = -1;
     FreeArray(state.linkStamps);

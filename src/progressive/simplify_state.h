@@ -45,10 +45,6 @@ struct FanRing {
     int32_t* halfEdges;  // the half-edges ending at U
     Vec3* tails;         // the position each of them starts at
     Vec3* sideNormals;   // unit normal of each one's face as it is now (boundary ones: unused)
-    // Working room of one candidate V: the unit direction from V to each
-    // tail, and each face's unit normal with V in place of U.
-    Vec3* directions;
-    Vec3* movedNormals;
 };
 
 // Per vertex, per face and per half-edge mean: indexed like the TriMap's
