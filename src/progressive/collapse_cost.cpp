@@ -54,8 +54,34 @@ uint32_t CheapestBelow(const double* costs, uint32_t n, double limit) {
     return cheapest;
 }
 
+// Whether U's last choice, `previous`, is still the one its costs (the kept
+// ones, unchanged since) call for: the choice asked the candidates up to
+// it in the cheapest-first turn (all below kNoCollapseCost when it found
+// none), and each of those answers is unchanged while neither U's
+// neighbourhood nor the one of the vertex it leads into has changed since
+// U's last cost. The admissibility check reads no more than those two fans,
+// the seam flags and counts at their vertices and the wedges round U, which
+// change only with them, except for the lone tetrahedron's rule, which looks
+// one ring further and is left out by asking it of no U of three edges.
+bool ChoiceStands(const SimplifyState& state, int32_t u, int32_t previous, const double* costs,
+                  const int32_t* candidates, uint32_t n) {
+    const uint32_t seen = state.costedAt.storage[u];
+    if (n <= 3 || state.changedAt.storage[u] > seen) return false;
+    uint32_t chosen = 0;
+    while (chosen < n && candidates[chosen] != previous) ++chosen;
+    if (previous >= 0 && chosen == n) return false;
+    const double chosenCost = chosen < n ? costs[chosen] : kNoCollapseCost;
+    const TriMap& m = *state.triMap;
+    for (uint32_t k = 0; k < n; ++k) {
+        const bool asked = costs[k] < chosenCost || (k <= chosen && costs[k] == chosenCost && chosen < n);
+        if (asked && state.changedAt.storage[HeadOf(m, candidates[k])] > seen) return false;
+    }
+    return true;
+}
+
 double CostVertex(SimplifyState& state, int32_t u, bool deferChecks, bool reuse) {
     const TriMap& m = *state.triMap;
+    const int32_t previous = state.bestCollapse.storage[u];
     state.bestCollapse.storage[u] = -1;
 
     // The scratch: the terms' room, then a cost per candidate (one spare,
@@ -82,12 +108,22 @@ double CostVertex(SimplifyState& state, int32_t u, bool deferChecks, bool reuse)
     double* kept = state.candidateCosts.storage;
     if (reuse) {
         for (uint32_t k = 0; k < n; ++k) costs[k] = kept[candidates[k]];
+        const bool stands = !deferChecks && ChoiceStands(state, u, previous, costs, candidates, n);
+        state.costedAt.storage[u] = state.step;
+        if (stands) {
+            state.bestCollapse.storage[u] = previous;
+            state.unchecked.storage[u] = 0;
+            for (uint32_t k = 0; k < n; ++k)
+                if (candidates[k] == previous) return costs[k];
+            return kNoCollapseCost;
+        }
     } else {
         state.terms->costs(state, u, records, candidates, n, costs);
         if (kept != nullptr) {
             for (uint32_t k = 0; k < n; ++k) kept[candidates[k]] = costs[k];
             state.recordsChanged.storage[u] = 0;
         }
+        state.costedAt.storage[u] = state.step;
     }
 
     double best = kNoCollapseCost;

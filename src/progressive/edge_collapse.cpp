@@ -392,7 +392,7 @@ void RefreshSeamState(SimplifyState& state, int32_t v, int32_t w, int32_t x) {
         // brought to V change flags, and their far ends were U's neighbours,
         // which are marked already; the mark keeps the costs kept right
         // should a flag ever read more than those faces.
-        if (changed) state.recordsChanged.storage[n] = 1;
+        if (changed) MarkChanged(state, n);
         s = NextInFan(m, s);
     } while (s != start);
     const int32_t reshaped[3] = {v, w, x};

@@ -77,7 +77,10 @@ bool CollapseStep(ProgressiveMesh& pm, SimplifyState& state) {
         state.outOfMemory = true;
         return false;
     }
-    if (!deferred) MarkNeighboursChanged(state, u);
+    if (!deferred) {
+        state.step += 1;
+        MarkNeighboursChanged(state, u);
+    }
     if (state.memory != nullptr) AddCollapseToMemory(state, h);
     CollapseRecord record;
     if (!CollapseEdge(pm, state, h, record)) {
@@ -104,7 +107,7 @@ void MarkNeighboursChanged(SimplifyState& state, int32_t u) {
     const int32_t start = m.vertexSlots[u];
     int32_t s = start;
     do {
-        state.recordsChanged.storage[HeadOf(m, Twin(m, s))] = 1;
+        MarkChanged(state, HeadOf(m, Twin(m, s)));
         s = NextInFan(m, s);
     } while (s != start);
 }

@@ -67,6 +67,13 @@ bool InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges) {
     ok = InitArray(state.recordsChanged, vertices) && ok;
     state.recordsChanged.count = state.recordsChanged.capacity;
     if (state.recordsChanged.storage != nullptr) std::memset(state.recordsChanged.storage, 1, state.recordsChanged.capacity);
+    state.step = 0;
+    ok = InitArray(state.changedAt, vertices) && ok;
+    ok = InitArray(state.costedAt, vertices) && ok;
+    state.changedAt.count = state.changedAt.capacity;
+    state.costedAt.count = state.costedAt.capacity;
+    for (int32_t x = 0; x < state.changedAt.count; ++x) state.changedAt.storage[x] = 0;
+    for (int32_t x = 0; x < state.costedAt.count; ++x) state.costedAt.storage[x] = 0;
     state.unchecked.count = state.unchecked.capacity;
     ok = InitArray(state.formerNeighbours, static_cast<int32_t>(kRingStart)) && ok;
 
@@ -99,6 +106,8 @@ void ReleaseSimplifyState(SimplifyState& state) {
     FreeArray(state.unchecked);
     FreeArray(state.candidateCosts);
     FreeArray(state.recordsChanged);
+    FreeArray(state.changedAt);
+    FreeArray(state.costedAt);
     FreeArray(state.formerNeighbours);
     FreeBlock(state.ring.halfEdges);
     FreeBlock(state.ring.tails);

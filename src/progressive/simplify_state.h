@@ -72,6 +72,13 @@ struct SimplifyState {
     // those its kept costs were made of (a collapse changed them).
     Array<double> candidateCosts;
     Array<uint8_t> recordsChanged;
+    // The faithful loop's collapse count (step), and per vertex the step
+    // whose collapse last changed its neighbourhood (changedAt: it was a
+    // neighbour of U, or its edge to V changed its seam flag) and the step of
+    // its last cost (costedAt). Every change of a step comes before its costs.
+    uint32_t step;
+    Array<uint32_t> changedAt;
+    Array<uint32_t> costedAt;
     PriorityQueue<double> heap;    // live vertices keyed by the cost of that collapse
     // Per vertex: the last PrepareChecks that met it as a neighbour of the
     // removed vertex (so that the link condition is linear in the valences).
@@ -95,6 +102,13 @@ struct SimplifyState {
     const CollapseRules* lateRules;
     uint32_t lateRuleCount;
 };
+
+// The collapse of the current step changes vertex x's neighbourhood, and
+// with it maybe its records.
+inline void MarkChanged(SimplifyState& state, int32_t x) {
+    state.recordsChanged.storage[x] = 1;
+    state.changedAt.storage[x] = state.step;
+}
 
 // count records of recordDoubles each, not filled in; false, with the array
 // empty, when the heap refuses.
