@@ -13,6 +13,13 @@ void UseSimplifyOptions(SimplifyState& state, const SimplifyOptions& options) {
     state.options = options;
     const bool quality = options.exactAttributes || options.softSeams || options.memoryWeight > 0;
     state.terms = quality ? &kQualityTerms : &kFaithfulTerms;
+    // A user who asks for a size needs a level near it: when the collapses
+    // run out above it, the quality mode first lets faces get needle angles,
+    // then lets seams and creases move. Each phase's collapses all come after
+    // the last phase's, so every level of the earlier rules is kept as it was.
+    static const CollapseRules kQualityLateRules[] = {CanCollapseWithNeedles, CanCollapseAcrossSeams};
+    state.lateRules = quality ? kQualityLateRules : nullptr;
+    state.lateRuleCount = quality ? 2 : 0;
     // Only the faithful loop keeps face planes and candidate costs (a state
     // starts with them).
     if (quality) {
