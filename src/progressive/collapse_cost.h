@@ -48,3 +48,9 @@ void RefreshEveryFace(SimplifyState& state);
 double VertexCost(SimplifyState& state, int32_t u);
 // VertexCost with every check, whatever the terms defer.
 double CheckedVertexCost(SimplifyState& state, int32_t u);
+// VertexCost again after a collapse near U. A cost made afresh keeps its
+// candidates' costs (state.candidateCosts); while nothing U's records or
+// candidates are made of has changed since (state.recordsChanged), they are
+// the costs a fresh one makes, bit for bit, and only the choice among them
+// is made again, since the admissibility of a candidate may have changed.
+double RecostVertex(SimplifyState& state, int32_t u);

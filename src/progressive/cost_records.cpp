@@ -72,6 +72,22 @@ double FacePlane(const TriMap& m, int32_t f, double* record) {
     return length * 0.5;
 }
 
+void KeepFacePlane(const TriMap& m, int32_t f, double* kept) {
+    const int32_t s = FaceSlot(m, f);
+    double length;
+    const Vec3 n = FaceUnitNormal(m, s, &length);
+    kept[0] = n.x;
+    kept[1] = n.y;
+    kept[2] = n.z;
+    kept[3] = -Dot(n, HeadPosition(m, s));
+    kept[4] = length * 0.5;
+}
+
+double KeptFacePlane(const double* kept, double* record) {
+    WritePlanePart(record, {kept[0], kept[1], kept[2]}, kept[3]);
+    return kept[4];
+}
+
 double ScaledFaceGradients(SimplifyState& state, int32_t f) {
     const TriMap& m = *state.triMap;
     const int32_t* wedgeOf = state.wedges->wedgeOf;
@@ -150,6 +166,23 @@ void FacePlanePair(const TriMap& m, int32_t fa, int32_t fb, double* a, double* b
         a[2 * k] = a[2 * k + 1] = PairLow(terms[k]);
         b[2 * k] = b[2 * k + 1] = PairHigh(terms[k]);
     }
+}
+
+// FacePlanePair's products and doublings over the kept unit normals and
+// offsets, which are the values it computes before them.
+void KeptPlanePair(const double* keptA, const double* keptB, double* a, double* b) {
+    const Vec3Pair n = {PairOf(keptA[0], keptB[0]), PairOf(keptA[1], keptB[1]), PairOf(keptA[2], keptB[2])};
+    const DoublePair d = PairOf(keptA[3], keptB[3]);
+    const DoublePair two = PairSplat(2.0);
+    const DoublePair terms[10] = {n.x * n.x,       two * (n.x * n.y), two * (n.x * n.z), n.y * n.y,
+                                  two * (n.y * n.z), n.z * n.z,       two * (n.x * d),   two * (n.y * d),
+                                  two * (n.z * d),   d * d};
+    for (int k = 0; k < 10; ++k) {
+        a[2 * k] = a[2 * k + 1] = PairLow(terms[k]);
+        b[2 * k] = b[2 * k + 1] = PairHigh(terms[k]);
+    }
+    a[20] = a[21] = keptA[4];
+    b[20] = b[21] = keptB[4];
 }
 
 // Each lane makes exactly the operations of PlaneErrorOfDoubled and of the

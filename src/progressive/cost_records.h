@@ -13,6 +13,17 @@ constexpr double kSeamWeight = 10000.0;
 // the face's area. Nothing moves a vertex and a face changes corners only in
 // a collapse, so the cost computes it where it needs it instead of keeping it.
 double FacePlane(const TriMap& m, int32_t f, double* record);
+// What a face's plane is made of, kept per face (state.facePlanes) by the
+// terms that read it often: the unit normal, the offset d and the area, as
+// FacePlane computes them, so that a record made from them has its bits.
+constexpr int32_t kKeptPlaneDoubles = 5;
+void KeepFacePlane(const TriMap& m, int32_t f, double* kept);
+// Face f's kept plane in state.facePlanes.
+inline const double* KeptPlane(const SimplifyState& state, int32_t f) {
+    return state.facePlanes.storage + static_cast<size_t>(f) * kKeptPlaneDoubles;
+}
+// FacePlane's record and area from a kept plane.
+double KeptFacePlane(const double* kept, double* record);
 // The attribute blocks of face f's record (one of four per channel), into
 // state.faceGradients; only for meshes with channels. Each block is twice the
 // face's area times the interpolating coefficients; returns twice the area.
@@ -51,6 +62,8 @@ void WritePair(double* pair, const double* record, double weight);
 // Paired records for faces fa and fb, computed one per lane: each lane makes
 // FacePlane's and DoubleCrossTerms' operations in their order.
 void FacePlanePair(const TriMap& m, int32_t fa, int32_t fb, double* a, double* b);
+// The same paired records from two kept planes.
+void KeptPlanePair(const double* keptA, const double* keptB, double* a, double* b);
 // The costs at a and b of n paired records, one candidate per lane: each
 // record's error, then weight times error plus the cost so far, in record
 // order.

@@ -73,29 +73,42 @@ bool FaceStaysSound(const TriMap& m, int32_t s, const Vec3& pu, const Vec3& pv, 
 // faces of elements ig and ig - 1 are the two the collapse removes; every
 // other face j has the corners (tail j + 1, U, tail j), so its normal with U
 // was gathered, and the direction from V to tail j + 1 is shared with face
-// j + 1. The directions and the normals with V are computed two at a time,
-// each lane as the scalar code computes it, and then checked face by face in
-// walk order: the same values and the same answer.
+// j + 1. The faces are taken two at a time in walk order, each lane making
+// the scalar code's operations for its face (its normal with V, the
+// directions to its two tails), and the first face that fails answers: the
+// answer is the conjunction, so it is the same.
 bool PassesRingGeometry(const TriMap& m, const FanRing& ring, uint32_t ig, const Vec3& pv, double needleLimit) {
     const uint32_t n = ring.count;
     if (n < 3) return true;
+    const Vec3* tails = ring.tails;
     const Vec3Pair v = PairOf(pv, pv);
-    // Directions to tails ig + 1 .. ig + n - 1, normals of faces ig + 1 .. ig + n - 2.
-    for (uint32_t k = 1; k < n; k += 2) {
-        const uint32_t t0 = Wrap(ig + k, n), t1 = k + 1 < n ? Wrap(ig + k + 1, n) : t0;
-        StorePair(Normalised(PairOf(ring.tails[t0], ring.tails[t1]) - v), ring.directions[t0], ring.directions[t1]);
-    }
+    // The ring element k steps after ig; past the last tail, the last one
+    // again (its lane is computed and not read).
+    auto element = [&](uint32_t k) { return Wrap(ig + (k < n ? k : n - 1), n); };
+    auto directions = [&](uint32_t k) {
+        return Normalised(PairOf(tails[element(k)], tails[element(k + 1)]) - v);
+    };
+    // Directions to tails k and k + 1, for faces k and k + 1.
+    Vec3Pair d = directions(1);
     for (uint32_t k = 1; k + 1 < n; k += 2) {
-        const uint32_t j0 = Wrap(ig + k, n), j1 = k + 2 < n ? Wrap(ig + k + 1, n) : j0;
-        const Vec3Pair pa = PairOf(ring.tails[Wrap(j0 + 1, n)], ring.tails[Wrap(j1 + 1, n)]);
-        const Vec3Pair pb = PairOf(ring.tails[j0], ring.tails[j1]);
-        StorePair(Normalised(Cross(pa - v, pb - v)), ring.movedNormals[j0], ring.movedNormals[j1]);
-    }
-    for (uint32_t k = 1; k + 1 < n; ++k) {
-        const uint32_t j = Wrap(ig + k, n);
-        if (!HasFace(m, ring.halfEdges[j])) continue;
-        if (!(Dot(ring.sideNormals[j], ring.movedNormals[j]) >= 0.0)) return false;
-        if (!(std::fabs(Dot(ring.directions[j], ring.directions[Wrap(j + 1, n)])) <= needleLimit)) return false;
+        const bool second = k + 2 < n;  // face k + 1 is one of those checked
+        const uint32_t j0 = element(k), j1 = second ? element(k + 1) : j0;
+        const Vec3Pair next = directions(k + 2);
+        const Vec3Pair pa = PairOf(tails[Wrap(j0 + 1, n)], tails[Wrap(j1 + 1, n)]);
+        const Vec3Pair pb = PairOf(tails[j0], tails[j1]);
+        const Vec3Pair moved = Normalised(Cross(pa - v, pb - v));
+        const DoublePair flip = Dot(PairOf(ring.sideNormals[j0], ring.sideNormals[j1]), moved);
+        // Face k's directions are d's two lanes, face k + 1's d's high lane and next's low one.
+        const Vec3Pair after = {PairOf(PairHigh(d.x), PairLow(next.x)), PairOf(PairHigh(d.y), PairLow(next.y)),
+                                PairOf(PairHigh(d.z), PairLow(next.z))};
+        const DoublePair needle = Dot(d, after);
+        if (HasFace(m, ring.halfEdges[j0]) &&
+            (!(PairLow(flip) >= 0.0) || !(std::fabs(PairLow(needle)) <= needleLimit)))
+            return false;
+        if (second && HasFace(m, ring.halfEdges[j1]) &&
+            (!(PairHigh(flip) >= 0.0) || !(std::fabs(PairHigh(needle)) <= needleLimit)))
+            return false;
+        d = next;
     }
     return true;
 }
@@ -213,6 +226,20 @@ bool IsTetrahedronEdge(const TriMap& m, int32_t h) {
            HasFace(m, k) && HasFace(m, y) && HasFace(m, x);
 }
 
+namespace {
+
+// Doubles the ring's room; false, with the ring as it was, when the heap refuses.
+bool GrowRing(FanRing& ring) {
+    const uint32_t capacity = ring.capacity > 0 ? 2 * ring.capacity : kRingStart;
+    if (!ResizeArray(&ring.halfEdges, capacity) || !ResizeArray(&ring.tails, capacity) ||
+        !ResizeArray(&ring.sideNormals, capacity))
+        return false;
+    ring.capacity = capacity;
+    return true;
+}
+
+} // namespace
+
 // Walking each neighbour's fan to find V costs valence squared; stamping U's
 // neighbours first and then looking V's up gives the same answer in linear
 // time, because in a manifold mesh N and U share an edge exactly when N is
@@ -220,7 +247,9 @@ bool IsTetrahedronEdge(const TriMap& m, int32_t h) {
 // so does the ring: U's fan, each face's normal with U, and where each of
 // its half-edges starts.
 void PrepareChecks(SimplifyState& state, int32_t u) {
-    const TriMap& m = *state.triMap;
+    // A copy of the map's header: the stores below cannot reach it, so its
+    // arrays stay in registers through the walk.
+    const TriMap m = *state.triMap;
     uint32_t* stamps = state.linkStamps.storage;
     state.linkStamp += 1;
     if (state.linkStamp == 0) { // wrapped: forget every old stamp
@@ -230,7 +259,7 @@ void PrepareChecks(SimplifyState& state, int32_t u) {
     const uint32_t stamp = state.linkStamp;
     FanRing& ring = state.ring;
     ring.vertex = u;
-    ring.count = 0;
+    uint32_t count = 0;
     const int32_t start = m.vertexSlots[u];
     int32_t a = start;
     do {
@@ -238,32 +267,27 @@ void PrepareChecks(SimplifyState& state, int32_t u) {
         stamps[from] = stamp;
         // The link condition of a candidate into this neighbour walks its fan from here.
         BREVANE_PREFETCH(&m.halfEdges[m.vertexSlots[from]]);
-        if (ring.count == ring.capacity) {
-            // Without room the ring is left unfinished and the checks walk instead.
-            const uint32_t capacity = ring.capacity > 0 ? 2 * ring.capacity : kRingStart;
-            if (!ResizeArray(&ring.halfEdges, capacity) || !ResizeArray(&ring.tails, capacity) ||
-                !ResizeArray(&ring.sideNormals, capacity) || !ResizeArray(&ring.directions, capacity) ||
-                !ResizeArray(&ring.movedNormals, capacity))
-                ring.vertex = -1;
-            else
-                ring.capacity = capacity;
-        }
+        // Without room the ring is left unfinished and the checks walk instead.
+        if (count == ring.capacity && ring.vertex == u && !GrowRing(ring)) ring.vertex = -1;
         if (ring.vertex == u) {
-            ring.halfEdges[ring.count] = a;
-            ring.tails[ring.count] = m.positions[from];
-            ring.count += 1;
+            ring.halfEdges[count] = a;
+            ring.tails[count] = m.positions[from];
+            count += 1;
         }
         a = NextInFan(m, a);
     } while (a != start);
+    ring.count = count;
     if (ring.vertex != u) return;
     // Each face's normal with U, two at a time (boundary ones are not read).
-    const uint32_t n = ring.count;
+    const uint32_t n = count;
+    const Vec3* tails = ring.tails;
+    Vec3* sideNormals = ring.sideNormals;
     const Vec3Pair pu = PairOf(m.positions[u], m.positions[u]);
     for (uint32_t j = 0; j < n; j += 2) {
         const uint32_t j1 = j + 1 < n ? j + 1 : j;
-        const Vec3Pair pa = PairOf(ring.tails[Wrap(j + 1, n)], ring.tails[Wrap(j1 + 1, n)]);
-        const Vec3Pair pb = PairOf(ring.tails[j], ring.tails[j1]);
-        StorePair(Normalised(Cross(pa - pu, pb - pu)), ring.sideNormals[j], ring.sideNormals[j1]);
+        const Vec3Pair pa = PairOf(tails[Wrap(j + 1, n)], tails[Wrap(j1 + 1, n)]);
+        const Vec3Pair pb = PairOf(tails[j], tails[j1]);
+        StorePair(Normalised(Cross(pa - pu, pb - pu)), sideNormals[j], sideNormals[j1]);
     }
 }
 
@@ -366,6 +390,11 @@ void RefreshSeamState(SimplifyState& state, int32_t v, int32_t w, int32_t x) {
         flags[t] = f;
         flags[s] = f;
         if (changed && n != w && n != x) state.seamCounts.storage[n] = FanSeams(state, n);
+        // Its seam record of the edge to V changed. Only edges U's faces
+        // brought to V change flags, and their far ends were U's neighbours,
+        // which are marked already; the mark keeps the costs kept right
+        // should a flag ever read more than those faces.
+        if (changed) MarkChanged(state, n);
         s = NextInFan(m, s);
     } while (s != start);
     const int32_t reshaped[3] = {v, w, x};

@@ -54,14 +54,15 @@ uint32_t GatherFaithful(SimplifyState& state, int32_t u, uint32_t n, double* rec
             waiting = front++;
             waitingFace = FaceOf(m, s);
         } else {
-            FacePlanePair(m, waitingFace, FaceOf(m, s), records + kPairedRecordDoubles * size_t{waiting},
+            KeptPlanePair(KeptPlane(state, waitingFace), KeptPlane(state, FaceOf(m, s)),
+                          records + kPairedRecordDoubles * size_t{waiting},
                           records + kPairedRecordDoubles * size_t{front++});
             waiting = n;
         }
     }
     if (waiting < n) {
         double* record = records + kPairedRecordDoubles * size_t{waiting};
-        FacePlanePair(m, waitingFace, waitingFace, record, record);
+        KeptPlanePair(KeptPlane(state, waitingFace), KeptPlane(state, waitingFace), record, record);
     }
     return front;
 }
@@ -75,10 +76,14 @@ void FaithfulCosts(SimplifyState& state, int32_t u, double* room, const int32_t*
     GatheredCosts(state, room, weights, gathered, n, n, r, candidates, n, costs);
 }
 
-// The faithful terms keep a face's attribute blocks only; its plane is made
-// where a cost needs it.
+// The faithful terms keep a face's plane (without channels) or its attribute
+// blocks (with them): a face serves every cost of its three corners and
+// their neighbours, and changes only when a collapse gives it a new corner.
 void FaithfulRefresh(SimplifyState& state, int32_t f) {
-    if (state.channels.channelCount > 0) ScaledFaceGradients(state, f);
+    if (state.channels.channelCount > 0)
+        ScaledFaceGradients(state, f);
+    else
+        KeepFacePlane(*state.triMap, f, state.facePlanes.storage + static_cast<size_t>(f) * kKeptPlaneDoubles);
 }
 
 }  // namespace

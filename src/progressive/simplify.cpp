@@ -81,6 +81,10 @@ bool CollapseStep(ProgressiveMesh& pm, SimplifyState& state) {
         state.outOfMemory = true;
         return false;
     }
+    if (!deferred) {
+        state.step += 1;
+        MarkNeighboursChanged(state, u);
+    }
     if (state.memory != nullptr) AddCollapseToMemory(state, h);
     CollapseRecord record;
     if (!CollapseEdge(pm, state, h, record)) {
@@ -96,6 +100,20 @@ bool CollapseStep(ProgressiveMesh& pm, SimplifyState& state) {
     else
         RecostAround(state, v);
     return true;
+}
+
+// U's neighbours get a face with V in U's place, or lose one (W and X).
+// A neighbour of V that was none of U's keeps its faces, its candidates and
+// every seam flag but that of its edge to V (RefreshSeamState marks it when
+// that one changes).
+void MarkNeighboursChanged(SimplifyState& state, int32_t u) {
+    const TriMap& m = *state.triMap;
+    const int32_t start = m.vertexSlots[u];
+    int32_t s = start;
+    do {
+        MarkChanged(state, HeadOf(m, Twin(m, s)));
+        s = NextInFan(m, s);
+    } while (s != start);
 }
 
 bool GatherNeighbours(SimplifyState& state, int32_t u) {
@@ -152,8 +170,8 @@ void RecostAround(SimplifyState& state, int32_t v) {
     int32_t c = first;
     do {
         const int32_t n = HeadOf(m, c);
-        Update(state.heap, n, VertexCost(state, n));
+        Update(state.heap, n, RecostVertex(state, n));
         c = Twin(m, Prev(m, c));
     } while (c != first);
-    Update(state.heap, v, VertexCost(state, v));
+    Update(state.heap, v, RecostVertex(state, v));
 }

@@ -34,8 +34,12 @@ void FinishSimplify(ProgressiveMesh& pm, SimplifyState& state);
 // collapse, or the run is out of memory (state.outOfMemory, set here when the
 // saved wedges cannot grow).
 bool CollapseStep(ProgressiveMesh& pm, SimplifyState& state);
+// Before a collapse of U with terms that check at once: marks U's
+// neighbours (V, W and X among them) as having changed records, so that
+// RecostAround costs them afresh.
+void MarkNeighboursChanged(SimplifyState& state, int32_t u);
 // After a collapse into V: what the terms keep of V's faces, then the keys
-// of V's neighbours, then V's own key.
+// of V's neighbours, then V's own key (RecostVertex).
 void RecostAround(SimplifyState& state, int32_t v);
 // With terms that defer the checks, only what the collapse of U into V can
 // have changed: before it, GatherNeighbours lists U's neighbours (false when

@@ -3,8 +3,36 @@
 #include <cstring>
 
 #include "foundation/allocation.h"
+#include "progressive/cost_records.h"
 #include "progressive/edge_collapse.h"
 #include "progressive/faithful_terms.h"
+
+bool InitRecords(RecordArray& records, int32_t recordDoubles, int32_t count) {
+    records.recordDoubles = recordDoubles;
+    records.capacity = count;
+    records.count = count;
+    size_t doubles = 0;
+    const bool fits = BytesFor(static_cast<size_t>(recordDoubles), static_cast<size_t>(count), &doubles);
+    records.storage = fits ? AllocArray<double>(doubles) : nullptr;
+    if (records.storage != nullptr) return true;
+    FreeRecords(records);
+    return false;
+}
+
+void FreeRecords(RecordArray& records) {
+    FreeBlock(records.storage);
+    records.storage = nullptr;
+    records.capacity = 0;
+    records.count = 0;
+}
+
+bool KeepFacePlanes(SimplifyState& state) {
+    // With channels a face keeps its attribute blocks and the plane is made
+    // where a cost needs it: the plane's share of those costs is smaller, and
+    // the room is not there under the creation's peak.
+    const int32_t faces = state.channels.channelCount > 0 ? 0 : state.triMap->faceCount;
+    return InitRecords(state.facePlanes, kKeptPlaneDoubles, faces);
+}
 
 bool InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges) {
     const int32_t halfEdges = m.halfEdgeCount;
@@ -29,10 +57,23 @@ bool InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges) {
     state.faceGradients.storage =
         state.channels.channelCount > 0 && gradientsFit ? AllocArray<double>(gradientDoubles) : nullptr;
     ok = (state.faceGradients.storage || state.channels.channelCount == 0) && ok;
+    ok = KeepFacePlanes(state) && ok;
     state.scratch.storage = nullptr;
     state.scratch.size = 0;
     ok = InitArray(state.bestCollapse, vertices) && ok;
     ok = InitArray(state.unchecked, vertices) && ok;
+    ok = InitArray(state.candidateCosts, halfEdges) && ok;
+    state.candidateCosts.count = state.candidateCosts.capacity;
+    ok = InitArray(state.recordsChanged, vertices) && ok;
+    state.recordsChanged.count = state.recordsChanged.capacity;
+    if (state.recordsChanged.storage != nullptr) std::memset(state.recordsChanged.storage, 1, state.recordsChanged.capacity);
+    state.step = 0;
+    ok = InitArray(state.changedAt, vertices) && ok;
+    ok = InitArray(state.costedAt, vertices) && ok;
+    state.changedAt.count = state.changedAt.capacity;
+    state.costedAt.count = state.costedAt.capacity;
+    for (int32_t x = 0; x < state.changedAt.count; ++x) state.changedAt.storage[x] = 0;
+    for (int32_t x = 0; x < state.costedAt.count; ++x) state.costedAt.storage[x] = 0;
     state.unchecked.count = state.unchecked.capacity;
     ok = InitArray(state.formerNeighbours, static_cast<int32_t>(kRingStart)) && ok;
 
@@ -48,9 +89,7 @@ bool InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges) {
     ring.halfEdges = AllocArray<int32_t>(kRingStart);
     ring.tails = AllocArray<Vec3>(kRingStart);
     ring.sideNormals = AllocArray<Vec3>(kRingStart);
-    ring.directions = AllocArray<Vec3>(kRingStart);
-    ring.movedNormals = AllocArray<Vec3>(kRingStart);
-    ok = ring.halfEdges && ring.tails && ring.sideNormals && ring.directions && ring.movedNormals && ok;
+    ok = ring.halfEdges && ring.tails && ring.sideNormals && ok;
     ring.capacity = ok ? kRingStart : 0;
     state.options = SimplifyOptions{};
     state.terms = &kFaithfulTerms;
@@ -65,12 +104,14 @@ void ReleaseSimplifyState(SimplifyState& state) {
     FreeBlock(state.memory);
     state.memory = nullptr;
     FreeArray(state.unchecked);
+    FreeArray(state.candidateCosts);
+    FreeArray(state.recordsChanged);
+    FreeArray(state.changedAt);
+    FreeArray(state.costedAt);
     FreeArray(state.formerNeighbours);
     FreeBlock(state.ring.halfEdges);
     FreeBlock(state.ring.tails);
     FreeBlock(state.ring.sideNormals);
-    FreeBlock(state.ring.directions);
-    FreeBlock(state.ring.movedNormals);
     std::memset(&state.ring, 0, sizeof state.ring);
     state.ring.vertex = -1;
     FreeArray(state.linkStamps);
@@ -79,6 +120,7 @@ void ReleaseSimplifyState(SimplifyState& state) {
     FreeBlock(state.scratch.storage);
     state.scratch.storage = nullptr;
     state.scratch.size = 0;
+    FreeRecords(state.facePlanes);
     FreeBlock(state.faceGradients.storage);
     state.faceGradients.storage = nullptr;
     state.faceGradients.capacity = 0;

@@ -45,10 +45,6 @@ struct FanRing {
     int32_t* halfEdges;  // the half-edges ending at U
     Vec3* tails;         // the position each of them starts at
     Vec3* sideNormals;   // unit normal of each one's face as it is now (boundary ones: unused)
-    // Working room of one candidate V: the unit direction from V to each
-    // tail, and each face's unit normal with V in place of U.
-    Vec3* directions;
-    Vec3* movedNormals;
 };
 
 // Per vertex, per face and per half-edge mean: indexed like the TriMap's
@@ -64,8 +60,25 @@ struct SimplifyState {
     // channel; empty without channels. The plane part is computed where the
     // cost needs it (FacePlane).
     RecordArray faceGradients;
+    // Per face: its plane as the faithful terms keep it (kKeptPlaneDoubles,
+    // cost_records.h) on meshes without channels; else, and once the quality
+    // terms are chosen, empty (count 0).
+    RecordArray facePlanes;
     ScratchBuffer scratch;
     Array<int32_t> bestCollapse;   // per vertex: its cheapest admissible collapse, or -1
+    // Per half-edge: the cost of collapsing along it, kept by its tail's last
+    // cost made afresh (faithful terms only; empty once the quality terms are
+    // chosen). Per vertex: 1 while its records or candidates may differ from
+    // those its kept costs were made of (a collapse changed them).
+    Array<double> candidateCosts;
+    Array<uint8_t> recordsChanged;
+    // The faithful loop's collapse count (step), and per vertex the step
+    // whose collapse last changed its neighbourhood (changedAt: it was a
+    // neighbour of U, or its edge to V changed its seam flag) and the step of
+    // its last cost (costedAt). Every change of a step comes before its costs.
+    uint32_t step;
+    Array<uint32_t> changedAt;
+    Array<uint32_t> costedAt;
     PriorityQueue<double> heap;    // live vertices keyed by the cost of that collapse
     // Per vertex: the last PrepareChecks that met it as a neighbour of the
     // removed vertex (so that the link condition is linear in the valences).
@@ -89,6 +102,21 @@ struct SimplifyState {
     const CollapseRules* lateRules;
     uint32_t lateRuleCount;
 };
+
+// The collapse of the current step changes vertex x's neighbourhood, and
+// with it maybe its records.
+inline void MarkChanged(SimplifyState& state, int32_t x) {
+    state.recordsChanged.storage[x] = 1;
+    state.changedAt.storage[x] = state.step;
+}
+
+// count records of recordDoubles each, not filled in; false, with the array
+// empty, when the heap refuses.
+bool InitRecords(RecordArray& records, int32_t recordDoubles, int32_t count);
+void FreeRecords(RecordArray& records);
+// The face planes the faithful terms keep, for a state bound to its TriMap
+// and channels: one per face on meshes without channels, else none.
+bool KeepFacePlanes(SimplifyState& state);
 
 // Binds the TriMap and its wedge table and allocates every array at its final
 // size from the TriMap's counts (count 0; nothing is filled in). Only the

@@ -36,6 +36,25 @@ std::vector<std::pair<const char*, SimplifyOptions>> EveryTermSet() {
     return sets;
 }
 
+// Every live vertex not marked as changed keeps the costs its candidates
+// have now, bit for bit, made afresh by the terms.
+void ExpectKeptCostsCurrent(SimplifyState& state, int32_t step) {
+    const TriMap& m = *state.triMap;
+    for (int32_t u = 0; u < m.vertexCount; ++u) {
+        if (!IsLiveVertex(m, u) || state.recordsChanged.storage[u] != 0) continue;
+        const uint32_t n = state.valences.storage[u];
+        std::vector<int32_t> candidates;
+        int32_t c = Twin(m, m.vertexSlots[u]);
+        for (uint32_t k = 0; k < n; ++k, c = Twin(m, Prev(m, c))) candidates.push_back(c);
+        std::vector<double> room(state.terms->roomDoubles(state, u, n)), costs(n + 1);
+        state.terms->costs(state, u, room.data(), candidates.data(), n, costs.data());
+        for (uint32_t k = 0; k < n; ++k)
+            ASSERT_EQ(std::memcmp(&costs[k], &state.candidateCosts.storage[candidates[k]], sizeof(double)), 0)
+                << "kept cost of candidate " << k << " of vertex " << u << " after step " << step << ": "
+                << state.candidateCosts.storage[candidates[k]] << " vs " << costs[k];
+    }
+}
+
 // Runs the loop one step at a time and checks, after every step, what the
 // step must leave behind: a sound TriMap, current seam state, attribute
 // blocks equal to fresh ones, and V and its neighbours keyed by their fresh
@@ -103,6 +122,22 @@ void DriveAndCheck(TestMesh mesh, int32_t minimumCollapses, const SimplifyOption
                     << "stale attribute blocks of face " << face << " after step " << steps;
             }
         }
+
+        if (f.state.facePlanes.count > 0) {
+            // A kept plane makes the record and area a fresh FacePlane makes.
+            for (int32_t face = 0; face < m.faceCount; ++face) {
+                if (!IsLiveFace(m, face)) continue;
+                double kept[10], fresh[10];
+                const double keptArea = KeptFacePlane(KeptPlane(f.state, face), kept);
+                const double freshArea = FacePlane(m, face, fresh);
+                ASSERT_EQ(std::memcmp(kept, fresh, sizeof kept), 0)
+                    << "stale plane of face " << face << " after step " << steps;
+                ASSERT_EQ(std::memcmp(&keptArea, &freshArea, sizeof keptArea), 0)
+                    << "stale area of face " << face << " after step " << steps;
+            }
+        }
+
+        if (f.state.candidateCosts.storage != nullptr) ExpectKeptCostsCurrent(f.state, steps);
 
         const int32_t v = HeadOf(m, taken);
         for (int32_t x : NeighboursAndSelf(m, v)) {
