@@ -257,11 +257,18 @@ PeerMesh PeerInput(TestMesh& mesh) {
     return p;
 }
 
+// A flipped point this close to full detail (a share of the diagonal) lies on it.
+constexpr double kOnSurface = 1e-4;
+
 struct Distances {
     double rms = 0, hausdorff = 0; // % of the full-detail diagonal
     double uvRms = -1;             // % of the unit uv square; -1 when not measured
     double normalDegrees = -1;     // RMS angle; -1 when not measured
     double flippedShare = 0;       // % of the level's area facing against full detail
+    // The part of it lying on full detail's surface (within kOnSurface of
+    // the diagonal): a sheet laid on its back, not a coarse face passing
+    // near a part it no longer follows.
+    double onSurfaceShare = 0;
 };
 
 // Full detail, the one side every level is measured against: its tree, its
@@ -356,7 +363,7 @@ Distances Measure(const FullSurface& full, const LevelVertices& level, const std
     const std::vector<SurfaceSample> samples = SampleSurface(positions, indices.data(), triangles, spread);
     const bool uv = full.uv && !level.uv.empty(), normals = full.normals && !level.normals.empty();
     double squares[2] = {0, 0}, worst[2] = {0, 0}, uvSquares = 0, normalSquares = 0;
-    uint32_t counts[2] = {0, 0}, flipped = 0;
+    uint32_t counts[2] = {0, 0}, flipped = 0, flippedOnSurface = 0;
     for (const SurfaceSample& s : samples) {
         const NearestPoint n = NearestSurfacePoint(full.tree, s.point);
         worst[0] = std::max(worst[0], n.distance);
@@ -366,7 +373,9 @@ Distances Measure(const FullSurface& full, const LevelVertices& level, const std
         double a[3], b[3];
         FaceNormal(positions, indices.data(), s.triangle, a);
         FaceNormal(full.positions.data(), full.indices, n.triangle, b);
-        flipped += a[0] * b[0] + a[1] * b[1] + a[2] * b[2] < 0;
+        const bool against = a[0] * b[0] + a[1] * b[1] + a[2] * b[2] < 0;
+        flipped += against;
+        flippedOnSurface += against && n.distance <= kOnSurface * full.tree.diagonal;
         if (uv) {
             Interpolate(level.uv.data(), indices.data(), s.triangle, s.u, s.v, 2, a);
             Interpolate(full.uv, nullptr, n.triangle, n.u, n.v, 2, b);
@@ -395,6 +404,7 @@ Distances Measure(const FullSurface& full, const LevelVertices& level, const std
     d.hausdorff = 100.0 * std::max(worst[0], worst[1]) / full.tree.diagonal;
     if (counts[0]) {
         d.flippedShare = 100.0 * flipped / counts[0];
+        d.onSurfaceShare = 100.0 * flippedOnSurface / counts[0];
         if (uv) d.uvRms = 100.0 * std::sqrt(uvSquares / counts[0]);
         if (normals) d.normalDegrees = std::sqrt(normalSquares / counts[0]);
     }
@@ -948,6 +958,20 @@ void PrintFlipped(const std::vector<BenchMesh>& meshes, const std::vector<MeshFi
     for (int k = 0; k < 3; ++k)
         std::printf("  %-8s %d of %d levels above 1%%; the largest share %.2f%% (%s)\n", names[k], worst[k].over,
                     worst[k].levels, worst[k].share, worst[k].where.empty() ? "-" : worst[k].where.c_str());
+    std::printf("\nLevels of the quality mode or the peer with more than 1%% of their area facing against full\n"
+                "detail; 'on' is the part of it within %g%% of the diagonal from full detail (a sheet lying on\n"
+                "its back), the rest is farther off (a coarse face passing a part it no longer follows):\n"
+                "%-16s %5s  %6s %7s %7s  %6s %7s %7s\n",
+                100 * kOnSurface, "mesh", "level", "qual", "flipped", "on", "peer", "flipped", "on");
+    for (size_t i = 0; i < meshes.size(); ++i)
+        for (size_t b = 0; b < figures[i].budgets.size(); ++b) {
+            const Distances& q = figures[i].quality.distances[b];
+            const Budget& g = figures[i].budgets[b];
+            if (!(q.flippedShare > 1.0 || g.peer.flippedShare > 1.0)) continue;
+            std::printf("%-16s %4s%%  %6u %7.2f %7.2f  %6u %7.2f %7.2f\n", meshes[i].name.c_str(),
+                        Figure(100 * figures[i].ratios[b], "%g").c_str(), figures[i].quality.reached[b],
+                        q.flippedShare, q.onSurfaceShare, g.peerReached, g.peer.flippedShare, g.peer.onSurfaceShare);
+        }
 }
 
 } // namespace
