@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <future>
 
 #include "json.h"
 #include "options.h"
@@ -100,9 +101,13 @@ LodResult BuildLevels(const Mesh& input, const std::string& path, const LodBudge
     r.mesh.vertices.materials = input.materials;
     r.mesh.vertices.images = input.images;
     Stage stage("measuring levels");
-    const FullDetailSurface surface =
-        BuildFullDetailSurface(full.positions, full.vertexCount, full.indices, full.triangleCount);
-    r.diagonal = surface.tree.diagonal;
+    // The full-detail surface is built while the levels are read: it reads
+    // only the full geometry, which nothing changes from here on. (The
+    // future waits for it on every way out, an interrupt's included.)
+    std::future<FullDetailSurface> building =
+        std::async(threads == 1 ? std::launch::deferred : std::launch::async, [&full, threads] {
+            return BuildFullDetailSurface(full.positions, full.vertexCount, full.indices, full.triangleCount, threads);
+        });
     for (uint32_t target : asked) {
         stage.Update(0.1 * r.levels.size() / asked.size());
         LevelReport level;
@@ -129,6 +134,8 @@ LodResult BuildLevels(const Mesh& input, const std::string& path, const LodBudge
     }
     if (budgets.ladder == 0) r.coarsestTriangles = CoarsestTriangles(progressive.pm);
     for (LevelReport& level : r.levels) level.belowCoarsest = level.asked < r.coarsestTriangles;
+    const FullDetailSurface surface = building.get();
+    r.diagonal = surface.tree.diagonal;
     // Full detail is the surface itself.
     std::vector<const std::vector<uint32_t>*> measured;
     for (size_t k = 0; k < r.levels.size(); ++k)

@@ -65,8 +65,14 @@ TEST(LevelError, SameForAnyThreadCountWithProgressToTheEnd) {
     ASSERT_FALSE(fractions.empty());
     for (size_t i = 1; i < fractions.size(); ++i) EXPECT_LE(fractions[i - 1], fractions[i]);
     EXPECT_EQ(fractions.back(), 1.0);
-    for (unsigned threads : {2u, 3u, 8u}) {
-        const LevelError many = MeasureLevelError(full, level, threads);
+    for (unsigned threads : {0u, 2u, 3u, 8u}) {
+        // The full-detail side built on two threads is the same as well.
+        const FullDetailSurface built = BuildFullDetailSurface(cow.positions.data(), cow.VertexCount(),
+                                                               cow.indices.data(), cow.TriangleCount(), threads);
+        EXPECT_EQ(built.points, full.points) << threads;
+        EXPECT_EQ(built.tree.order, full.tree.order) << threads;
+        EXPECT_EQ(built.tree.diagonal, full.tree.diagonal) << threads;
+        const LevelError many = MeasureLevelError(built, level, threads);
         EXPECT_EQ(many.toFull, one.toFull) << threads;
         EXPECT_EQ(many.fromFull, one.fromFull) << threads;
     }
