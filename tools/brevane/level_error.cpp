@@ -53,7 +53,7 @@ FullDetailSurface BuildFullDetailSurface(const float* positions, uint32_t vertex
                                          uint32_t triangleCount, unsigned threads) {
     FullDetailSurface full;
     std::future<SurfaceTree> tree = std::async(threads == 1 ? std::launch::deferred : std::launch::async,
-                                               [=] { return BuildSurfaceTree(positions, indices, triangleCount); });
+                                               [=] { return BuildSurfaceTree(positions, indices, triangleCount, threads); });
     // Vertices rather than centroids: as many points for half the count, and
     // they reach the tips a level may have cut off.
     full.points = SamplePoints(positions, indices, triangleCount, false);

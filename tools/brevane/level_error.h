@@ -22,8 +22,8 @@ struct FullDetailSurface {
     std::vector<double> points; // x, y, z per point
 };
 // The arrays must outlive the result, as for BuildSurfaceTree. With threads
-// other than 1 the tree and the points are made on two threads (0: the
-// cores); the result is the same.
+// other than 1 (0: the cores) the points are made beside the tree, which is
+// built on that many threads; the result is the same.
 FullDetailSurface BuildFullDetailSurface(const float* positions, uint32_t vertexCount, const uint32_t* indices,
                                          uint32_t triangleCount, unsigned threads = 1);
 
