@@ -35,7 +35,8 @@ int CallHost(void* host, double fraction) {
 
 // The creation options of a host's record; false for a record the header
 // says is refused (too short to hold flags, an unknown flag, a weight that is
-// negative or not finite, a stop ratio outside [0, 1]). A callback in the record is kept in host.
+// negative or not finite, a stop ratio outside [0, 1]). A callback in the
+// record is kept in host.
 bool ReadOptions(const BrevaneOptions& given, CreationOptions& options, HostProgress& host) {
     options = CreationOptions{};
     host = HostProgress{};

@@ -11,8 +11,8 @@
 // default). With stopTriangles above 0 the run ends as soon as the mesh has
 // that many faces or fewer; the collapses before are those of the run
 // without a stop. Leaves the TriMap at its coarsest level with
-// collapsesApplied = collapses.count, and trims the collapse list and the saved-wedge pool to
-// their counts. False when a block the run needs (the quadric memory among
+// collapsesApplied = collapses.count, and trims the collapse list and the
+// saved-wedge pool to their counts. False when a block the run needs (the quadric memory among
 // them) cannot be had, or when `progress` is cancelled: the object is then
 // only fit for DestroyProgressiveMesh.
 bool Simplify(ProgressiveMesh& pm, const SimplifyOptions& options = SimplifyOptions{},
