@@ -458,7 +458,7 @@ int main(int argc, char** argv) {
         f.vertices = mesh.VertexCount();
         const int n = repeat > 0 ? repeat : job.repeat;
         Figures quality = f;
-        const BrevaneOptions options = {sizeof(BrevaneOptions), BREVANE_QUALITY, 1.0f, nullptr, nullptr};
+        const BrevaneOptions options = {sizeof(BrevaneOptions), BREVANE_QUALITY, 1.0f, nullptr, nullptr, 0, 0.0f};
         if (mode != "quality") MeasureBrevane(mesh, n, createOnly, nullptr, f);
         if (mode != "faithful") MeasureBrevane(mesh, n, createOnly, &options, quality);
         if (!createOnly) MeasurePeer(mesh, n, f);

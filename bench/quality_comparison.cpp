@@ -982,7 +982,7 @@ int main(int argc, char** argv) {
     uint32_t spread = 300000;
     unsigned threads = 6;
     std::string assimpDir = "/usr/share/assimp/models";
-    BrevaneOptions options = {sizeof(BrevaneOptions), BREVANE_QUALITY, 1.0f, nullptr, nullptr};
+    BrevaneOptions options = {sizeof(BrevaneOptions), BREVANE_QUALITY, 1.0f, nullptr, nullptr, 0, 0.0f};
     std::vector<double> ratios = {0.5, 0.1, 0.01};
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];

@@ -266,7 +266,7 @@ constexpr bool kFailureRuns = true;
 
 // Creation in the faithful mode or in the quality mode.
 ProgressiveMesh* Create(const MeshDesc& desc, bool quality) {
-    const BrevaneOptions options = {sizeof(BrevaneOptions), BREVANE_QUALITY, 1.0f, nullptr, nullptr};
+    const BrevaneOptions options = {sizeof(BrevaneOptions), BREVANE_QUALITY, 1.0f, nullptr, nullptr, 0, 0.0f};
     return quality ? Brevane_CreateProgressiveMeshWithOptions(&desc, &options) : Brevane_CreateProgressiveMesh(&desc);
 }
 

@@ -307,6 +307,27 @@ BREVANE_API ProgressiveMesh* BREVANE_CALL Brevane_CreateProgressiveMesh(const Me
 **                 null too. The callback must leave the descriptor's arrays
 **                 as they are. Progress changes no result.
 **   progressContext  handed to progress unchanged (default null).
+**   stopTriangles  the simplification stops collapsing once the cleaned
+**                 mesh has this many triangles or fewer (default 0: it goes
+**                 on to the coarsest level it can reach). The collapses down
+**                 to the stop are those of the creation without a stop, in
+**                 the same order; only the ones past it are left out, so the
+**                 object is built sooner and holds less. Every level from
+**                 full detail down to the stop has the same triangles, in the
+**                 same order, with the same windings, tags and sources (a
+**                 triangle may start at another of its corners). A target
+**                 below the stop gives the coarsest level built (at most
+**                 stopTriangles triangles, or more when no collapse is left
+**                 above the stop), as a target below the coarsest level
+**                 always does.
+**   stopRatio     the same stop as a share of the cleaned mesh's triangle
+**                 count (the full-detail count of Brevane_PMGenerateGeometry):
+**                 the simplification stops at or below floor(stopRatio times
+**                 that count), for a host that chooses its levels as shares
+**                 of full detail before it knows how many triangles the
+**                 cleanup leaves. Default 0; a value outside [0, 1] or NaN is
+**                 refused (null). With both fields set, the creation stops
+**                 at the first of the two it reaches (the larger count).
 **
 ** The flags:
 **   BREVANE_KEEP_HOST_CONNECTIVITY  The weld keeps every corner of one input
@@ -362,8 +383,9 @@ BREVANE_API ProgressiveMesh* BREVANE_CALL Brevane_CreateProgressiveMesh(const Me
 **       costs).
 ** Each flag works on its own and with any other.
 **
-** Null options, or flags 0, give exactly Brevane_CreateProgressiveMesh,
-** bit for bit. Otherwise the call is as Brevane_CreateProgressiveMesh (the
+** Null options, or flags 0 without a stop, give exactly
+** Brevane_CreateProgressiveMesh, bit for bit; flags 0 with a stop give its
+** levels down to the stop. Otherwise the call is as Brevane_CreateProgressiveMesh (the
 ** descriptor only read, null when memory runs out or the counts are too
 ** large, and null for the refused options above or a cancel). Results are deterministic
 ** and the same on every platform, as for every export.
@@ -386,6 +408,8 @@ typedef struct BrevaneOptions {
     float memoryWeight;
     BrevaneProgress progress;
     void* progressContext;
+    uint32_t stopTriangles;
+    float stopRatio;
 } BrevaneOptions;
 
 BREVANE_API ProgressiveMesh* BREVANE_CALL Brevane_CreateProgressiveMeshWithOptions(const MeshDesc* desc,
@@ -517,14 +541,14 @@ BREVANE_API BrevaneBool BREVANE_CALL Brevane_TestSlidingWindowSimplePatchGenerat
     X(Brevane_TestProgressiveMeshInternalCollapseEdge) \
     X(Brevane_TestSlidingWindowSimplePatchGenerate)
 
-/* MeshDesc is nine 4-byte fields in the 32-bit build; BrevaneOptions five
-** 4-byte fields there (20 bytes) and, in a 64-bit build, three 4-byte fields,
-** 4 bytes of padding and two pointers (32 bytes). */
+/* MeshDesc is nine 4-byte fields in the 32-bit build; BrevaneOptions seven
+** 4-byte fields there (28 bytes) and, in a 64-bit build, three 4-byte fields,
+** 4 bytes of padding, two pointers and two 4-byte fields (40 bytes). */
 #if UINTPTR_MAX == 0xffffffffu
 typedef char BrevaneMeshDescIs36Bytes[(sizeof(MeshDesc) == 36) ? 1 : -1];
-typedef char BrevaneOptionsIs20Bytes[(sizeof(BrevaneOptions) == 20) ? 1 : -1];
+typedef char BrevaneOptionsIs28Bytes[(sizeof(BrevaneOptions) == 28) ? 1 : -1];
 #elif UINTPTR_MAX == 0xffffffffffffffffu
-typedef char BrevaneOptionsIs32Bytes[(sizeof(BrevaneOptions) == 32) ? 1 : -1];
+typedef char BrevaneOptionsIs40Bytes[(sizeof(BrevaneOptions) == 40) ? 1 : -1];
 #endif
 
 #endif /* BREVANE_H */

@@ -57,7 +57,7 @@ BrevaneProgress = CFUNCTYPE(c_int, c_void_p, c_double)
 
 class BrevaneOptions(ctypes.Structure):
     """The options record of Brevane_CreateProgressiveMeshWithOptions: size,
-    flags, memoryWeight, progress, progressContext."""
+    flags, memoryWeight, progress, progressContext, stopTriangles, stopRatio."""
 
     _fields_ = [
         ("size", c_uint32),
@@ -65,6 +65,8 @@ class BrevaneOptions(ctypes.Structure):
         ("memoryWeight", c_float),
         ("progress", BrevaneProgress),
         ("progressContext", c_void_p),
+        ("stopTriangles", c_uint32),
+        ("stopRatio", c_float),
     ]
 
 

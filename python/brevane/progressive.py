@@ -1,6 +1,7 @@
 """Progressive meshes: levels of detail for any triangle budget, and the lift
 of a segmentation from a coarse level back to full detail."""
 
+import numbers
 import threading
 from ctypes import POINTER, byref, c_float, c_int32, c_uint32, sizeof
 from typing import NamedTuple, Optional
@@ -59,11 +60,25 @@ class _Progress:
         return 0
 
 
+def _stop_fields(stop_triangles, stop_ratio):
+    """(stopTriangles, stopRatio) of the options record, checked."""
+    if isinstance(stop_triangles, bool) or not isinstance(stop_triangles, numbers.Integral):
+        raise ValueError(f"stop_triangles: expected an integer, got {stop_triangles!r}")
+    if not 0 <= stop_triangles <= 2**32 - 1:
+        raise ValueError(f"stop_triangles: {stop_triangles} is outside 0 to 2**32 - 1")
+    if isinstance(stop_ratio, bool) or not isinstance(stop_ratio, numbers.Real):
+        raise ValueError(f"stop_ratio: expected a number, got {stop_ratio!r}")
+    if not 0.0 <= stop_ratio <= 1.0:
+        raise ValueError(f"stop_ratio: {stop_ratio} is outside 0 to 1")
+    return int(stop_triangles), float(stop_ratio)
+
+
 class ProgressiveMesh:
     """A progressive mesh made from a triangle mesh.
 
     ProgressiveMesh(positions, indices, normals=None, uv=None, uv2=None,
-    colors=None, tags=None, quality=True, progress=None): the arrays as for
+    colors=None, tags=None, quality=True, progress=None, stop_triangles=0,
+    stop_ratio=0.0): the arrays as for
     cleanup(): positions (V, 3) floating-point and finite, indices (T, 3)
     integers below V, attributes per vertex (V, k) or per corner (T, 3, k)
     with k = 3, 2, 2, 4, tags (T,) int32-range integers; C-contiguous. The
@@ -81,6 +96,15 @@ class ProgressiveMesh:
     result cancels the creation, which then raises Cancelled. An exception it
     raises cancels the creation too and is raised again here.
 
+    stop_triangles, stop_ratio: the simplification stops once the cleaned
+    mesh has at most stop_triangles triangles, or at most
+    floor(stop_ratio * triangle_count), whichever comes first (0, the
+    default, for each: down to the coarsest level). Every level down to the
+    stop is the one without it; a smaller budget gives the coarsest level
+    built. A host that needs only levels down to some count is served
+    sooner. stop_triangles is an integer from 0 to 2**32 - 1, stop_ratio a
+    number from 0 to 1.
+
     Wrong input raises ValueError; MemoryError if the library returns no
     object.
 
@@ -93,11 +117,23 @@ class ProgressiveMesh:
     """
 
     def __init__(
-        self, positions, indices, normals=None, uv=None, uv2=None, colors=None, tags=None, quality=True, progress=None
+        self,
+        positions,
+        indices,
+        normals=None,
+        uv=None,
+        uv2=None,
+        colors=None,
+        tags=None,
+        quality=True,
+        progress=None,
+        stop_triangles=0,
+        stop_ratio=0.0,
     ):
         self._handle = None
         if progress is not None and not callable(progress):
             raise ValueError(f"progress: expected a callable taking the fraction done, got {progress!r}")
+        stop = _stop_fields(stop_triangles, stop_ratio)
         library = _library.library()
         positions, indices, tags, attributes = mesh_arrays(positions, indices, normals, uv, uv2, colors, tags)
         # The library only reads the descriptor: the NumPy arrays serve as they are.
@@ -109,7 +145,7 @@ class ProgressiveMesh:
         desc.triangleTags = _arrays.pointer(tags, c_int32)
         for name, _ in ATTRIBUTES:
             setattr(desc, name, _arrays.pointer(attributes[name], c_float))
-        handle = self._create(library, desc, quality, progress)
+        handle = self._create(library, desc, quality, progress, stop)
         self._library = library
         self._lock = threading.Lock()
         self._handle = handle
@@ -118,13 +154,14 @@ class ProgressiveMesh:
         self.triangle_count = len(self._triangles(2**32 - 1, False).indices)
 
     @staticmethod
-    def _create(library, desc, quality, progress):
+    def _create(library, desc, quality, progress, stop):
         """The library's object. Flags 0 with a progress callback is the
         faithful simplification, with the same results as the plain export."""
-        if not quality and progress is None:
+        if not quality and progress is None and stop == (0, 0.0):
             handle = library.Brevane_CreateProgressiveMesh(byref(desc))
         else:
             options = _library.BrevaneOptions(sizeof(_library.BrevaneOptions), _library.QUALITY if quality else 0, 1.0)
+            options.stopTriangles, options.stopRatio = stop
             reporter = None
             if progress is not None:
                 reporter = _Progress(progress)

@@ -35,7 +35,8 @@ int CallHost(void* host, double fraction) {
 
 // The creation options of a host's record; false for a record the header
 // says is refused (too short to hold flags, an unknown flag, a weight that is
-// negative or not finite). A callback in the record is kept in host.
+// negative or not finite, a stop ratio outside [0, 1]). A callback in the
+// record is kept in host.
 bool ReadOptions(const BrevaneOptions& given, CreationOptions& options, HostProgress& host) {
     options = CreationOptions{};
     host = HostProgress{};
@@ -50,6 +51,13 @@ bool ReadOptions(const BrevaneOptions& given, CreationOptions& options, HostProg
     if ((flags & BREVANE_QUADRIC_MEMORY) != 0) {
         if (!(weight >= 0.0f) || std::isinf(weight)) return false;
         options.simplify.memoryWeight = weight;
+    }
+    if (Covers(given, offsetof(BrevaneOptions, stopTriangles), sizeof given.stopTriangles))
+        options.stopTriangles = given.stopTriangles;
+    if (Covers(given, offsetof(BrevaneOptions, stopRatio), sizeof given.stopRatio)) {
+        const float ratio = given.stopRatio;
+        if (!(ratio >= 0.0f && ratio <= 1.0f)) return false;
+        options.stopRatio = ratio;
     }
     options.keepHostConnectivity = (flags & BREVANE_KEEP_HOST_CONNECTIVITY) != 0;
     options.keepThinTriangles = (flags & BREVANE_KEEP_THIN_TRIANGLES) != 0;

@@ -1,6 +1,7 @@
 // The creation pipeline behind Brevane_CreateProgressiveMesh.
 #include "progressive/create_progressive_mesh.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "cleanup/cleanup_mesh.h"
@@ -8,6 +9,18 @@
 #include "progressive/progress_report.h"
 #include "progressive/simplify.h"
 #include "trimap/build_trimap.h"
+
+namespace {
+
+// The face count the simplification stops at (0: none), from the cleaned
+// mesh's count.
+uint32_t StopCount(const CreationOptions& options, const TriMap& t) {
+    const double share = std::floor(options.stopRatio * double(t.faceCount));
+    const uint32_t byRatio = share > 0 ? uint32_t(share) : 0u;
+    return byRatio > options.stopTriangles ? byRatio : options.stopTriangles;
+}
+
+}  // namespace
 
 ProgressiveMesh* BuildProgressiveMesh(MeshData& mesh, const CreationOptions& options) {
     SourceMap map;
@@ -42,7 +55,7 @@ ProgressiveMesh* BuildProgressiveMesh(MeshData& mesh, const CreationOptions& opt
         DeleteRecord(t);
         return nullptr;
     }
-    if (!InitProgressiveMesh(*pm, t, wedges) || !Simplify(*pm, options.simplify, progress) ||
+    if (!InitProgressiveMesh(*pm, t, wedges) || !Simplify(*pm, options.simplify, progress, StopCount(options, *t)) ||
         !ReportStage(progress, CreationStage::kSimplified)) {
         DestroyProgressiveMesh(pm);
         return nullptr;

@@ -23,7 +23,16 @@ void StartCosts(ProgressiveMesh& pm, SimplifyState& state) {
     pm.collapses.count = 0;
 }
 
-bool Simplify(ProgressiveMesh& pm, const SimplifyOptions& options, ProgressReport* progress) {
+namespace {
+
+// Whether the run has reached the caller's stop (0: none).
+bool ReachedStop(const ProgressiveMesh& pm, uint32_t stopTriangles) {
+    return stopTriangles > 0 && uint32_t(pm.triMap->liveFaceCount) <= stopTriangles;
+}
+
+}  // namespace
+
+bool Simplify(ProgressiveMesh& pm, const SimplifyOptions& options, ProgressReport* progress, uint32_t stopTriangles) {
     SimplifyState state;
     bool ok = InitSimplifyState(state, *pm.triMap, *pm.wedges);
     UseSimplifyOptions(state, options);
@@ -32,9 +41,10 @@ bool Simplify(ProgressiveMesh& pm, const SimplifyOptions& options, ProgressRepor
     // At most one collapse per vertex.
     const uint32_t most = uint32_t(pm.triMap->vertexCount);
     for (uint32_t phase = 0; ok; ++phase) {
-        while (ok && CollapseStep(pm, state)) ok = ReportCollapses(progress, uint32_t(pm.collapses.count), most);
+        while (ok && !ReachedStop(pm, stopTriangles) && CollapseStep(pm, state))
+            ok = ReportCollapses(progress, uint32_t(pm.collapses.count), most);
         ok = ok && !state.outOfMemory;
-        if (!ok || phase == state.lateRuleCount) break;
+        if (!ok || phase == state.lateRuleCount || ReachedStop(pm, stopTriangles)) break;
         UseRules(state, state.lateRules[phase]);
     }
     // With late rules (the quality mode), what is left once none passes

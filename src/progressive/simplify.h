@@ -8,13 +8,15 @@
 
 // The whole run over a freshly set-up object, with a SimplifyState of its own
 // for the length of the loop and the given terms (the faithful ones by
-// default). Leaves the TriMap at its coarsest level with collapsesApplied =
-// collapses.count, and trims the collapse list and the saved-wedge pool to
-// their counts. False when a block the run needs (the quadric memory among
+// default). With stopTriangles above 0 the run ends as soon as the mesh has
+// that many faces or fewer; the collapses before are those of the run
+// without a stop. Leaves the TriMap at its coarsest level with
+// collapsesApplied = collapses.count, and trims the collapse list and the
+// saved-wedge pool to their counts. False when a block the run needs (the quadric memory among
 // them) cannot be had, or when `progress` is cancelled: the object is then
 // only fit for DestroyProgressiveMesh.
 bool Simplify(ProgressiveMesh& pm, const SimplifyOptions& options = SimplifyOptions{},
-              ProgressReport* progress = nullptr);
+              ProgressReport* progress = nullptr, uint32_t stopTriangles = 0);
 // Everything before the loop, on a state set up over pm (InitSimplifyState):
 // seam state, the faces' attribute blocks, then StartCosts; no collapse
 // recorded yet. False when a cost found no working memory (outOfMemory).

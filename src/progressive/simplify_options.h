@@ -30,6 +30,10 @@ struct CreationOptions {
     // Host normals that differ split wedges and make seams (WedgeNormalRule::kHostCreases).
     bool hardEdges;
     SimplifyOptions simplify;
+    // The simplification stops at or below the larger of stopTriangles and
+    // floor(stopRatio times the cleaned triangle count); both 0: no stop.
+    uint32_t stopTriangles;
+    double stopRatio;
     // The host's progress callback (progress_report.h), or null.
     ProgressReport* progress;
 };

@@ -354,19 +354,25 @@ ObjectResult ResultOf(ProgressiveMesh* pm) {
 
 // Creation in either mode: Brevane_CreateProgressiveMesh, or the options
 // export in the quality mode (its weld table and quadric memory are heap
-// blocks of their own).
-ProgressiveMesh* Create(const MeshDesc& desc, bool quality) {
-    const BrevaneOptions options = {sizeof(BrevaneOptions), BREVANE_QUALITY, 1.0f, nullptr, nullptr};
-    return quality ? Brevane_CreateProgressiveMeshWithOptions(&desc, &options) : Brevane_CreateProgressiveMesh(&desc);
+// blocks of their own), also with a stop at 30% of the triangles (a shorter
+// run whose trimmed lists give back more room).
+enum class Creation { kFaithful, kQuality, kQualityStopped };
+
+ProgressiveMesh* Create(const MeshDesc& desc, Creation creation) {
+    const float stopRatio = creation == Creation::kQualityStopped ? 0.3f : 0.0f;
+    const BrevaneOptions options = {sizeof(BrevaneOptions), BREVANE_QUALITY, 1.0f, nullptr, nullptr, 0, stopRatio};
+    return creation == Creation::kFaithful ? Brevane_CreateProgressiveMesh(&desc)
+                                           : Brevane_CreateProgressiveMeshWithOptions(&desc, &options);
 }
 
 TEST(AllocationFailure, CreationAtEveryRequestAndBudget) {
-    for (bool quality : {false, true}) {
+    const char* const names[] = {"", ", quality mode", ", quality mode stopped at 30%"};
+    for (Creation creation : {Creation::kFaithful, Creation::kQuality, Creation::kQualityStopped}) {
         for (NamedMesh& named : SweepMeshes()) {
-            SCOPED_TRACE(named.name + (quality ? ", quality mode" : ""));
+            SCOPED_TRACE(named.name + names[static_cast<int>(creation)]);
             const MeshDesc desc = named.mesh.Desc();
             ProgressiveMesh* pm = nullptr;
-            const HookRun full = UnderHook(kNoFailure, kNoBudget, [&] { pm = Create(desc, quality); });
+            const HookRun full = UnderHook(kNoFailure, kNoBudget, [&] { pm = Create(desc, creation); });
             ASSERT_NE(pm, nullptr);
             const ObjectResult reference = ResultOf(pm);
             Brevane_DestroyProgressiveMesh(pm);
@@ -375,7 +381,7 @@ TEST(AllocationFailure, CreationAtEveryRequestAndBudget) {
             // Null with nothing kept, or (a refusal that has a way round, or
             // none at all) an object that gives the reference.
             auto check = [&](uint64_t k, size_t budget) {
-                const HookRun run = UnderHook(k, budget, [&] { pm = Create(desc, quality); });
+                const HookRun run = UnderHook(k, budget, [&] { pm = Create(desc, creation); });
                 if (pm == nullptr) {
                     EXPECT_TRUE(run.counts.refusedGrowth);
                     EXPECT_EQ(run.counts.liveBlocks, run.liveBefore);
@@ -412,7 +418,7 @@ TEST(AllocationFailure, CreationCancelledAtEveryCall) {
         SCOPED_TRACE(named.name);
         const MeshDesc desc = named.mesh.Desc();
         int callsLeft = -1;  // never cancels: counts the calls
-        BrevaneOptions options = {sizeof(BrevaneOptions), BREVANE_QUALITY, 1.0f, CancelAtCall, &callsLeft};
+        BrevaneOptions options = {sizeof(BrevaneOptions), BREVANE_QUALITY, 1.0f, CancelAtCall, &callsLeft, 0, 0.0f};
         Brevane_DestroyProgressiveMesh(Brevane_CreateProgressiveMeshWithOptions(&desc, &options));
         const int calls = -1 - callsLeft;
         ASSERT_GE(calls, 5);

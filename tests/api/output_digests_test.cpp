@@ -112,11 +112,11 @@ TEST(OutputDigests, OptionsExportWithoutOptionsIsFaithful) {
 }
 
 TEST(OutputDigests, OptionsExportWithNoFlagsIsFaithful) {
-    const BrevaneOptions none = {sizeof(BrevaneOptions), 0, 1.0f, nullptr, nullptr};
+    const BrevaneOptions none = {sizeof(BrevaneOptions), 0, 1.0f, nullptr, nullptr, 0, 0.0f};
     ExpectFrozen(kExpected, sizeof kExpected / sizeof kExpected[0], true, &none);
 }
 
 TEST(OutputDigests, QualityModeAsFrozen) {
-    const BrevaneOptions quality = {sizeof(BrevaneOptions), BREVANE_QUALITY, 1.0f, nullptr, nullptr};
+    const BrevaneOptions quality = {sizeof(BrevaneOptions), BREVANE_QUALITY, 1.0f, nullptr, nullptr, 0, 0.0f};
     ExpectFrozen(kExpectedQuality, sizeof kExpectedQuality / sizeof kExpectedQuality[0], true, &quality);
 }

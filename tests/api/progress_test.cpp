@@ -28,7 +28,7 @@ int BREVANE_CALL Record(void* context, double fraction) {
 }
 
 BrevaneOptions WithProgress(uint32_t flags, Recorder& recorder) {
-    return {sizeof(BrevaneOptions), flags, 1.0f, Record, &recorder};
+    return {sizeof(BrevaneOptions), flags, 1.0f, Record, &recorder, 0, 0.0f};
 }
 
 // More than kCollapsesPerReport (4096) collapses, so the loop reports too.
@@ -73,7 +73,7 @@ TEST(CreationProgress, RisesFromZeroToOneAtABoundedRateAndChangesNothing) {
         EXPECT_LE(f.size(), 5 + collapses / 4096 + 1) << "not once per collapse";
 
         // The callback changes no output.
-        const BrevaneOptions without = {sizeof(BrevaneOptions), flags, 1.0f, nullptr, nullptr};
+        const BrevaneOptions without = {sizeof(BrevaneOptions), flags, 1.0f, nullptr, nullptr, 0, 0.0f};
         EXPECT_EQ(DigestOf(desc, &options), DigestOf(desc, &without));
     }
 }

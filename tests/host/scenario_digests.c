@@ -14,7 +14,7 @@
 static const char* const kSharedMeshes[] = {"cow.off", "fandisk.off", "holes.off", "bunny00.off"};
 
 int RunDigestScenario(const BrevaneApi* api, FILE* out, const char* meshDir) {
-    const BrevaneOptions quality = {sizeof(BrevaneOptions), BREVANE_QUALITY, 1.0f, NULL, NULL};
+    const BrevaneOptions quality = {sizeof(BrevaneOptions), BREVANE_QUALITY, 1.0f, NULL, NULL, 0, 0.0f};
     size_t i;
     int failed = 0;
     for (i = 0; i < sizeof kSharedMeshes / sizeof kSharedMeshes[0]; ++i) {

@@ -11,6 +11,7 @@
 ** fixed table, so the host computes the same floats on every platform; what
 ** differs between two runs can only come from the library.
 */
+#include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -360,10 +361,96 @@ static int RunProgressScenario(const BrevaneApi* api, FILE* out) {
     return result;
 }
 
+/* Whether two levels have the same triangles with the same windings, sources
+** and tags (a triangle may start at another corner). */
+static int SameLevel(const MeshDesc* a, const uint32_t* sa, const MeshDesc* b, const uint32_t* sb) {
+    uint32_t t;
+    int k;
+    if (a->triangleCount != b->triangleCount) return 0;
+    for (t = 0; t < a->triangleCount; ++t) {
+        const uint32_t* p = &a->indices[3 * t];
+        const uint32_t* q = &b->indices[3 * t];
+        int rotation = -1;
+        for (k = 0; k < 3; ++k)
+            if (q[k] == p[0] && q[(k + 1) % 3] == p[1] && q[(k + 2) % 3] == p[2]) rotation = k;
+        if (rotation < 0 || sa[t] != sb[t] || a->triangleTags[t] != b->triangleTags[t]) return 0;
+    }
+    return 1;
+}
+
+/* The grid in the quality mode stopped at 100 triangles, and at a third by
+** ratio: the stopped object's levels down to the stop (into the results)
+** are the whole run's, its coarsest level has at most the stop's count; a
+** record of the earlier size ignores a stop past its end. */
+static int RunStopScenario(const BrevaneApi* api, FILE* out) {
+    static const uint32_t kTargets[] = {288u, 200u, 101u, 150u, 100u, 96u};
+    ScenarioMesh* mesh = (ScenarioMesh*)malloc(sizeof(ScenarioMesh));
+    MeshDesc input;
+    BrevaneOptions options;
+    ProgressiveMesh *whole, *stopped;
+    int s, result = 0;
+    uint32_t i;
+    FillScenarioMesh(mesh);
+    input = ScenarioDesc(mesh);
+    memset(&options, 0, sizeof options);
+    options.size = sizeof options;
+    options.flags = BREVANE_QUALITY;
+    options.memoryWeight = 1.0f;
+    whole = api->Brevane_CreateProgressiveMeshWithOptions(&input, &options);
+    for (s = 0; result == 0 && s < 3; ++s) {
+        MeshDesc level, reference, full;
+        uint32_t *source = NULL, *referenceSource = NULL, stop = s == 1 ? 96u : 100u;
+        options.size = s == 2 ? (uint32_t)offsetof(BrevaneOptions, stopTriangles) : (uint32_t)sizeof options;
+        options.stopTriangles = s == 0 ? 100u : 0u;
+        options.stopRatio = s == 1 ? 1.0f / 3.0f : 0.0f;
+        if (s == 2) options.stopTriangles = 200u;
+        stopped = api->Brevane_CreateProgressiveMeshWithOptions(&input, &options);
+        if (!whole || !stopped) {
+            api->Brevane_DestroyProgressiveMesh(stopped);
+            result = Fail("no progressive mesh with a stop");
+            break;
+        }
+        memset(&full, 0, sizeof full);
+        api->Brevane_PMGenerateGeometry(stopped, &full);
+        for (i = 0; result == 0 && i < sizeof kTargets / sizeof kTargets[0]; ++i) {
+            if (s < 2 && kTargets[i] < stop) continue;
+            memset(&level, 0, sizeof level);
+            memset(&reference, 0, sizeof reference);
+            api->Brevane_PMUpdateTrianglesWithSourceInfo(stopped, kTargets[i], &level, &source);
+            api->Brevane_PMUpdateTrianglesWithSourceInfo(whole, kTargets[i], &reference, &referenceSource);
+            fprintf(out, "stop %d ", s);
+            result = CheckAndWriteLevel(out, kTargets[i], &level, source, full.vertexCount, full.triangleCount);
+            if (result == 0 && !SameLevel(&level, source, &reference, referenceSource))
+                result = Fail("a stopped level differs from the whole run's");
+            FreeLevel(api, &level, source);
+            FreeLevel(api, &reference, referenceSource);
+        }
+        if (result == 0) {
+            memset(&level, 0, sizeof level);
+            memset(&reference, 0, sizeof reference);
+            api->Brevane_PMUpdateTrianglesWithSourceInfo(stopped, 0u, &level, &source);
+            api->Brevane_PMUpdateTrianglesWithSourceInfo(whole, 0u, &reference, &referenceSource);
+            fprintf(out, "stop %d coarsest %u\n", s, (unsigned)level.triangleCount);
+            if (s < 2 && (level.triangleCount > stop || level.triangleCount + 2 < stop))
+                result = Fail("the stopped run did not end at its stop");
+            if (s == 2 && !SameLevel(&level, source, &reference, referenceSource))
+                result = Fail("a stop past the record's size was read");
+            FreeLevel(api, &level, source);
+            FreeLevel(api, &reference, referenceSource);
+        }
+        api->Brevane_DestroyMeshDesc(&full);
+        api->Brevane_DestroyProgressiveMesh(stopped);
+    }
+    api->Brevane_DestroyProgressiveMesh(whole);
+    free(mesh);
+    return result;
+}
+
 int RunProgressiveScenario(const BrevaneApi* api, FILE* out) {
     int result = RunFullScenario(api, out);
     if (result == 0) result = RunBareScenario(api, out);
     if (result == 0) result = RunProgressScenario(api, out);
+    if (result == 0) result = RunStopScenario(api, out);
     fprintf(out, "progressive scenario %s\n", result == 0 ? "ok" : "failed");
     return result;
 }

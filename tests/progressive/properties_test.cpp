@@ -31,7 +31,7 @@ class LevelProperties : public testing::TestWithParam<Mode> {
 protected:
     ProgressiveMeshPtr Create(TestMesh& mesh) const {
         if (GetParam().flags == 0) return ::Create(mesh);
-        const BrevaneOptions options = {sizeof(BrevaneOptions), GetParam().flags, 1.0f, nullptr, nullptr};
+        const BrevaneOptions options = {sizeof(BrevaneOptions), GetParam().flags, 1.0f, nullptr, nullptr, 0, 0.0f};
         MeshDesc desc = mesh.Desc();
         return ProgressiveMeshPtr(Brevane_CreateProgressiveMeshWithOptions(&desc, &options));
     }

@@ -61,7 +61,7 @@ bool ReadExportCase(const std::string& path, TestMesh& mesh) {
 
 ProgressiveMesh* Create(TestMesh& mesh, bool quality) {
     const MeshDesc desc = mesh.Desc();
-    const BrevaneOptions options = {sizeof(BrevaneOptions), BREVANE_QUALITY, 1.0f, nullptr, nullptr};
+    const BrevaneOptions options = {sizeof(BrevaneOptions), BREVANE_QUALITY, 1.0f, nullptr, nullptr, 0, 0.0f};
     return quality ? Brevane_CreateProgressiveMeshWithOptions(&desc, &options) : Brevane_CreateProgressiveMesh(&desc);
 }
 

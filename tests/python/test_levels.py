@@ -99,3 +99,48 @@ def test_lift_keeps_the_level_labels_and_labels_every_triangle():
         np.testing.assert_array_equal(pm.lift(everything, pm.triangle_count), everything)
         # The lift leaves the mesh at full detail, so the next level call still works.
         assert len(pm.level(pm.triangle_count).indices) == pm.triangle_count
+
+
+def canonical_rotation(indices):
+    """Each triangle's indices rotated to start at its smallest, windings kept
+    (a stopped object may start a triangle at another corner)."""
+    shift = np.argmin(indices, axis=1)
+    rows = np.arange(len(indices))[:, None]
+    return indices[rows, (shift[:, None] + np.arange(3)) % 3]
+
+
+@pytest.mark.parametrize("quality", [False, True])
+@pytest.mark.parametrize("stop", [{"stop_triangles": 1500}, {"stop_ratio": 0.25}, {"stop_triangles": 10, "stop_ratio": 0.3}])
+def test_a_stopped_object_has_the_levels_down_to_the_stop(quality, stop):
+    positions, indices = brevane.read_off(MESH_DIR / "cow.off")
+    with brevane.ProgressiveMesh(positions, indices, quality=quality) as whole, brevane.ProgressiveMesh(
+        positions, indices, quality=quality, **stop
+    ) as stopped:
+        full = whole.triangle_count
+        assert stopped.triangle_count == full
+        at = max(stop.get("stop_triangles", 0), int(np.floor(np.float32(stop.get("stop_ratio", 0.0)) * full)))
+        for target in [full, full // 2, at + 1, at]:
+            a, b = whole.level(target, sources=True), stopped.level(target, sources=True)
+            np.testing.assert_array_equal(canonical_rotation(a.indices), canonical_rotation(b.indices))
+            np.testing.assert_array_equal(a.sources, b.sources)
+            np.testing.assert_array_equal(a.tags, b.tags)
+        coarsest = len(stopped.level(0).indices)
+        assert at - 2 <= coarsest <= at
+        assert len(whole.level(0).indices) < coarsest
+
+
+@pytest.mark.parametrize(
+    "arguments, message",
+    [
+        ({"stop_triangles": -1}, "stop_triangles"),
+        ({"stop_triangles": 2**32}, "stop_triangles"),
+        ({"stop_triangles": 1.5}, "stop_triangles"),
+        ({"stop_ratio": 1.5}, "stop_ratio"),
+        ({"stop_ratio": float("nan")}, "stop_ratio"),
+        ({"stop_ratio": "0.5"}, "stop_ratio"),
+    ],
+)
+def test_stop_arguments_outside_their_range_raise(arguments, message):
+    positions, indices = bumpy_grid(4)
+    with pytest.raises(ValueError, match=message):
+        brevane.ProgressiveMesh(positions, indices, **arguments)

@@ -29,7 +29,8 @@ def test_options_record_is_the_header_s():
     assert [name for name, _ in brevane._library.BrevaneOptions._fields_] == names
     record = brevane._library.BrevaneOptions
     assert record.memoryWeight.offset == 8
-    assert ctypes.sizeof(record) == record.progressContext.offset + ctypes.sizeof(ctypes.c_void_p)
+    assert record.stopTriangles.offset == record.progressContext.offset + ctypes.sizeof(ctypes.c_void_p)
+    assert ctypes.sizeof(record) == record.stopRatio.offset + 4
     callback = re.search(r"typedef int\s*\(BREVANE_CALL\s*\*\s*BrevaneProgress\)\((.*?)\);", header).group(1)
     assert re.sub(r"\s+", " ", callback) == "void* context, double fraction"
     assert brevane._library.BrevaneProgress._restype_ is ctypes.c_int

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <future>
 #include <thread>
 
 namespace {
@@ -49,13 +50,15 @@ double LargestDistance(const SurfaceTree& tree, const std::vector<double>& point
 } // namespace
 
 FullDetailSurface BuildFullDetailSurface(const float* positions, uint32_t vertexCount, const uint32_t* indices,
-                                         uint32_t triangleCount) {
+                                         uint32_t triangleCount, unsigned threads) {
     FullDetailSurface full;
-    full.tree = BuildSurfaceTree(positions, indices, triangleCount);
+    std::future<SurfaceTree> tree = std::async(threads == 1 ? std::launch::deferred : std::launch::async,
+                                               [=] { return BuildSurfaceTree(positions, indices, triangleCount, threads); });
     // Vertices rather than centroids: as many points for half the count, and
     // they reach the tips a level may have cut off.
     full.points = SamplePoints(positions, indices, triangleCount, false);
     full.points.insert(full.points.end(), positions, positions + 3 * size_t(vertexCount));
+    full.tree = tree.get();
     return full;
 }
 

@@ -21,9 +21,11 @@ struct FullDetailSurface {
     SurfaceTree tree;
     std::vector<double> points; // x, y, z per point
 };
-// The arrays must outlive the result, as for BuildSurfaceTree.
+// The arrays must outlive the result, as for BuildSurfaceTree. With threads
+// other than 1 (0: the cores) the points are made beside the tree, which is
+// built on that many threads; the result is the same.
 FullDetailSurface BuildFullDetailSurface(const float* positions, uint32_t vertexCount, const uint32_t* indices,
-                                         uint32_t triangleCount);
+                                         uint32_t triangleCount, unsigned threads = 1);
 
 struct LevelError {
     double toFull = 0;   // level -> full detail, %

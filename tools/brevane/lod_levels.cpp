@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <future>
 
 #include "json.h"
 #include "options.h"
@@ -29,6 +30,38 @@ std::vector<float> CoverageHints(const std::vector<LevelReport>& levels) {
     return coverage;
 }
 
+// The stop that still builds every level the budgets ask for: the smallest
+// count, or the smallest ratio (the library stops at the floor of its share
+// of the cleaned count, at or below the count the ratio's level asks). A
+// ladder reaches down to the coarsest level, so it builds them all.
+CreationStop StopOfBudgets(const LodBudgets& budgets) {
+    CreationStop stop;
+    if (budgets.ladder > 0 || (!budgets.counts.empty() && !budgets.ratios.empty())) return stop;
+    if (!budgets.counts.empty()) stop.triangles = *std::min_element(budgets.counts.begin(), budgets.counts.end());
+    if (!budgets.ratios.empty()) stop.ratio = float(*std::min_element(budgets.ratios.begin(), budgets.ratios.end()));
+    return stop;
+}
+
+// Each triangle rotated to start at its smallest index, its winding kept.
+// The library starts a triangle at whichever corner the collapse that last
+// put it back named, so the same level of a stopped and of a whole run can
+// differ in that alone; written levels do not.
+void StartAtSmallestIndex(std::vector<uint32_t>& indices) {
+    for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+        uint32_t* c = &indices[t];
+        if (c[1] < c[0] && c[1] <= c[2]) std::rotate(c, c + 1, c + 3);
+        else if (c[2] < c[0] && c[2] < c[1]) std::rotate(c, c + 2, c + 3);
+    }
+}
+
+uint32_t CoarsestTriangles(ProgressiveMesh* pm) {
+    MeshDesc coarsest{};
+    Brevane_PMUpdateTriangles(pm, 0, &coarsest);
+    Brevane_Deallocate(coarsest.indices);
+    Brevane_Deallocate(coarsest.triangleTags);
+    return coarsest.triangleCount;
+}
+
 } // namespace
 
 LodResult BuildLevels(const Mesh& input, const std::string& path, const LodBudgets& budgets, BuildMode mode,
@@ -41,17 +74,16 @@ LodResult BuildLevels(const Mesh& input, const std::string& path, const LodBudge
     r.inputVertices = input.VertexCount();
     r.inputTriangles = input.TriangleCount();
     Progressive progressive;
-    BuildProgressive(input, name, mode, progressive);
+    BuildProgressive(input, name, mode, progressive, StopOfBudgets(budgets));
     const MeshDesc& full = progressive.full.desc;
     r.createMs = progressive.createMs;
     r.fullVertices = full.vertexCount;
     r.fullTriangles = full.triangleCount;
 
-    MeshDesc coarsest{};
-    Brevane_PMUpdateTriangles(progressive.pm, 0, &coarsest);
-    r.coarsestTriangles = coarsest.triangleCount;
-    Brevane_Deallocate(coarsest.indices);
-    Brevane_Deallocate(coarsest.triangleTags);
+    // Only a ladder needs the coarsest count before its levels; otherwise it
+    // is read last, from the coarsest level asked, without a walk to the
+    // coarsest level and back first.
+    if (budgets.ladder > 0) r.coarsestTriangles = CoarsestTriangles(progressive.pm);
 
     std::vector<uint32_t> asked = budgets.counts;
     for (double ratio : budgets.ratios) asked.push_back(uint32_t(std::lround(ratio * full.triangleCount)));
@@ -69,9 +101,13 @@ LodResult BuildLevels(const Mesh& input, const std::string& path, const LodBudge
     r.mesh.vertices.materials = input.materials;
     r.mesh.vertices.images = input.images;
     Stage stage("measuring levels");
-    const FullDetailSurface surface =
-        BuildFullDetailSurface(full.positions, full.vertexCount, full.indices, full.triangleCount);
-    r.diagonal = surface.tree.diagonal;
+    // The full-detail surface is built while the levels are read: it reads
+    // only the full geometry, which nothing changes from here on. (The
+    // future waits for it on every way out, an interrupt's included.)
+    std::future<FullDetailSurface> building =
+        std::async(threads == 1 ? std::launch::deferred : std::launch::async, [&full, threads] {
+            return BuildFullDetailSurface(full.positions, full.vertexCount, full.indices, full.triangleCount, threads);
+        });
     for (uint32_t target : asked) {
         stage.Update(0.1 * r.levels.size() / asked.size());
         LevelReport level;
@@ -81,9 +117,9 @@ LodResult BuildLevels(const Mesh& input, const std::string& path, const LodBudge
         Brevane_PMUpdateTriangles(progressive.pm, target, &desc);
         level.ms = MillisecondsSince(start);
         level.reached = desc.triangleCount;
-        level.belowCoarsest = target < r.coarsestTriangles;
         MeshLevels::Level l;
         l.indices.assign(desc.indices, desc.indices + 3 * size_t(desc.triangleCount));
+        StartAtSmallestIndex(l.indices);
         if (desc.triangleTags && input.hasTags) l.tags.assign(desc.triangleTags, desc.triangleTags + desc.triangleCount);
         else l.tags.assign(desc.triangleCount, 0);
         Brevane_Deallocate(desc.indices);
@@ -96,6 +132,10 @@ LodResult BuildLevels(const Mesh& input, const std::string& path, const LodBudge
         r.mesh.levels.push_back(std::move(l));
         r.levels.push_back(level);
     }
+    if (budgets.ladder == 0) r.coarsestTriangles = CoarsestTriangles(progressive.pm);
+    for (LevelReport& level : r.levels) level.belowCoarsest = level.asked < r.coarsestTriangles;
+    const FullDetailSurface surface = building.get();
+    r.diagonal = surface.tree.diagonal;
     // Full detail is the surface itself.
     std::vector<const std::vector<uint32_t>*> measured;
     for (size_t k = 0; k < r.levels.size(); ++k)

@@ -25,15 +25,16 @@ int BREVANE_CALL ShowCreation(void* stage, double fraction) {
 
 } // namespace
 
-void BuildProgressive(const Mesh& mesh, const std::string& name, BuildMode mode, Progressive& out) {
+void BuildProgressive(const Mesh& mesh, const std::string& name, BuildMode mode, Progressive& out,
+                      CreationStop stop) {
     OwnedDesc input;
     MakeCornerDesc(mesh, input.desc);
     {
         Stage stage("simplifying");
         // Flags 0 is Brevane_CreateProgressiveMesh's faithful result, bit for
-        // bit, with the progress callback besides.
+        // bit (down to the stop), with the progress callback besides.
         const BrevaneOptions options = {sizeof(BrevaneOptions), mode == BuildMode::Quality ? BREVANE_QUALITY : 0u,
-                                        1.0f, ShowCreation, &stage};
+                                        1.0f, ShowCreation, &stage, stop.triangles, stop.ratio};
         auto start = std::chrono::steady_clock::now();
         out.pm = Brevane_CreateProgressiveMeshWithOptions(&input.desc, &options);
         out.createMs = MillisecondsSince(start);

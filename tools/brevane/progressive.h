@@ -27,7 +27,16 @@ struct Progressive {
     ~Progressive() { Brevane_DestroyProgressiveMesh(pm); }
 };
 
+// Where the simplification may stop (the options' stopTriangles and
+// stopRatio): the levels down to it are those of the whole run. Zeros build
+// every level.
+struct CreationStop {
+    uint32_t triangles = 0;
+    float ratio = 0;
+};
+
 // Creates the progressive mesh (cleanup and simplification) in the given mode
 // and reads its full-detail geometry. `name` names the input in errors.
 // Throws Interrupted when Ctrl-C cancels the creation.
-void BuildProgressive(const Mesh& mesh, const std::string& name, BuildMode mode, Progressive& out);
+void BuildProgressive(const Mesh& mesh, const std::string& name, BuildMode mode, Progressive& out,
+                      CreationStop stop = {});

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -98,6 +100,10 @@ void ClosestPlace(Vec p, Vec a, Vec b, Vec c, double& u, double& v) {
 }
 
 const uint32_t kLeafSize = 4;
+// The parallel build splits at most this many levels deep (16 subtrees), and
+// only nodes of more triangles than this.
+const unsigned kMostParallelSplits = 4;
+const uint32_t kParallelTriangles = 50000;
 
 // Squared distance from p to a box (0 inside).
 double BoxDistanceSquared(const double p[3], const float lo[3], const float hi[3]) {
@@ -109,19 +115,88 @@ double BoxDistanceSquared(const double p[3], const float lo[3], const float hi[3
     return d;
 }
 
+
+// Per triangle its box and centre.
+struct TriangleBox {
+    float lo[3], hi[3], centre[3];
+};
+
+// Sets node `index`'s box from its triangles; one of more than kLeafSize
+// triangles is split at the median centre along the box's longest side into
+// the children at `free` and `free + 1`. Whether it split.
+bool SplitNode(SurfaceTree& tree, const std::vector<TriangleBox>& boxes, uint32_t index, uint32_t free) {
+    SurfaceTree::Node node = tree.nodes[index];
+    for (int k = 0; k < 3; ++k) {
+        node.lo[k] = boxes[tree.order[node.first]].lo[k];
+        node.hi[k] = boxes[tree.order[node.first]].hi[k];
+    }
+    for (uint32_t i = node.first; i < node.first + node.count; ++i)
+        for (int k = 0; k < 3; ++k) {
+            node.lo[k] = std::min(node.lo[k], boxes[tree.order[i]].lo[k]);
+            node.hi[k] = std::max(node.hi[k], boxes[tree.order[i]].hi[k]);
+        }
+    const bool split = node.count > kLeafSize;
+    if (split) {
+        int axis = 0;
+        for (int k = 1; k < 3; ++k)
+            if (node.hi[k] - node.lo[k] > node.hi[axis] - node.lo[axis]) axis = k;
+        uint32_t* begin = tree.order.data() + node.first;
+        uint32_t half = node.count / 2;
+        // A total order (ties by triangle index), so each half holds the
+        // same triangles whatever nth_element's implementation.
+        std::nth_element(begin, begin + half, begin + node.count, [&](uint32_t a, uint32_t b) {
+            return boxes[a].centre[axis] < boxes[b].centre[axis] ||
+                   (boxes[a].centre[axis] == boxes[b].centre[axis] && a < b);
+        });
+        tree.nodes[free] = {{0, 0, 0}, {0, 0, 0}, node.first, half};
+        tree.nodes[free + 1] = {{0, 0, 0}, {0, 0, 0}, node.first + half, node.count - half};
+        node.first = free;
+        node.count = 0;
+    }
+    tree.nodes[index] = node;
+    return split;
+}
+
+// The nodes of a subtree over `count` triangles.
+uint32_t NodesOf(uint32_t count) {
+    if (count <= kLeafSize) return 1;
+    return 1 + NodesOf(count / 2) + NodesOf(count - count / 2);
+}
+
+// The subtree under node `index`, its nodes numbered from `free` on: a node's
+// two children next to each other, the second child's subtree before the
+// first's. Returns the first number after the subtree's.
+uint32_t BuildSubtree(SurfaceTree& tree, const std::vector<TriangleBox>& boxes, uint32_t index, uint32_t free) {
+    if (!SplitNode(tree, boxes, index, free)) return free;
+    const uint32_t next = BuildSubtree(tree, boxes, free + 1, free + 2);
+    return BuildSubtree(tree, boxes, free, next);
+}
+
+// BuildSubtree with the second child's subtree on a thread of its own, down
+// to `depth` splits: every number is known in advance (NodesOf), and the two
+// subtrees touch disjoint nodes and triangles, so the tree is the same.
+uint32_t BuildSubtreeInParallel(SurfaceTree& tree, const std::vector<TriangleBox>& boxes, uint32_t index, uint32_t free,
+                                unsigned depth) {
+    if (depth == 0) return BuildSubtree(tree, boxes, index, free);
+    if (!SplitNode(tree, boxes, index, free)) return free;
+    const uint32_t firstFree = free + 1 + NodesOf(tree.nodes[free + 1].count);
+    std::future<uint32_t> second = std::async(std::launch::async, [&tree, &boxes, free, depth] {
+        return BuildSubtreeInParallel(tree, boxes, free + 1, free + 2, depth - 1);
+    });
+    const uint32_t end = BuildSubtreeInParallel(tree, boxes, free, firstFree, depth - 1);
+    second.get();
+    return end;
+}
+
 } // namespace
 
-SurfaceTree BuildSurfaceTree(const float* positions, const uint32_t* indices, uint32_t triangleCount) {
+SurfaceTree BuildSurfaceTree(const float* positions, const uint32_t* indices, uint32_t triangleCount,
+                             unsigned threads) {
     SurfaceTree tree;
     tree.positions = positions;
     tree.indices = indices;
     if (triangleCount == 0) return tree;
-    // Per triangle its box and centre; nodes split their triangles at the
-    // median centre along the box's longest side.
-    struct Box {
-        float lo[3], hi[3], centre[3];
-    };
-    std::vector<Box> boxes(triangleCount);
+    std::vector<TriangleBox> boxes(triangleCount);
     for (uint32_t t = 0; t < triangleCount; ++t)
         for (int k = 0; k < 3; ++k) {
             float a = positions[3 * size_t(indices[3 * t]) + k], b = positions[3 * size_t(indices[3 * t + 1]) + k],
@@ -132,44 +207,15 @@ SurfaceTree BuildSurfaceTree(const float* positions, const uint32_t* indices, ui
         }
     tree.order.resize(triangleCount);
     for (uint32_t t = 0; t < triangleCount; ++t) tree.order[t] = t;
-    tree.nodes.reserve(2 * (triangleCount / kLeafSize + 1));
-    tree.nodes.push_back({{0, 0, 0}, {0, 0, 0}, 0, triangleCount});
-    std::vector<uint32_t> pending{0};
-    while (!pending.empty()) {
-        const uint32_t index = pending.back();
-        pending.pop_back();
-        SurfaceTree::Node node = tree.nodes[index];
-        for (int k = 0; k < 3; ++k) {
-            node.lo[k] = boxes[tree.order[node.first]].lo[k];
-            node.hi[k] = boxes[tree.order[node.first]].hi[k];
-        }
-        for (uint32_t i = node.first; i < node.first + node.count; ++i)
-            for (int k = 0; k < 3; ++k) {
-                node.lo[k] = std::min(node.lo[k], boxes[tree.order[i]].lo[k]);
-                node.hi[k] = std::max(node.hi[k], boxes[tree.order[i]].hi[k]);
-            }
-        if (node.count > kLeafSize) {
-            int axis = 0;
-            for (int k = 1; k < 3; ++k)
-                if (node.hi[k] - node.lo[k] > node.hi[axis] - node.lo[axis]) axis = k;
-            uint32_t* begin = tree.order.data() + node.first;
-            uint32_t half = node.count / 2;
-            // A total order (ties by triangle index), so each half holds the
-            // same triangles whatever nth_element's implementation.
-            std::nth_element(begin, begin + half, begin + node.count, [&](uint32_t a, uint32_t b) {
-                return boxes[a].centre[axis] < boxes[b].centre[axis] ||
-                       (boxes[a].centre[axis] == boxes[b].centre[axis] && a < b);
-            });
-            const uint32_t children = uint32_t(tree.nodes.size());
-            tree.nodes.push_back({{0, 0, 0}, {0, 0, 0}, node.first, half});
-            tree.nodes.push_back({{0, 0, 0}, {0, 0, 0}, node.first + half, node.count - half});
-            pending.push_back(children);
-            pending.push_back(children + 1);
-            node.first = children;
-            node.count = 0;
-        }
-        tree.nodes[index] = node;
-    }
+    tree.nodes.resize(NodesOf(triangleCount));
+    tree.nodes[0] = {{0, 0, 0}, {0, 0, 0}, 0, triangleCount};
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    // Splits that hand work to a thread: about one subtree a thread, and
+    // none on small trees, where starting threads costs more than it saves.
+    unsigned depth = 0;
+    while (depth < kMostParallelSplits && (1u << depth) < threads && triangleCount >> depth > kParallelTriangles)
+        ++depth;
+    BuildSubtreeInParallel(tree, boxes, 0, 1, depth);
     const SurfaceTree::Node& root = tree.nodes[0];
     double diag2 = 0;
     for (int k = 0; k < 3; ++k) diag2 += (double(root.hi[k]) - root.lo[k]) * (double(root.hi[k]) - root.lo[k]);

@@ -23,8 +23,11 @@ struct SurfaceTree {
     double diagonal = 0;         // of the bounding box of the triangles' vertices
 };
 
-// The arrays must outlive the tree.
-SurfaceTree BuildSurfaceTree(const float* positions, const uint32_t* indices, uint32_t triangleCount);
+// The arrays must outlive the tree. With threads other than 1 (0: the cores)
+// the subtrees of a large tree are built on several threads; the tree is the
+// same node for node.
+SurfaceTree BuildSurfaceTree(const float* positions, const uint32_t* indices, uint32_t triangleCount,
+                             unsigned threads = 1);
 
 // The distance from `point` to the nearest triangle of the tree (infinity
 // for an empty one).

@@ -286,6 +286,41 @@ TEST(Cli, QualityModeForLodViewAndLift) {
     EXPECT_NE(clean.err.find("--quality"), std::string::npos) << clean.err;
 }
 
+// lod stops the creation at its smallest budget: the levels it writes are
+// byte for byte those of a run that also asks for the coarsest level (a
+// budget of 0, which builds every level), in either mode and for counts or
+// ratios; only the coarsest count it reports is where it stopped.
+TEST(Cli, LodStopsAtItsSmallestBudgetWithTheSameLevels) {
+    const std::string folder = MakeTempFolder();
+    const std::string cow = MeshFile("cow.off");
+    struct Case {
+        const char* budgets;
+        const char* withCoarsest;
+        double stop; // the smallest budget, as a count or a ratio of full detail
+    } cases[] = {{"--ratios 0.5,0.2", "--ratios 0.5,0.2,0", 0.2}, {"--triangles 3000,700", "--triangles 3000,700,0", 700}};
+    for (const Case& c : cases)
+        for (const char* mode : {"--quality", "--faithful"}) {
+            SCOPED_TRACE(std::string(c.budgets) + " " + mode);
+            Result stopped = RunTool("lod " + cow + " -o " + folder + "/s.obj " + c.budgets + " " + mode + " --json --quiet");
+            ASSERT_EQ(stopped.status, 0) << stopped.err;
+            Result whole = RunTool("lod " + cow + " -o " + folder + "/w.obj " + c.withCoarsest + " " + mode + " --json --quiet");
+            ASSERT_EQ(whole.status, 0) << whole.err;
+            for (const char* k : {"0", "1"}) {
+                const std::string s = Slurp(folder + "/s_lod" + k + ".obj");
+                EXPECT_FALSE(s.empty()) << k;
+                EXPECT_EQ(s, Slurp(folder + "/w_lod" + k + ".obj")) << k;
+            }
+            JsonValue s = ParseJson(stopped.out, "stopped lod"), w = ParseJson(whole.out, "whole lod");
+            const double full = s["progressiveMesh"]["triangles"].number;
+            const double stop = c.stop < 1 ? std::floor(double(float(c.stop)) * full) : c.stop;
+            const double coarsest = s["progressiveMesh"]["coarsestTriangles"].number;
+            EXPECT_LE(coarsest, stop);
+            EXPECT_GE(coarsest + 2, stop);
+            EXPECT_LT(w["progressiveMesh"]["coarsestTriangles"].number, coarsest);
+            EXPECT_FALSE(s["levels"][1]["belowCoarsest"].boolean);
+        }
+}
+
 TEST(Cli, CleanKeepsAttributesAndTagsOfGeneratedFiles) {
     // A generated file per format that carries attributes, cleaned into the
     // same format: every corner keeps its values and every triangle its tag.

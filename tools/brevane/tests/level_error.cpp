@@ -4,6 +4,7 @@
 // every triangle, with or without a bound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "level_error.h"
@@ -65,8 +66,14 @@ TEST(LevelError, SameForAnyThreadCountWithProgressToTheEnd) {
     ASSERT_FALSE(fractions.empty());
     for (size_t i = 1; i < fractions.size(); ++i) EXPECT_LE(fractions[i - 1], fractions[i]);
     EXPECT_EQ(fractions.back(), 1.0);
-    for (unsigned threads : {2u, 3u, 8u}) {
-        const LevelError many = MeasureLevelError(full, level, threads);
+    for (unsigned threads : {0u, 2u, 3u, 8u}) {
+        // The full-detail side built on two threads is the same as well.
+        const FullDetailSurface built = BuildFullDetailSurface(cow.positions.data(), cow.VertexCount(),
+                                                               cow.indices.data(), cow.TriangleCount(), threads);
+        EXPECT_EQ(built.points, full.points) << threads;
+        EXPECT_EQ(built.tree.order, full.tree.order) << threads;
+        EXPECT_EQ(built.tree.diagonal, full.tree.diagonal) << threads;
+        const LevelError many = MeasureLevelError(built, level, threads);
         EXPECT_EQ(many.toFull, one.toFull) << threads;
         EXPECT_EQ(many.fromFull, one.fromFull) << threads;
     }
@@ -104,3 +111,44 @@ TEST(LevelError, TreeSearchFindsTheNearestTriangle) {
 }
 
 } // namespace
+
+// A tree large enough to be built on several threads is the same node for
+// node and in the same triangle order as the one built on one, and so is the
+// largest distance measured with it.
+TEST(LevelError, LargeTreeIsTheSameOnAnyThreadCount) {
+    // A wavy 200 x 200 grid of quads: 80,000 triangles, with boxes that
+    // overlap and centres that tie along the rows.
+    const uint32_t n = 200;
+    std::vector<float> positions;
+    std::vector<uint32_t> indices;
+    for (uint32_t i = 0; i <= n; ++i)
+        for (uint32_t j = 0; j <= n; ++j)
+            positions.insert(positions.end(), {float(j), float(i), float(std::sin(0.1 * i) * std::cos(0.13 * j))});
+    for (uint32_t i = 0; i < n; ++i)
+        for (uint32_t j = 0; j < n; ++j) {
+            const uint32_t a = i * (n + 1) + j, b = a + 1, c = a + n + 1, d = c + 1;
+            indices.insert(indices.end(), {a, b, d, a, d, c});
+        }
+    const uint32_t triangles = uint32_t(indices.size() / 3);
+    const SurfaceTree one = BuildSurfaceTree(positions.data(), indices.data(), triangles, 1);
+    ASSERT_GT(one.nodes.size(), 2u * triangles / 4 - 1);
+    for (unsigned threads : {0u, 2u, 3u, 16u}) {
+        SCOPED_TRACE(threads);
+        const SurfaceTree many = BuildSurfaceTree(positions.data(), indices.data(), triangles, threads);
+        EXPECT_EQ(many.order, one.order);
+        ASSERT_EQ(many.nodes.size(), one.nodes.size());
+        size_t differing = 0;
+        for (size_t k = 0; k < one.nodes.size(); ++k) {
+            const SurfaceTree::Node &a = one.nodes[k], &b = many.nodes[k];
+            differing += a.first != b.first || a.count != b.count || !std::equal(a.lo, a.lo + 3, b.lo) ||
+                         !std::equal(a.hi, a.hi + 3, b.hi);
+        }
+        EXPECT_EQ(differing, 0u);
+        EXPECT_EQ(many.diagonal, one.diagonal);
+    }
+    // Every triangle is in exactly one leaf.
+    std::vector<uint32_t> seen(triangles, 0);
+    for (const SurfaceTree::Node& node : one.nodes)
+        for (uint32_t i = node.first; node.count > 0 && i < node.first + node.count; ++i) ++seen[one.order[i]];
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1u), std::ptrdiff_t(triangles));
+}
