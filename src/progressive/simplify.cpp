@@ -49,7 +49,7 @@ bool Simplify(ProgressiveMesh& pm, const SimplifyOptions& options, ProgressRepor
     }
     // With late rules (the quality mode), what is left once none passes
     // loses its small separate parts.
-    if (ok && state.lateRuleCount > 0) ok = RemoveSmallParts(pm, state);
+    if (ok && state.lateRuleCount > 0) ok = RemoveSmallParts(pm, state, stopTriangles);
     FinishSimplify(pm, state);
     return ok;
 }

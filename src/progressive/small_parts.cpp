@@ -92,7 +92,7 @@ bool FindParts(const TriMap& m, ScopeAllocator& scope, Parts& p) {
 
 }  // namespace
 
-bool RemoveSmallParts(ProgressiveMesh& pm, SimplifyState& state) {
+bool RemoveSmallParts(ProgressiveMesh& pm, SimplifyState& state, uint32_t stopTriangles) {
     TriMap& m = *pm.triMap;
     ScopeAllocator scope;
     Parts p;
@@ -112,6 +112,7 @@ bool RemoveSmallParts(ProgressiveMesh& pm, SimplifyState& state) {
     for (int32_t k = 0; k + 1 < p.count; ++k) {
         const int32_t i = order[k];
         if (pm.collapses.count == pm.collapses.capacity) break; // never: each record takes out a vertex
+        if (stopTriangles > 0 && uint32_t(m.liveFaceCount) <= stopTriangles) break;
         CollapseRecord record;
         if (!MakePartRemovalRecord(p.faces + p.faceStart[i], p.faceStart[i + 1] - p.faceStart[i],
                                    p.vertices + p.vertexStart[i], p.vertexStart[i + 1] - p.vertexStart[i],

@@ -7,7 +7,8 @@
 #include "progressive/progressive_mesh.h"
 #include "progressive/simplify_state.h"
 
-// Appends one part-removal record per part taken out and applies it. False
-// when a block cannot be had (state.outOfMemory is then set); the records
-// appended until then are valid.
-bool RemoveSmallParts(ProgressiveMesh& pm, SimplifyState& state);
+// Appends one part-removal record per part taken out and applies it, until
+// at most stopTriangles are left (0: no stop). False when a block cannot be
+// had (state.outOfMemory is then set); the records appended until then are
+// valid.
+bool RemoveSmallParts(ProgressiveMesh& pm, SimplifyState& state, uint32_t stopTriangles);

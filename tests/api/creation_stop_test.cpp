@@ -223,4 +223,38 @@ TEST(CreationStop, RecordSizeAndRefusedRatios) {
         }
 }
 
+// A stop that falls among the quality mode's part removals (small separate
+// parts taken out whole once no collapse passes) ends them there: the level
+// at the stop is the whole run's, and the object goes no further.
+TEST(CreationStop, EndsThePartRemovalsAtTheStop) {
+    TestMesh m = MakeTorus(8, 6);
+    // Six far-apart lone triangles, each a part of one face smaller than
+    // anything the torus keeps, so they go one by one after its collapses.
+    for (uint32_t k = 0; k < 6; ++k) {
+        const uint32_t first = m.VertexCount();
+        const double x = 10.0 + 3.0 * k;
+        m.positions.push_back({x, 0.0, 0.0});
+        m.positions.push_back({x + 0.01, 0.0, 0.0});
+        m.positions.push_back({x, 0.01, 0.0});
+        m.indices.insert(m.indices.end(), {first, first + 1, first + 2});
+    }
+    const MeshDesc desc = m.Desc();
+    const BrevaneOptions whole = Stopped(BREVANE_QUALITY, 0, 0.0f);
+    ProgressiveMesh* a = Brevane_CreateProgressiveMeshWithOptions(&desc, &whole);
+    ASSERT_NE(a, nullptr);
+    const uint32_t coarsest = uint32_t(LevelAt(a, 0).sources.size());
+    // The whole run ends with the torus's remnant alone: every lone triangle
+    // was taken out, one face at a time.
+    const uint32_t stop = coarsest + 3;
+    ASSERT_LT(LevelAt(a, stop + 3).sources.size(), size_t(stop + 4));
+    const BrevaneOptions stopped = Stopped(BREVANE_QUALITY, stop, 0.0f);
+    ProgressiveMesh* b = Brevane_CreateProgressiveMeshWithOptions(&desc, &stopped);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(LevelAt(b, 0).sources.size(), size_t(stop));
+    EXPECT_TRUE(LevelAt(a, stop) == LevelAt(b, stop));
+    EXPECT_TRUE(LevelAt(a, stop + 2) == LevelAt(b, stop + 2));
+    Brevane_DestroyProgressiveMesh(a);
+    Brevane_DestroyProgressiveMesh(b);
+}
+
 }  // namespace
