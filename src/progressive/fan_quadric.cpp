@@ -1,31 +1,12 @@
 // The relative quadric: sums made once per cost of U, one error per candidate.
 #include "progressive/fan_quadric.h"
 
-#include "foundation/scalar_math.h"
+#include <cmath>
+
 #include "progressive/cost_records.h"
 
-namespace {
-
-// Adds scaled·normalᵀ (scaled = normal times a factor): the symmetric outer
-// product, each cross term doubled.
-void AddOuter(RelativeQuadric& q, Vec3 scaled, Vec3 normal) {
-    q.a[0] = q.a[0] + scaled.x * normal.x;
-    q.a[1] = q.a[1] + 2.0 * (scaled.x * normal.y);
-    q.a[2] = q.a[2] + 2.0 * (scaled.x * normal.z);
-    q.a[3] = q.a[3] + scaled.y * normal.y;
-    q.a[4] = q.a[4] + 2.0 * (scaled.y * normal.z);
-    q.a[5] = q.a[5] + scaled.z * normal.z;
-}
-
-}  // namespace
-
 void AddPlaneThroughU(RelativeQuadric& q, Vec3 normal, double weight) {
-    AddOuter(q, normal * (weight / Dot(normal, normal)), normal);
-}
-
-void AddFaceThroughU(RelativeQuadric& q, Vec3 a, Vec3 b) {
-    const Vec3 normal = Cross(a, b);
-    AddOuter(q, normal * (0.5 / SafeSqrt(Dot(normal, normal))), normal);
+    AddOuterProduct(q, normal * std::sqrt(weight / Dot(normal, normal)));
 }
 
 void AddGeneralQuadric(RelativeQuadric& q, const double* g, Vec3 u, double weight, double heldShare) {

@@ -20,13 +20,19 @@ struct RelativeQuadric {
     double c;
 };
 
+// Adds m·mᵀ (each cross term doubled).
+inline void AddOuterProduct(RelativeQuadric& q, Vec3 m) {
+    q.a[0] = q.a[0] + m.x * m.x;
+    q.a[1] = q.a[1] + 2.0 * (m.x * m.y);
+    q.a[2] = q.a[2] + 2.0 * (m.x * m.z);
+    q.a[3] = q.a[3] + m.y * m.y;
+    q.a[4] = q.a[4] + 2.0 * (m.y * m.z);
+    q.a[5] = q.a[5] + m.z * m.z;
+}
 // Adds w·n·nᵀ for the unit normal n of the plane through U along `normal`,
-// whose length is not 1: weight·normal·normalᵀ / |normal|².
+// whose length is not 1: the outer product of normal·sqrt(weight / |normal|²).
+// A zero normal makes every error NaN.
 void AddPlaneThroughU(RelativeQuadric& q, Vec3 normal, double weight);
-// Adds the plane of the face with corners U, U + a and U + b, weighted by its
-// area (half the cross product's length, so normal·normalᵀ / (2·|normal|)).
-// A face without area makes every error NaN.
-void AddFaceThroughU(RelativeQuadric& q, Vec3 a, Vec3 b);
 // Adds weight times the general quadric g (PlaneError's layout, cross terms
 // not doubled) about u, less heldShare of its error at u itself:
 // weight·(g(u + d) - heldShare·g(u)).

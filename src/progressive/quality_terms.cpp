@@ -1,12 +1,15 @@
-// The quality mode's terms: the faithful gather widened by the options, its
-// exact attribute blocks, and the admissibility check left to the top of the
-// heap (CostTerms::deferChecks), which takes the same vertices for a fraction
-// of the checks.
+// The quality mode's terms: without attribute channels U's faces, seam
+// planes and memory summed into one quadric about U (fan_quadric.h) from the
+// per-face planes (face_plane_cache.h); with channels the faithful gather
+// widened by the options and its exact attribute blocks. Either way the
+// admissibility check waits for the top of the heap (CostTerms::deferChecks),
+// which takes the same vertices for a fraction of the checks.
 #include "progressive/quality_terms.h"
 
 #include <cstring>
 
 #include "foundation/lanes.h"
+#include "progressive/face_plane_cache.h"
 #include "progressive/fan_quadric.h"
 #include "progressive/quadric_memory.h"
 
@@ -25,8 +28,7 @@ const double* HeldMemory(const SimplifyState& state, int32_t u) {
 }
 
 // Room for one record per fan half-edge (with soft seams one more each, for
-// the face beside a seam; one for U's memory when it holds any), in the
-// faithful layouts.
+// the face beside a seam; one for U's memory when it holds any).
 uint32_t Slots(const SimplifyState& state, int32_t u, uint32_t n) {
     return (state.options.softSeams ? 2 * n : n) + (HeldMemory(state, u) != nullptr ? 1 : 0);
 }
@@ -46,26 +48,18 @@ void SummedCosts(SimplifyState& state, int32_t u, const int32_t* candidates, uin
     const Vec3 pu = m.positions[u];
     RelativeQuadric q = {};
     int32_t s = m.vertexSlots[u];
-    // The fan walk meets each face's other two corners as the tails of two
-    // half-edges in a row: s and the next one.
-    Vec3 tail = HeadPosition(m, Twin(m, s)) - pu;
-    for (uint32_t i = 0; i < n; ++i) {
-        const int32_t next = NextInFan(m, s);
-        const Vec3 nextTail = HeadPosition(m, Next(m, s)) - pu;
+    for (uint32_t i = 0; i < n; ++i, s = NextInFan(m, s)) {
         const bool seam = state.seamFlags.storage[s] == 1;
         const int32_t f = FaceOf(m, s);
         // The admissibility checks will walk from this neighbour's slot.
         if (!seam) BREVANE_PREFETCH(&m.vertexSlots[HeadOf(m, Prev(m, s))]);
-        bool counted = true;
         if (seam) {
             double weight;
             const Vec3 normal = SeamPlaneDirection(m, s, &weight, SeamWeightOf(m, s, f, options));
             AddPlaneThroughU(q, normal, weight);
-            counted = options.softSeams && f >= 0;
+            if (!options.softSeams || f < 0) continue;
         }
-        if (counted) AddFaceThroughU(q, nextTail, tail);
-        s = next;
-        tail = nextTail;
+        AddOuterProduct(q, state.facePlanes != nullptr ? state.facePlanes[f] : ScaledFaceNormal(m, f));
     }
     // U already pays its memory's error at its own position, and the
     // collapse hands the memory on to V: charging all of it again at V makes
@@ -127,10 +121,11 @@ void QualityCosts(SimplifyState& state, int32_t u, double* records, const int32_
     GatheredCosts(state, records, weights, front, back, slots, r, candidates, n, costs);
 }
 
-// The faithful blocks divided by the doubled area with exact attributes: the
-// interpolating coefficients themselves, so an exactly linear attribute
-// costs nothing.
+// The face's scaled normal when U's fan is summed; the faithful blocks
+// divided by the doubled area with exact attributes: the interpolating
+// coefficients themselves, so an exactly linear attribute costs nothing.
 void QualityRefresh(SimplifyState& state, int32_t f) {
+    RefreshFacePlane(state, f);
     if (state.channels.channelCount == 0) return;
     const double length = ScaledFaceGradients(state, f);
     if (!state.options.exactAttributes) return;

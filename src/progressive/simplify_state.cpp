@@ -55,6 +55,7 @@ bool InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges) {
     state.options = SimplifyOptions{};
     state.terms = &kFaithfulTerms;
     state.memory = nullptr;
+    state.facePlanes = nullptr;
     state.admissible = CanCollapsePrepared;
     state.lateRules = nullptr;
     state.lateRuleCount = 0;
@@ -64,6 +65,8 @@ bool InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges) {
 void ReleaseSimplifyState(SimplifyState& state) {
     FreeBlock(state.memory);
     state.memory = nullptr;
+    FreeBlock(state.facePlanes);
+    state.facePlanes = nullptr;
     FreeArray(state.unchecked);
     FreeArray(state.formerNeighbours);
     FreeBlock(state.ring.halfEdges);

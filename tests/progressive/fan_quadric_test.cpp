@@ -6,7 +6,9 @@
 #include <random>
 #include <vector>
 
+#include "creation_fixture.h"
 #include "progressive/cost_records.h"
+#include "progressive/face_plane_cache.h"
 #include "progressive/fan_quadric.h"
 
 namespace {
@@ -38,6 +40,13 @@ Plane PlaneThrough(Vec3 u, Vec3 normal, long double weight) {
     return {normal.x / length, normal.y / length, normal.z / length, u, weight};
 }
 
+// Triangles (0, k, k + 1) round vertex 0 at u, the ring's vertices 1..n.
+TestMesh FanAround(Vec3 u, const std::vector<Vec3>& ring) {
+    TestMesh mesh = FanMesh(ring);
+    mesh.positions[0] = u;
+    return mesh;
+}
+
 struct FanCase {
     const char* name;
     uint32_t valence;
@@ -67,13 +76,14 @@ TEST(FanQuadric, SumsFacesAndSeamPlanesAsWrittenPlaneByPlane) {
             const double angle = 6.283185307179586 * (k + 0.3 * unit(random)) / c.valence;
             ring.push_back(u + Vec3{c.radius * std::cos(angle), c.radius * std::sin(angle), c.height * unit(random)});
         }
+        PmFixture fan(FanAround(u, ring));
         RelativeQuadric q = {};
         std::vector<Plane> planes;
         double total = 0;
         for (uint32_t k = 0; k < c.valence; ++k) {
             const Vec3 a = ring[k] - u, b = ring[(k + 1) % c.valence] - u;
-            AddFaceThroughU(q, a, b);
             const Vec3 normal = Cross(a, b);
+            AddOuterProduct(q, ScaledFaceNormal(*fan.map, static_cast<int32_t>(k)));
             const double area = 0.5 * std::sqrt(Dot(normal, normal));
             planes.push_back(PlaneThrough(u, normal, area));
             total += area;
@@ -107,12 +117,13 @@ TEST(FanQuadric, FlatFanFarFromTheOriginCostsAlmostNothing) {
         const double angle = 6.283185307179586 * k / 6;
         ring.push_back(u + along * std::cos(angle) + across * std::sin(angle));
     }
+    PmFixture fan(FanAround(u, ring));
     RelativeQuadric q = {};
     double total = 0;
     for (int k = 0; k < 6; ++k) {
         const Vec3 a = ring[k] - u, b = ring[(k + 1) % 6] - u;
-        AddFaceThroughU(q, a, b);
         const Vec3 normal = Cross(a, b);
+        AddOuterProduct(q, ScaledFaceNormal(*fan.map, k));
         total += 0.5 * std::sqrt(Dot(normal, normal));
     }
     for (const Vec3& p : ring) {
@@ -158,11 +169,15 @@ TEST(FanQuadric, GeneralQuadricAboutUKeepsItsErrorLessTheHeldShare) {
     }
 }
 
-TEST(FanQuadric, FaceWithoutAreaMakesEveryErrorNaN) {
-    // Such a face has no plane: the cost must not be a number that can win.
-    RelativeQuadric q = {};
-    AddFaceThroughU(q, Vec3{1, 0, 0}, Vec3{1, 0, 0});
-    EXPECT_TRUE(std::isnan(RelativeError(q, Vec3{0.5, 0.5, 0})));
+TEST(FanQuadric, PlaneWithoutDirectionMakesEveryErrorNaN) {
+    // A face without area, or a seam plane along a zero normal, has no
+    // plane: a cost through it must not be a number that can win.
+    std::vector<Vec3> ring = HexagonRing();
+    ring[2] = ring[1];
+    PmFixture fan(FanMesh(ring));
+    RelativeQuadric face = {};
+    AddOuterProduct(face, ScaledFaceNormal(*fan.map, 1));
+    EXPECT_TRUE(std::isnan(RelativeError(face, Vec3{0.5, 0.5, 0})));
     RelativeQuadric seam = {};
     AddPlaneThroughU(seam, Vec3{0, 0, 0}, 2.0);
     EXPECT_TRUE(std::isnan(RelativeError(seam, Vec3{0.5, 0.5, 0})));
