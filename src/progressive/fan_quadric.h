@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "foundation/lanes.h"
 #include "foundation/vec3.h"
 #include "trimap/trimap.h"
 
@@ -42,4 +43,19 @@ inline double RelativeError(const RelativeQuadric& q, Vec3 d) {
     const double quadratic = q.a[0] * (d.x * d.x) + q.a[1] * (d.x * d.y) + q.a[2] * (d.x * d.z) +
                              q.a[3] * (d.y * d.y) + q.a[4] * (d.y * d.z) + q.a[5] * (d.z * d.z);
     return quadratic + (q.l[0] * d.x + q.l[1] * d.y + q.l[2] * d.z) + q.c;
+}
+// RelativeError at U + a and U + b into errors[0] and errors[1], one per
+// lane: each lane makes the same operations in the same order, so the same
+// bits.
+inline void RelativeErrorPair(const RelativeQuadric& q, Vec3 u, Vec3 a, Vec3 b, double* errors) {
+    const DoublePair x = PairOf(a.x, b.x) - PairSplat(u.x);
+    const DoublePair y = PairOf(a.y, b.y) - PairSplat(u.y);
+    const DoublePair z = PairOf(a.z, b.z) - PairSplat(u.z);
+    const DoublePair quadratic = PairSplat(q.a[0]) * (x * x) + PairSplat(q.a[1]) * (x * y) +
+                                 PairSplat(q.a[2]) * (x * z) + PairSplat(q.a[3]) * (y * y) +
+                                 PairSplat(q.a[4]) * (y * z) + PairSplat(q.a[5]) * (z * z);
+    const DoublePair linear = PairSplat(q.l[0]) * x + PairSplat(q.l[1]) * y + PairSplat(q.l[2]) * z;
+    const DoublePair error = quadratic + linear + PairSplat(q.c);
+    errors[0] = PairLow(error);
+    errors[1] = PairHigh(error);
 }

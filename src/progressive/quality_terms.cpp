@@ -51,8 +51,6 @@ void SummedCosts(SimplifyState& state, int32_t u, const int32_t* candidates, uin
     for (uint32_t i = 0; i < n; ++i, s = NextInFan(m, s)) {
         const bool seam = state.seamFlags.storage[s] == 1;
         const int32_t f = FaceOf(m, s);
-        // The admissibility checks will walk from this neighbour's slot.
-        if (!seam) BREVANE_PREFETCH(&m.vertexSlots[HeadOf(m, Prev(m, s))]);
         if (seam) {
             double weight;
             const Vec3 normal = SeamPlaneDirection(m, s, &weight, SeamWeightOf(m, s, f, options));
@@ -68,7 +66,11 @@ void SummedCosts(SimplifyState& state, int32_t u, const int32_t* candidates, uin
     // it measured best.
     const double* memory = HeldMemory(state, u);
     if (memory != nullptr) AddGeneralQuadric(q, memory, pu, options.memoryWeight, kMemoryHeldShare);
-    for (uint32_t k = 0; k < n; ++k) costs[k] = RelativeError(q, HeadPosition(m, candidates[k]) - pu);
+    // Two candidates at a time (costs has room for one spare).
+    for (uint32_t k = 0; k < n; k += 2) {
+        const Vec3& a = HeadPosition(m, candidates[k]);
+        RelativeErrorPair(q, pu, a, k + 1 < n ? HeadPosition(m, candidates[k + 1]) : a, costs + k);
+    }
 }
 
 // With channels: U's records gathered one by one, each candidate summing
