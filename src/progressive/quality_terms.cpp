@@ -12,6 +12,7 @@
 #include "progressive/face_plane_cache.h"
 #include "progressive/fan_quadric.h"
 #include "progressive/quadric_memory.h"
+#include "progressive/tie_rounding.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ size_t QualityRoom(const SimplifyState& state, int32_t u, uint32_t n) {
 
 // Without channels: U's seam planes and faces (with soft seams the face of
 // each seam half-edge as well) and its memory summed into one quadric about
-// U, then one error per candidate.
+// U, then one error per candidate, near-equal ones made ties.
 void SummedCosts(SimplifyState& state, int32_t u, const int32_t* candidates, uint32_t n, double* costs) {
     const TriMap& m = *state.triMap;
     const SimplifyOptions& options = state.options;
@@ -71,6 +72,7 @@ void SummedCosts(SimplifyState& state, int32_t u, const int32_t* candidates, uin
         const Vec3& a = HeadPosition(m, candidates[k]);
         RelativeErrorPair(q, pu, a, k + 1 < n ? HeadPosition(m, candidates[k + 1]) : a, costs + k);
     }
+    for (uint32_t k = 0; k < n; ++k) costs[k] = TieRounded(costs[k]);
 }
 
 // With channels: U's records gathered one by one, each candidate summing

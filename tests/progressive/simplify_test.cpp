@@ -400,9 +400,10 @@ TEST(Simplify, MatchesTheLiteralLoopBitForBit) {
 // its keys are not the literal loop's; a cost with every check is the
 // literal one, vertex by vertex. With channels it sums the same records in
 // the same order: bit for bit, with the same collapse. Without, U's fan is
-// summed about U first: the cost of the candidate it picks agrees with the
-// literal one up to rounding on the scale of the products summed, and no
-// admissible candidate is cheaper by more than that.
+// summed about U first and near-equal costs are ties: the cost of the
+// candidate it picks agrees with the literal one up to rounding on the scale
+// of the products summed and the tie rounding, and no admissible candidate
+// is cheaper by more than that.
 TEST(Simplify, QualityCheckedCostsMatchTheLiteralLoop) {
     for (const auto& [terms, options] : QualityTerms())
     for (const TestMesh& mesh : LiteralLoopMeshes()) {
@@ -427,8 +428,10 @@ TEST(Simplify, QualityCheckedCostsMatchTheLiteralLoop) {
             }
             ASSERT_EQ(literal.candidateCosts.count(collapse), 1u) << "vertex " << x << " picks no admissible candidate";
             const auto [literalCost, scale] = literal.candidateCosts[collapse];
-            EXPECT_NEAR(cost, literalCost, 1e-12 * scale) << "vertex " << x;
-            EXPECT_LE(literalCost, expected + 1e-12 * scale) << "vertex " << x;
+            // Rounding, and near-equal costs made ties (tie_rounding.h).
+            const double bound = 1e-12 * scale + std::ldexp(std::fabs(literalCost), -20);
+            EXPECT_NEAR(cost, literalCost, bound) << "vertex " << x;
+            EXPECT_LE(literalCost, expected + bound) << "vertex " << x;
         }
         EXPECT_GT(costed, library.map->vertexCount / 2);
     }
