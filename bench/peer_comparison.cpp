@@ -383,6 +383,8 @@ void PrintFigures(const Figures& f, const Figures& quality, int repeat, bool cre
     std::printf("  %-44s %9.1f B %14s %8s  <= %.0f B %s\n", "heap per input triangle: resident after it",
                 f.resident / t, "", "", kResidentGoal,
                 million ? "(goal on bunny00)" : Verdict(f.resident / t <= kResidentGoal));
+    std::printf("  %-44s %9.1f B\n", "quality mode: heap peak per input triangle", quality.peak / t);
+    std::printf("  %-44s %9.1f B\n", "quality mode: resident per input triangle", quality.resident / t);
     std::printf("  %-44s %11s %12.1f B\n", "heap per input triangle: peak inside the 1% call", "", f.peerPeak / t);
     std::printf("  records: %u; full count after cleanup: %u\n", f.records, f.fullCount);
     std::printf("  1%% call: asked %u, reached %u triangles, relative error %.4g\n", f.triangles / 100,

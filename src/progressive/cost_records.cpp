@@ -113,7 +113,7 @@ double ScaledFaceGradients(SimplifyState& state, int32_t f) {
     return length;
 }
 
-void SeamQuadric(const TriMap& m, int32_t s, double* record, double* weight, double weightPerSquaredLength) {
+Vec3 SeamPlaneDirection(const TriMap& m, int32_t s, double* weight, double weightPerSquaredLength) {
     const int32_t face = HasFace(m, s) ? FaceOf(m, s) : FaceOf(m, Twin(m, s));
     Vec3 pu = HeadPosition(m, s);
     Vec3 po = HeadPosition(m, Twin(m, s));
@@ -121,10 +121,14 @@ void SeamQuadric(const TriMap& m, int32_t s, double* record, double* weight, dou
     const int32_t t = FaceSlot(m, face);
     Vec3 p0 = HeadPosition(m, t), p1 = HeadPosition(m, Next(m, t)), p2 = HeadPosition(m, Prev(m, t));
     Vec3 normal = Cross(p1 - p0, p2 - p0);
-    Vec3 n = Normalised(Cross(e, normal));
-    double d = -Dot(n, pu);
-    WritePlanePart(record, n, d);
     *weight = (e.x * e.x + e.y * e.y + e.z * e.z) * weightPerSquaredLength;
+    return Cross(e, normal);
+}
+
+void SeamQuadric(const TriMap& m, int32_t s, double* record, double* weight, double weightPerSquaredLength) {
+    Vec3 n = Normalised(SeamPlaneDirection(m, s, weight, weightPerSquaredLength));
+    double d = -Dot(n, HeadPosition(m, s));
+    WritePlanePart(record, n, d);
 }
 
 // The terms are taken as printed, each product left to right with a square

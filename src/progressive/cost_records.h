@@ -32,6 +32,11 @@ double ScaledFaceGradients(SimplifyState& state, int32_t f);
 inline double* GradientBlocks(SimplifyState& state, int32_t f) {
     return state.faceGradients.storage + static_cast<size_t>(f) * static_cast<size_t>(state.faceGradients.recordDoubles);
 }
+// The direction (not of unit length) of the normal of the constraint plane
+// through the seam edge of s (a half-edge ending at U), perpendicular to the
+// face beside it, and the plane's weight: the squared edge length times
+// weightPerSquaredLength.
+Vec3 SeamPlaneDirection(const TriMap& m, int32_t s, double* weight, double weightPerSquaredLength);
 // The constraint plane through the seam edge of s (a half-edge ending at U),
 // perpendicular to the face beside it, and its weight: the squared edge
 // length times weightPerSquaredLength. Writes the plane part of record only.

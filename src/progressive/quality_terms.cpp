@@ -1,13 +1,18 @@
-// The quality mode's terms: the faithful gather widened by the options, its
-// exact attribute blocks, and the admissibility check left to the top of the
-// heap (CostTerms::deferChecks), which takes the same vertices for a fraction
-// of the checks.
+// The quality mode's terms: without attribute channels U's faces, seam
+// planes and memory summed into one quadric about U (fan_quadric.h) from the
+// per-face planes (face_plane_cache.h); with channels the faithful gather
+// widened by the options and its exact attribute blocks. Either way the
+// admissibility check waits for the top of the heap (CostTerms::deferChecks),
+// which takes the same vertices for a fraction of the checks.
 #include "progressive/quality_terms.h"
 
 #include <cstring>
 
 #include "foundation/lanes.h"
+#include "progressive/face_plane_cache.h"
+#include "progressive/fan_quadric.h"
 #include "progressive/quadric_memory.h"
+#include "progressive/tie_rounding.h"
 
 namespace {
 
@@ -24,101 +29,107 @@ const double* HeldMemory(const SimplifyState& state, int32_t u) {
 }
 
 // Room for one record per fan half-edge (with soft seams one more each, for
-// the face beside a seam; one for U's memory when it holds any), in the
-// faithful layouts.
+// the face beside a seam; one for U's memory when it holds any).
 uint32_t Slots(const SimplifyState& state, int32_t u, uint32_t n) {
     return (state.options.softSeams ? 2 * n : n) + (HeldMemory(state, u) != nullptr ? 1 : 0);
 }
 
+// Without channels U's fan is one relative quadric and needs no room.
 size_t QualityRoom(const SimplifyState& state, int32_t u, uint32_t n) {
     const uint32_t r = 10 + 4 * static_cast<uint32_t>(state.channels.channelCount);
-    const size_t slots = Slots(state, u, n);
-    return state.channels.channelCount > 0 ? (r + 1) * slots : kPairedRecordDoubles * slots;
+    return state.channels.channelCount > 0 ? (r + 1) * Slots(state, u, n) : 0;
 }
 
+// Without channels: U's seam planes and faces (with soft seams the face of
+// each seam half-edge as well) and its memory summed into one quadric about
+// U, then one error per candidate, near-equal ones made ties.
+void SummedCosts(SimplifyState& state, int32_t u, const int32_t* candidates, uint32_t n, double* costs) {
+    const TriMap& m = *state.triMap;
+    const SimplifyOptions& options = state.options;
+    const Vec3 pu = m.positions[u];
+    RelativeQuadric q = {};
+    int32_t s = m.vertexSlots[u];
+    for (uint32_t i = 0; i < n; ++i, s = NextInFan(m, s)) {
+        const bool seam = state.seamFlags.storage[s] == 1;
+        const int32_t f = FaceOf(m, s);
+        if (seam) {
+            double weight;
+            const Vec3 normal = SeamPlaneDirection(m, s, &weight, SeamWeightOf(m, s, f, options));
+            AddPlaneThroughU(q, normal, weight);
+            if (!options.softSeams || f < 0) continue;
+        }
+        AddOuterProduct(q, state.faceNormals != nullptr ? state.faceNormals[f] : ScaledFaceNormal(m, f));
+    }
+    // U already pays its memory's error at its own position, and the
+    // collapse hands the memory on to V: charging all of it again at V makes
+    // a vertex that holds much memory ever dearer to move, while charging
+    // only the increase (kMemoryHeldShare 1) lets it move too easily; half of
+    // it measured best.
+    const double* memory = HeldMemory(state, u);
+    if (memory != nullptr) AddGeneralQuadric(q, memory, pu, options.memoryWeight, kMemoryHeldShare);
+    // Two candidates at a time (costs has room for one spare).
+    for (uint32_t k = 0; k < n; k += 2) {
+        const Vec3& a = HeadPosition(m, candidates[k]);
+        RelativeErrorPair(q, pu, a, k + 1 < n ? HeadPosition(m, candidates[k + 1]) : a, costs + k);
+    }
+    for (uint32_t k = 0; k < n; ++k) costs[k] = TieRounded(costs[k]);
+}
+
+// With channels: U's records gathered one by one, each candidate summing
+// them with its attribute values.
 void QualityCosts(SimplifyState& state, int32_t u, double* records, const int32_t* candidates, uint32_t n,
                   double* costs) {
+    if (state.channels.channelCount == 0) {
+        SummedCosts(state, u, candidates, n, costs);
+        return;
+    }
     const TriMap& m = *state.triMap;
     const SimplifyOptions& options = state.options;
     const double* memory = HeldMemory(state, u);
     const uint32_t slots = Slots(state, u, n);
     const int32_t channelCount = state.channels.channelCount;
     const uint32_t r = 10 + 4 * static_cast<uint32_t>(channelCount);
-    double* weights = channelCount > 0 ? records + static_cast<size_t>(r) * slots : nullptr;
+    double* weights = records + static_cast<size_t>(r) * slots;
 
-    // As the faithful gather; with channels, the records that add no channel
-    // terms (U's memory, and seam records with exact attributes) fill the
-    // room from the back.
+    // The records that add no channel terms (U's memory, and seam records
+    // with exact attributes) fill the room from the back.
     uint32_t front = 0, back = slots;
     int32_t s = m.vertexSlots[u];
-    uint32_t waiting = slots;  // a face record waiting for the next one to be made with
-    int32_t waitingFace = -1;
     for (uint32_t i = 0; i < n; ++i, s = NextInFan(m, s)) {
         const bool seam = state.seamFlags.storage[s] == 1;
         const int32_t f = FaceOf(m, s);
         // The admissibility checks will walk from this neighbour's slot.
         if (!seam) BREVANE_PREFETCH(&m.vertexSlots[HeadOf(m, Prev(m, s))]);
-        if (channelCount > 0) {
-            if (seam) {
-                const uint32_t at = options.exactAttributes ? --back : front++;
-                double* record = records + static_cast<size_t>(r) * at;
-                SeamQuadric(m, s, record, &weights[at], SeamWeightOf(m, s, f, options));
-                std::memset(record + 10, 0, sizeof(double) * (r - 10));
-                DoubleCrossTerms(record);
-                if (!options.softSeams || f < 0) continue;
-            }
-            double* record = records + static_cast<size_t>(r) * front;
-            weights[front++] = FacePlane(m, f, record);
-            std::memcpy(record + 10, GradientBlocks(state, f), sizeof(double) * (r - 10));
-            DoubleCrossTerms(record);
-            continue;
-        }
         if (seam) {
-            double record[10], weight;
-            SeamQuadric(m, s, record, &weight, SeamWeightOf(m, s, f, options));
+            const uint32_t at = options.exactAttributes ? --back : front++;
+            double* record = records + static_cast<size_t>(r) * at;
+            SeamQuadric(m, s, record, &weights[at], SeamWeightOf(m, s, f, options));
+            std::memset(record + 10, 0, sizeof(double) * (r - 10));
             DoubleCrossTerms(record);
-            WritePair(records + kPairedRecordDoubles * static_cast<size_t>(front++), record, weight);
             if (!options.softSeams || f < 0) continue;
         }
-        if (waiting == slots) {
-            waiting = front++;
-            waitingFace = f;
-        } else {
-            FacePlanePair(m, waitingFace, f, records + kPairedRecordDoubles * static_cast<size_t>(waiting),
-                          records + kPairedRecordDoubles * static_cast<size_t>(front++));
-            waiting = slots;
-        }
-    }
-    if (waiting < slots) {
-        double* record = records + kPairedRecordDoubles * static_cast<size_t>(waiting);
-        FacePlanePair(m, waitingFace, waitingFace, record, record);
+        double* record = records + static_cast<size_t>(r) * front;
+        weights[front++] = FacePlane(m, f, record);
+        std::memcpy(record + 10, GradientBlocks(state, f), sizeof(double) * (r - 10));
+        DoubleCrossTerms(record);
     }
     if (memory != nullptr) {
-        // U already pays its memory's error at its own position, and the
-        // collapse hands the memory on to V: charging all of it again at V
-        // makes a vertex that holds much memory ever dearer to move, while
-        // charging only the increase (kMemoryHeldShare 1) lets it move too
-        // easily; half of it measured best.
-        double record[10];
-        std::memcpy(record, memory, sizeof record);
+        // U's memory, less the share it already pays (SummedCosts).
+        double* record = records + static_cast<size_t>(r) * --back;
+        std::memcpy(record, memory, sizeof(double) * 10);
         record[9] = record[9] - kMemoryHeldShare * PlaneError(memory, m.positions[u]);
         DoubleCrossTerms(record);
-        if (channelCount > 0) {
-            --back;
-            std::memcpy(records + static_cast<size_t>(r) * back, record, sizeof record);
-            weights[back] = options.memoryWeight;
-        } else {
-            WritePair(records + kPairedRecordDoubles * static_cast<size_t>(front++), record, options.memoryWeight);
-        }
+        weights[back] = options.memoryWeight;
     }
 
     GatheredCosts(state, records, weights, front, back, slots, r, candidates, n, costs);
 }
 
-// The faithful blocks divided by the doubled area with exact attributes: the
-// interpolating coefficients themselves, so an exactly linear attribute
-// costs nothing.
+// The face's scaled normal when U's fan is summed; the faithful blocks
+// divided by the doubled area with exact attributes: the interpolating
+// coefficients themselves, so an exactly linear attribute costs nothing.
 void QualityRefresh(SimplifyState& state, int32_t f) {
+    RefreshFacePlane(state, f);
     if (state.channels.channelCount == 0) return;
     const double length = ScaledFaceGradients(state, f);
     if (!state.options.exactAttributes) return;

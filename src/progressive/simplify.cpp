@@ -3,6 +3,7 @@
 
 #include "progressive/collapse_cost.h"
 #include "progressive/edge_collapse.h"
+#include "progressive/face_plane_cache.h"
 #include "progressive/quadric_memory.h"
 #include "progressive/small_parts.h"
 #include "trimap/check_trimap.h"
@@ -36,7 +37,7 @@ bool Simplify(ProgressiveMesh& pm, const SimplifyOptions& options, ProgressRepor
     SimplifyState state;
     bool ok = InitSimplifyState(state, *pm.triMap, *pm.wedges);
     UseSimplifyOptions(state, options);
-    ok = ok && InitQuadricMemory(state) && StartSimplify(pm, state) &&
+    ok = ok && InitQuadricMemory(state) && InitFacePlaneCache(state) && StartSimplify(pm, state) &&
          ReportStage(progress, CreationStage::kCostsStarted);
     // At most one collapse per vertex.
     const uint32_t most = uint32_t(pm.triMap->vertexCount);

@@ -94,6 +94,7 @@ bool InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges) {
     state.options = SimplifyOptions{};
     state.terms = &kFaithfulTerms;
     state.memory = nullptr;
+    state.faceNormals = nullptr;
     state.admissible = CanCollapsePrepared;
     state.lateRules = nullptr;
     state.lateRuleCount = 0;
@@ -103,6 +104,8 @@ bool InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges) {
 void ReleaseSimplifyState(SimplifyState& state) {
     FreeBlock(state.memory);
     state.memory = nullptr;
+    FreeBlock(state.faceNormals);
+    state.faceNormals = nullptr;
     FreeArray(state.unchecked);
     FreeArray(state.candidateCosts);
     FreeArray(state.recordsChanged);

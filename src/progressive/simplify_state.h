@@ -91,6 +91,7 @@ struct SimplifyState {
     SimplifyOptions options;       // the quality mode's terms; all off unless Simplify is given some
     const CostTerms* terms;        // the cost's terms for these options (UseSimplifyOptions)
     double* memory;                // per vertex: its quadric memory (quadric_memory.h), or null
+    Vec3* faceNormals;             // per face: its scaled normal (face_plane_cache.h), or null
     // Per vertex: 1 while its bestCollapse waits for the admissibility check
     // (CostTerms::deferChecks).
     Array<uint8_t> unchecked;

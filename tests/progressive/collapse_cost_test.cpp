@@ -307,7 +307,9 @@ TEST(VertexCost, SoftSeamsCountTheFaceBesideASeam) {
     EXPECT_EQ(hard.state.bestCollapse.storage[u], hard.Edge(u, east));
     PmFixture soft(mesh, SimplifyOptions{false, true, 0.0});
     PrepareCosts(soft.state);
-    EXPECT_NEAR(VertexCost(soft.state, u), std::sqrt(2.0) / 4, 1e-12);
+    // Near-equal costs are made ties (tie_rounding.h): the cost keeps its
+    // first 20 bits.
+    EXPECT_NEAR(VertexCost(soft.state, u), std::sqrt(2.0) / 4, std::ldexp(std::sqrt(2.0) / 4, -20));
     EXPECT_EQ(soft.state.bestCollapse.storage[u], soft.Edge(u, east));
 }
 

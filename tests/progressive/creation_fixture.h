@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "progressive/collapse_cost.h"
+#include "progressive/face_plane_cache.h"
 #include "progressive/progressive_mesh.h"
 #include "progressive/quadric_memory.h"
 #include "progressive/simplify_state.h"
@@ -42,6 +43,7 @@ struct PmFixture {
         InitSimplifyState(state, *map, *wedges);
         UseSimplifyOptions(state, options);
         EXPECT_TRUE(InitQuadricMemory(state));
+        EXPECT_TRUE(InitFacePlaneCache(state));
     }
     ~PmFixture() {
         DestroyWedgeTable(wedges);

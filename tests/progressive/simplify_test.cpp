@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -231,12 +232,23 @@ TEST(Simplify, NothingToCollapse) {
 // vertex keeps its own sums, and the records that add no channel terms (the
 // memory, and the seam records with exact attributes) are summed after the
 // others.
+// The sum of the magnitudes of PlaneError's products at p.
+double PlaneMagnitude(const double* q, Vec3 p) {
+    const double x = std::fabs(p.x), y = std::fabs(p.y), z = std::fabs(p.z);
+    return std::fabs(q[0]) * x * x + 2 * std::fabs(q[1]) * x * y + 2 * std::fabs(q[2]) * x * z +
+           std::fabs(q[3]) * y * y + 2 * std::fabs(q[4]) * y * z + std::fabs(q[5]) * z * z +
+           2 * std::fabs(q[6]) * x + 2 * std::fabs(q[7]) * y + 2 * std::fabs(q[8]) * z + std::fabs(q[9]);
+}
+
 struct LiteralLoop {
     PmFixture f;
     size_t r;                   // doubles per record: plane terms, then the attribute blocks
     std::vector<double> faces;  // a record per face
     std::vector<double> areas;  // per face
     std::vector<double> memory; // per vertex: ten plane terms and the area they hold
+    // The last Cost's admissible candidates: each one's cost, and the sum of
+    // the magnitudes of every product in it (the scale its rounding is on).
+    std::map<int32_t, std::pair<double, double>> candidateCosts;
     LiteralLoop(TestMesh mesh, const SimplifyOptions& options)
         : f(std::move(mesh), options),
           r(10 + static_cast<size_t>(f.state.faceGradients.recordDoubles)),
@@ -296,16 +308,20 @@ struct LiteralLoop {
 
         double best = 1e32;
         state.bestCollapse.storage[u] = -1;
+        candidateCosts.clear();
         int32_t c = Twin(m, start);
         do {
             if (CanCollapse(state, c)) {
                 const int32_t used = IsSeamEdge(*f.wedges, c) ? 0 : state.channels.channelCount;
                 const int32_t wedge = f.wedges->wedgeOf[c];
-                double cost = 0;
-                for (const Gathered& g : gathered)
+                double cost = 0, scale = 0;
+                for (const Gathered& g : gathered) {
                     cost = g.weight * QuadricError(g.record.data(), HeadPosition(m, c), g.channels ? used : 0,
                                                    state.channels, wedge) +
                            cost;
+                    scale += std::fabs(g.weight) * PlaneMagnitude(g.record.data(), HeadPosition(m, c));
+                }
+                candidateCosts[c] = {cost, scale};
                 if (best > cost) {
                     best = cost;
                     state.bestCollapse.storage[u] = c;
@@ -416,8 +432,13 @@ TEST(Simplify, MatchesTheLiteralLoopBitForBit) {
 }
 
 // The quality mode leaves the admissibility check to the top of the heap, so
-// its keys are not the literal loop's; a cost with every check is, bit for
-// bit, with the same collapse, vertex by vertex.
+// its keys are not the literal loop's; a cost with every check is the
+// literal one, vertex by vertex. With channels it sums the same records in
+// the same order: bit for bit, with the same collapse. Without, U's fan is
+// summed about U first and near-equal costs are ties: the cost of the
+// candidate it picks agrees with the literal one up to rounding on the scale
+// of the products summed and the tie rounding, and no admissible candidate
+// is cheaper by more than that.
 TEST(Simplify, QualityCheckedCostsMatchTheLiteralLoop) {
     for (const auto& [terms, options] : QualityTerms())
     for (const TestMesh& mesh : LiteralLoopMeshes()) {
@@ -426,14 +447,26 @@ TEST(Simplify, QualityCheckedCostsMatchTheLiteralLoop) {
         LiteralLoop literal(mesh, options);
         StartSimplify(library.pm, library.state);
         literal.Start();
+        const bool summed = library.state.channels.channelCount == 0;
         int32_t costed = 0;
         for (int32_t x = 0; x < library.map->vertexCount; ++x) {
             const double expected = literal.Cost(x);
             const double cost = CheckedVertexCost(library.state, x);
             const int32_t expectedCollapse = literal.f.state.bestCollapse.storage[x];
-            ASSERT_EQ(std::memcmp(&cost, &expected, sizeof cost), 0) << "vertex " << x << ": " << cost << " vs " << expected;
-            ASSERT_EQ(library.state.bestCollapse.storage[x], expectedCollapse) << "vertex " << x;
+            const int32_t collapse = library.state.bestCollapse.storage[x];
             costed += expected < 1e32 ? 1 : 0;
+            if (!summed || expectedCollapse < 0) {
+                ASSERT_EQ(std::memcmp(&cost, &expected, sizeof cost), 0)
+                    << "vertex " << x << ": " << cost << " vs " << expected;
+                ASSERT_EQ(collapse, expectedCollapse) << "vertex " << x;
+                continue;
+            }
+            ASSERT_EQ(literal.candidateCosts.count(collapse), 1u) << "vertex " << x << " picks no admissible candidate";
+            const auto [literalCost, scale] = literal.candidateCosts[collapse];
+            // Rounding, and near-equal costs made ties (tie_rounding.h).
+            const double bound = 1e-12 * scale + std::ldexp(std::fabs(literalCost), -20);
+            EXPECT_NEAR(cost, literalCost, bound) << "vertex " << x;
+            EXPECT_LE(literalCost, expected + bound) << "vertex " << x;
         }
         EXPECT_GT(costed, library.map->vertexCount / 2);
     }

@@ -1,0 +1,22 @@
+#include "progressive/face_plane_cache.h"
+
+#include <cmath>
+
+#include "foundation/allocation.h"
+#include "foundation/scalar_math.h"
+
+bool InitFacePlaneCache(SimplifyState& state) {
+    state.faceNormals = nullptr;
+    const bool summed = state.options.exactAttributes || state.options.softSeams || state.options.memoryWeight > 0;
+    if (!summed || state.channels.channelCount > 0) return true;
+    state.faceNormals = AllocArray<Vec3>(static_cast<size_t>(state.triMap->faceCount));
+    return state.faceNormals != nullptr || state.triMap->faceCount == 0;
+}
+
+Vec3 ScaledFaceNormal(const TriMap& m, int32_t f) {
+    const int32_t s = FaceSlot(m, f);
+    const Vec3 p0 = HeadPosition(m, s), p1 = HeadPosition(m, Next(m, s)), p2 = HeadPosition(m, Prev(m, s));
+    const Vec3 normal = Cross(p1 - p0, p2 - p0);
+    // 1/sqrt(0) is infinite and 0·∞ NaN: no area, no plane.
+    return normal * (1.0 / std::sqrt(2.0 * SafeSqrt(Dot(normal, normal))));
+}

@@ -1,0 +1,25 @@
+// The quality mode's per-face planes, kept while the simplification runs:
+// each face's normal scaled so that its outer product with itself is the
+// face's area times the unit normal's (n·nᵀ·area = m·mᵀ). A cost of U then
+// adds each fan face without a cross product or square root; a collapse
+// makes anew only the faces round V, the ones whose corners moved.
+#pragma once
+
+#include <cstdint>
+
+#include "progressive/simplify_state.h"
+
+// A scaled normal for every face when the quality terms sum U's fan (no
+// attribute channels; state.faceNormals stays null otherwise, and then true).
+// False when the heap refuses.
+bool InitFacePlaneCache(SimplifyState& state);
+
+// Face f's scaled normal from its corners as they are now: the cross product
+// N over sqrt(2·|N|). A face without area gets a NaN one (every cost through
+// it is then NaN, which never wins).
+Vec3 ScaledFaceNormal(const TriMap& m, int32_t f);
+
+// Makes face f's entry anew; nothing without a cache.
+inline void RefreshFacePlane(SimplifyState& state, int32_t f) {
+    if (state.faceNormals != nullptr) state.faceNormals[f] = ScaledFaceNormal(*state.triMap, f);
+}

@@ -1,0 +1,61 @@
+// A quadric in coordinates relative to a vertex U: the error at U + d is
+// d·A·d + l·d + c. Every face round U and every seam plane of U passes
+// through U, so each adds only w·n·nᵀ to A: the sum has no cancellation (a
+// flat fan sums to about 0 at every candidate, not to ±rounding of the
+// distance from the origin) and a candidate costs O(1) however many faces
+// U has. A general quadric (U's memory) adds its linear and constant parts
+// about U as well.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/lanes.h"
+#include "foundation/vec3.h"
+#include "trimap/trimap.h"
+
+struct RelativeQuadric {
+    // A's terms xx, 2xy, 2xz, yy, 2yz, zz (the cross terms doubled, so the
+    // error multiplies each once).
+    double a[6];
+    double l[3];
+    double c;
+};
+
+// Adds m·mᵀ (each cross term doubled).
+inline void AddOuterProduct(RelativeQuadric& q, Vec3 m) {
+    q.a[0] = q.a[0] + m.x * m.x;
+    q.a[1] = q.a[1] + 2.0 * (m.x * m.y);
+    q.a[2] = q.a[2] + 2.0 * (m.x * m.z);
+    q.a[3] = q.a[3] + m.y * m.y;
+    q.a[4] = q.a[4] + 2.0 * (m.y * m.z);
+    q.a[5] = q.a[5] + m.z * m.z;
+}
+// Adds w·n·nᵀ for the unit normal n of the plane through U along `normal`,
+// whose length is not 1: the outer product of normal·sqrt(weight / |normal|²).
+// A zero normal makes every error NaN.
+void AddPlaneThroughU(RelativeQuadric& q, Vec3 normal, double weight);
+// Adds weight times the general quadric g (PlaneError's layout, cross terms
+// not doubled) about u, less heldShare of its error at u itself:
+// weight·(g(u + d) - heldShare·g(u)).
+void AddGeneralQuadric(RelativeQuadric& q, const double* g, Vec3 u, double weight, double heldShare);
+// The error at U + d, summed in a fixed order.
+inline double RelativeError(const RelativeQuadric& q, Vec3 d) {
+    const double quadratic = q.a[0] * (d.x * d.x) + q.a[1] * (d.x * d.y) + q.a[2] * (d.x * d.z) +
+                             q.a[3] * (d.y * d.y) + q.a[4] * (d.y * d.z) + q.a[5] * (d.z * d.z);
+    return quadratic + (q.l[0] * d.x + q.l[1] * d.y + q.l[2] * d.z) + q.c;
+}
+// RelativeError at U + a and U + b into errors[0] and errors[1], one per
+// lane: each lane makes the same operations in the same order, so the same
+// bits.
+inline void RelativeErrorPair(const RelativeQuadric& q, Vec3 u, Vec3 a, Vec3 b, double* errors) {
+    const DoublePair x = PairOf(a.x, b.x) - PairSplat(u.x);
+    const DoublePair y = PairOf(a.y, b.y) - PairSplat(u.y);
+    const DoublePair z = PairOf(a.z, b.z) - PairSplat(u.z);
+    const DoublePair quadratic = PairSplat(q.a[0]) * (x * x) + PairSplat(q.a[1]) * (x * y) +
+                                 PairSplat(q.a[2]) * (x * z) + PairSplat(q.a[3]) * (y * y) +
+                                 PairSplat(q.a[4]) * (y * z) + PairSplat(q.a[5]) * (z * z);
+    const DoublePair linear = PairSplat(q.l[0]) * x + PairSplat(q.l[1]) * y + PairSplat(q.l[2]) * z;
+    const DoublePair error = quadratic + linear + PairSplat(q.c);
+    errors[0] = PairLow(error);
+    errors[1] = PairHigh(error);
+}
