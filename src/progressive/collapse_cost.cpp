@@ -23,13 +23,12 @@ void UseSimplifyOptions(SimplifyState& state, const SimplifyOptions& options) {
                                                       CanCollapseAlongBoundaries};
     state.lateRules = quality ? kQualityLateRules : nullptr;
     state.lateRuleCount = quality ? 3 : 0;
-    // Only the faithful loop keeps face planes and candidate costs (a state
-    // starts with them).
+    // Only the faithful loop keeps face planes and candidate costs.
     if (quality) {
         FreeRecords(state.facePlanes);
         FreeArray(state.candidateCosts);
     } else if (state.facePlanes.storage == nullptr || state.candidateCosts.storage == nullptr) {
-        // Made again after the quality terms: every vertex's costs anew.
+        // Made here, or again after the quality terms: every vertex's costs anew.
         const TriMap& m = *state.triMap;
         bool ok = state.facePlanes.storage != nullptr || KeepFacePlanes(state);
         if (state.candidateCosts.storage == nullptr) {

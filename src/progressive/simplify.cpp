@@ -49,8 +49,11 @@ bool Simplify(ProgressiveMesh& pm, const SimplifyOptions& options, ProgressRepor
         UseRules(state, state.lateRules[phase]);
     }
     // With late rules (the quality mode), what is left once none passes
-    // loses its small separate parts.
-    if (ok && state.lateRuleCount > 0) ok = RemoveSmallParts(pm, state, stopTriangles);
+    // loses its small separate parts. The state goes first, so that the
+    // search for parts does not add to the run's peak.
+    const bool removeParts = ok && state.lateRuleCount > 0;
+    ReleaseSimplifyState(state);
+    if (removeParts) ok = RemoveSmallParts(pm, stopTriangles);
     FinishSimplify(pm, state);
     return ok;
 }

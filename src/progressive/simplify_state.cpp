@@ -57,13 +57,13 @@ bool InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges) {
     state.faceGradients.storage =
         state.channels.channelCount > 0 && gradientsFit ? AllocArray<double>(gradientDoubles) : nullptr;
     ok = (state.faceGradients.storage || state.channels.channelCount == 0) && ok;
-    ok = KeepFacePlanes(state) && ok;
     state.scratch.storage = nullptr;
     state.scratch.size = 0;
     ok = InitArray(state.bestCollapse, vertices) && ok;
     ok = InitArray(state.unchecked, vertices) && ok;
-    ok = InitArray(state.candidateCosts, halfEdges) && ok;
-    state.candidateCosts.count = state.candidateCosts.capacity;
+    // The faithful loop's kept face planes and candidate costs are made by
+    // UseSimplifyOptions for the faithful terms only, so that the quality
+    // mode's peak never holds them.
     ok = InitArray(state.recordsChanged, vertices) && ok;
     state.recordsChanged.count = state.recordsChanged.capacity;
     if (state.recordsChanged.storage != nullptr) std::memset(state.recordsChanged.storage, 1, state.recordsChanged.capacity);

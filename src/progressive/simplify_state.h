@@ -121,7 +121,8 @@ bool KeepFacePlanes(SimplifyState& state);
 
 // Binds the TriMap and its wedge table and allocates every array at its final
 // size from the TriMap's counts (count 0; nothing is filled in). Only the
-// scratch, which starts empty, and the ring grow later. The options and the
+// scratch, which starts empty, and the ring grow later; the faithful terms'
+// kept planes and costs come with UseSimplifyOptions. The options and the
 // cost's terms start faithful (all off) and there is no quadric memory. False when the heap
 // refuses a block; the state is then still safe to release.
 bool InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges);

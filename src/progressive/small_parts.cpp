@@ -92,16 +92,13 @@ bool FindParts(const TriMap& m, ScopeAllocator& scope, Parts& p) {
 
 }  // namespace
 
-bool RemoveSmallParts(ProgressiveMesh& pm, SimplifyState& state, uint32_t stopTriangles) {
+bool RemoveSmallParts(ProgressiveMesh& pm, uint32_t stopTriangles) {
     TriMap& m = *pm.triMap;
     ScopeAllocator scope;
     Parts p;
     int32_t* order = nullptr;
     if (FindParts(m, scope, p)) order = ScopeArray<int32_t>(scope, static_cast<size_t>(p.count) + 1);
-    if (!order) {
-        state.outOfMemory = true;
-        return false;
-    }
+    if (!order) return false;
     // Smallest area first; equal areas in the order of their first face,
     // so the order is total and the same everywhere.
     for (int32_t i = 0; i < p.count; ++i) order[i] = i;
@@ -116,10 +113,8 @@ bool RemoveSmallParts(ProgressiveMesh& pm, SimplifyState& state, uint32_t stopTr
         CollapseRecord record;
         if (!MakePartRemovalRecord(p.faces + p.faceStart[i], p.faceStart[i + 1] - p.faceStart[i],
                                    p.vertices + p.vertexStart[i], p.vertexStart[i + 1] - p.vertexStart[i],
-                                   pm.savedWedges, record)) {
-            state.outOfMemory = true;
+                                   pm.savedWedges, record))
             return false;
-        }
         ApplyPartRemoval(m, record, pm.savedWedges);
         pm.collapses.storage[pm.collapses.count] = record;
         pm.collapses.count += 1;

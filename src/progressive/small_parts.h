@@ -9,6 +9,5 @@
 
 // Appends one part-removal record per part taken out and applies it, until
 // at most stopTriangles are left (0: no stop). False when a block cannot be
-// had (state.outOfMemory is then set); the records appended until then are
-// valid.
-bool RemoveSmallParts(ProgressiveMesh& pm, SimplifyState& state, uint32_t stopTriangles);
+// had; the records appended until then are valid.
+bool RemoveSmallParts(ProgressiveMesh& pm, uint32_t stopTriangles);
