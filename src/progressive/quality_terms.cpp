@@ -8,6 +8,7 @@
 
 #include "foundation/lanes.h"
 #include "progressive/quadric_memory.h"
+#include "progressive/tip_distance.h"
 
 namespace {
 
@@ -113,6 +114,7 @@ void QualityCosts(SimplifyState& state, int32_t u, double* records, const int32_
     }
 
     GatheredCosts(state, records, weights, front, back, slots, r, candidates, n, costs);
+    if (options.tipWeight > 0) AddTipDistanceCosts(state, u, candidates, n, costs);
 }
 
 // The faithful blocks divided by the doubled area with exact attributes: the

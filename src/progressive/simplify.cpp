@@ -4,6 +4,7 @@
 #include "progressive/collapse_cost.h"
 #include "progressive/edge_collapse.h"
 #include "progressive/quadric_memory.h"
+#include "progressive/tip_distance.h"
 #include "trimap/check_trimap.h"
 
 bool StartSimplify(ProgressiveMesh& pm, SimplifyState& state) {
@@ -26,6 +27,7 @@ bool Simplify(ProgressiveMesh& pm, const SimplifyOptions& options, ProgressRepor
     SimplifyState state;
     bool ok = InitSimplifyState(state, *pm.triMap, *pm.wedges);
     UseSimplifyOptions(state, options);
+    InitTipDistance(state);
     ok = ok && InitQuadricMemory(state) && StartSimplify(pm, state) &&
          ReportStage(progress, CreationStage::kCostsStarted);
     // At most one collapse per vertex.
@@ -91,6 +93,7 @@ bool CollapseStep(ProgressiveMesh& pm, SimplifyState& state) {
         RecostFormerNeighbours(state, v);
     else
         RecostAround(state, v);
+    if (StepTipScale(state)) UseRules(state, state.admissible);
     return true;
 }
 

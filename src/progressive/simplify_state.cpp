@@ -55,6 +55,9 @@ bool InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges) {
     state.options = SimplifyOptions{};
     state.terms = &kFaithfulTerms;
     state.memory = nullptr;
+    state.tipArea = 0.0;
+    state.tipScale = 0.0;
+    state.tipFaces = 0;
     state.admissible = CanCollapsePrepared;
     state.lateRules = nullptr;
     state.lateRuleCount = 0;

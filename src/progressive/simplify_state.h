@@ -78,6 +78,9 @@ struct SimplifyState {
     SimplifyOptions options;       // the quality mode's terms; all off unless Simplify is given some
     const CostTerms* terms;        // the cost's terms for these options (UseSimplifyOptions)
     double* memory;                // per vertex: its quadric memory (quadric_memory.h), or null
+    double tipArea;                // the live faces' area at the start (tip_distance.h)
+    double tipScale;               // what the tip distance is weighed by, and the
+    int32_t tipFaces;              // live face count it was taken at
     // Per vertex: 1 while its bestCollapse waits for the admissibility check
     // (CostTerms::deferChecks).
     Array<uint8_t> unchecked;

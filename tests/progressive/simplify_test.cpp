@@ -12,6 +12,7 @@
 #include "progressive/edge_collapse.h"
 #include "progressive/quality_terms.h"
 #include "progressive/simplify.h"
+#include "progressive/tip_distance.h"
 #include "trimap/check_trimap.h"
 
 namespace {
@@ -195,7 +196,7 @@ TEST(Simplify, NothingToCollapse) {
 // soft seams a seam record also brings its face's, with a memory every
 // vertex keeps its own sums, and the records that add no channel terms (the
 // memory, and the seam records with exact attributes) are summed after the
-// others.
+// others, and the tip distance comes last.
 struct LiteralLoop {
     PmFixture f;
     size_t r;                   // doubles per record: plane terms, then the attribute blocks
@@ -271,6 +272,7 @@ struct LiteralLoop {
                     cost = g.weight * QuadricError(g.record.data(), HeadPosition(m, c), g.channels ? used : 0,
                                                    state.channels, wedge) +
                            cost;
+                if (options.tipWeight > 0) cost = cost + state.tipScale * TipSquaredDistance(m, u, HeadOf(m, c));
                 if (best > cost) {
                     best = cost;
                     state.bestCollapse.storage[u] = c;
