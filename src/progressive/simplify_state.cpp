@@ -58,6 +58,8 @@ bool InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges) {
     state.tipArea = 0.0;
     state.tipScale = 0.0;
     state.tipFaces = 0;
+    state.tipEpoch = 0;
+    state.tipEpochs = nullptr;
     state.admissible = CanCollapsePrepared;
     state.lateRules = nullptr;
     state.lateRuleCount = 0;
@@ -67,6 +69,8 @@ bool InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges) {
 void ReleaseSimplifyState(SimplifyState& state) {
     FreeBlock(state.memory);
     state.memory = nullptr;
+    FreeBlock(state.tipEpochs);
+    state.tipEpochs = nullptr;
     FreeArray(state.unchecked);
     FreeArray(state.formerNeighbours);
     FreeBlock(state.ring.halfEdges);

@@ -81,6 +81,8 @@ struct SimplifyState {
     double tipArea;                // the live faces' area at the start (tip_distance.h)
     double tipScale;               // what the tip distance is weighed by, and the
     int32_t tipFaces;              // live face count it was taken at
+    uint8_t tipEpoch;              // how many times the scale was taken anew
+    uint8_t* tipEpochs;            // per vertex: tipEpoch when its key was costed, or null
     // Per vertex: 1 while its bestCollapse waits for the admissibility check
     // (CostTerms::deferChecks).
     Array<uint8_t> unchecked;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "foundation/allocation.h"
 #include "foundation/vec3.h"
 
 namespace {
@@ -86,29 +87,36 @@ void TakeScale(SimplifyState& state) {
 
 }  // namespace
 
-void InitTipDistance(SimplifyState& state) {
+bool InitTipDistance(SimplifyState& state) {
     state.tipArea = 0.0;
     state.tipScale = 0.0;
     state.tipFaces = 0;
-    if (!(state.options.tipWeight > 0)) return;
+    state.tipEpoch = 0;
+    FreeBlock(state.tipEpochs);
+    state.tipEpochs = nullptr;
+    if (!(state.options.tipWeight > 0)) return true;
+    state.tipEpochs = AllocZeroedArray<uint8_t>(static_cast<size_t>(state.triMap->vertexCount));
+    if (state.tipEpochs == nullptr) return false;
     state.tipArea = LiveArea(*state.triMap);
     TakeScale(state);
+    return true;
 }
 
-bool StepTipScale(SimplifyState& state) {
-    if (!(state.options.tipWeight > 0) || state.tipFaces < 2) return false;
-    if (static_cast<int64_t>(state.triMap->liveFaceCount) * 2 > state.tipFaces) return false;
+void StepTipScale(SimplifyState& state) {
+    if (state.tipEpochs == nullptr || state.tipFaces < 2) return;
+    if (static_cast<int64_t>(state.triMap->liveFaceCount) * 2 > state.tipFaces) return;
     TakeScale(state);
-    return true;
+    state.tipEpoch = static_cast<uint8_t>(state.tipEpoch + 1);
 }
 
 double TipSquaredDistance(const TriMap& m, int32_t u, int32_t v) {
     return ViewSquaredDistance(ViewOf(m, u), v, m.positions[v] - m.positions[u]);
 }
 
-void AddTipDistanceCosts(const SimplifyState& state, int32_t u, const int32_t* candidates, uint32_t n,
+void AddTipDistanceCosts(SimplifyState& state, int32_t u, const int32_t* candidates, uint32_t n,
                          double* costs) {
     const TriMap& m = *state.triMap;
+    if (state.tipEpochs != nullptr) state.tipEpochs[u] = state.tipEpoch;
     const FanView view = ViewOf(m, u);
     const Vec3 at = m.positions[u];
     for (uint32_t k = 0; k < n; ++k) {

@@ -20,14 +20,21 @@
 constexpr double kTipWeight = 2.0;
 
 // Sets the term's scale, tipWeight times the mean area of the live faces
-// (state.tipScale; 0 without the term), and the face count it was taken at.
-void InitTipDistance(SimplifyState& state);
+// (state.tipScale; 0 without the term), the face count it was taken at, and
+// with the term an epoch per vertex. False when the heap refuses.
+bool InitTipDistance(SimplifyState& state);
 
 // When the live faces have halved since the scale was last taken, takes it
-// anew and returns true: every key in the heap is then stale. Steps of a
-// half keep the keys of the vertices that no collapse touches current in
-// between, at about one costing of the whole heap over a run.
-bool StepTipScale(SimplifyState& state);
+// anew and starts a new epoch. The scale only grows, so a key costed in an
+// earlier epoch is a lower bound of the vertex's cost now, and re-costing it
+// only when it reaches the top of the heap takes the same vertex as
+// re-costing the whole heap.
+void StepTipScale(SimplifyState& state);
+
+// Whether U's key was costed before the current epoch.
+inline bool TipKeyIsStale(const SimplifyState& state, int32_t u) {
+    return state.tipEpochs != nullptr && state.tipEpochs[u] != state.tipEpoch;
+}
 
 // The squared distance from U to the plane through V (a neighbour) across
 // the area-weighted normal of U's fan (none when the fan has no area), or,
@@ -36,6 +43,7 @@ bool StepTipScale(SimplifyState& state);
 double TipSquaredDistance(const TriMap& m, int32_t u, int32_t v);
 
 // Adds state.tipScale times TipSquaredDistance to costs[k], for each
-// candidate half-edge candidates[k] leaving U.
-void AddTipDistanceCosts(const SimplifyState& state, int32_t u, const int32_t* candidates, uint32_t n,
+// candidate half-edge candidates[k] leaving U, and marks U's costs as of the
+// current epoch.
+void AddTipDistanceCosts(SimplifyState& state, int32_t u, const int32_t* candidates, uint32_t n,
                          double* costs);

@@ -50,19 +50,19 @@ const Expected kExpected[] = {
 
 // The same meshes in the quality mode.
 const Expected kExpectedQuality[] = {
-    {"cow.off", 0xdf26e05f4a7728bbull, 0x94e249b7e0447a25ull, 0x0ebf38de1e28b140ull, 0x3548608565c5f006ull, 5804, 4},
+    {"cow.off", 0xdf26e05f4a7728bbull, 0x94e249b7e0447a25ull, 0xa2a5e0421a1e760cull, 0x3548608565c5f006ull, 5804, 4},
     {"fandisk.off", 0xde1627a73086fcd7ull, 0x13dae8524a21ed14ull, 0x927d251dc87b146aull, 0xed79c02ca1db4d60ull, 12946, 4},
     {"holes.off", 0x81db63fa4d2ae580ull, 0x02a51a3090dcf1ccull, 0x48e44361b0ded42bull, 0xa8c252178eb017c1ull, 8288, 31},
     {"bunny00.off", 0xd9bf174b9b528250ull, 0x72ab7db8438006ecull, 0x00a1ced7dd7f760full, 0x1e7d3085fe33c3d8ull, 75408, 4},
-    {"torus, uv seam and tags", 0x1845b141f231b45aull, 0xee6cd614f32be128ull, 0xf48126b30d5484fdull, 0x07a5ab6504c2cb82ull, 768, 18},
+    {"torus, uv seam and tags", 0x1845b141f231b45aull, 0xee6cd614f32be128ull, 0x44668787e4109757ull, 0x07a5ab6504c2cb82ull, 768, 18},
     {"torus, every attribute", 0x9e9302a048adc18eull, 0xacd320a525f3ce36ull, 0xd7b2b5d3cd2c7f7full, 0xd60bbba02f0b5250ull, 640, 18},
-    {"torus as a soup", 0x1be417298f773252ull, 0x92539f8b0b6ad734ull, 0x56202b37f7080fe7ull, 0xd4e510f9b4a78b8bull, 192, 18},
-    {"roof, hard normals and colour border", 0x770205b58f52c7a0ull, 0x262a802578371a78ull, 0x3438f1cb9234ad72ull, 0xe047d30b2c29bfbeull, 288, 2},
-    {"grid, uv slit and tags", 0x4e0c3a8e128ce4dbull, 0x86b4daaa947408acull, 0x16bd82d0b385965full, 0x273ac226dd1c67dbull, 288, 2},
+    {"torus as a soup", 0x1be417298f773252ull, 0x92539f8b0b6ad734ull, 0xfd256c6534c7e222ull, 0xd4e510f9b4a78b8bull, 192, 18},
+    {"roof, hard normals and colour border", 0x770205b58f52c7a0ull, 0x262a802578371a78ull, 0xbfb2fbc052b15f81ull, 0xe047d30b2c29bfbeull, 288, 2},
+    {"grid, uv slit and tags", 0x4e0c3a8e128ce4dbull, 0x86b4daaa947408acull, 0x183a7984f6a7ba90ull, 0x273ac226dd1c67dbull, 288, 2},
     {"pinched torus", 0x7911355060c2621aull, 0xf333d469437eaf40ull, 0xb55ed0e8f4149defull, 0xa8b6a1078d6a9a62ull, 552, 4},
     {"pinched torus from a soup", 0xfae3740c8df63bffull, 0x6af704bb8db520d3ull, 0xc8c58ef213d29542ull, 0x03f7d8d34790fae2ull, 380, 24},
-    {"double cone", 0x3c76fe0f54f8be1aull, 0x7314c76c1d9bef91ull, 0x6546481743444633ull, 0x93ec09ecf4e9dc31ull, 264, 2},
-    {"bow-tie", 0x874204ca262f8c39ull, 0x8eeb67e257401b46ull, 0x6daaccc13983eda1ull, 0x23f3b778b646c781ull, 144, 2},
+    {"double cone", 0x3c76fe0f54f8be1aull, 0xf063733c3bbb1048ull, 0xac59cd09bdedff31ull, 0x93ec09ecf4e9dc31ull, 264, 2},
+    {"bow-tie", 0x874204ca262f8c39ull, 0x8eeb67e257401b46ull, 0xa5de9e00a989ba90ull, 0x23f3b778b646c781ull, 144, 2},
 };
 
 std::string Row(const std::string& name, const OutputDigests& d) {

@@ -42,7 +42,7 @@ struct PmFixture {
         InitProgressiveMesh(pm, map, wedges);
         InitSimplifyState(state, *map, *wedges);
         UseSimplifyOptions(state, options);
-        InitTipDistance(state);
+        EXPECT_TRUE(InitTipDistance(state));
         EXPECT_TRUE(InitQuadricMemory(state));
     }
     ~PmFixture() {

@@ -40,7 +40,7 @@ std::vector<std::pair<const char*, SimplifyOptions>> EveryTermSet() {
 // Runs the loop one step at a time and checks, after every step, what the
 // step must leave behind: a sound TriMap, current seam state, attribute
 // blocks equal to fresh ones, and V and its neighbours keyed by their fresh
-// cost.
+// cost (or by a lower bound of it, from before the tip distance's scale grew).
 void DriveAndCheck(TestMesh mesh, int32_t minimumCollapses, const SimplifyOptions& options) {
     PmFixture f(std::move(mesh), options);
     StartSimplify(f.pm, f.state);
@@ -109,7 +109,16 @@ void DriveAndCheck(TestMesh mesh, int32_t minimumCollapses, const SimplifyOption
         for (int32_t x : NeighboursAndSelf(m, v)) {
             const int32_t stored = f.state.bestCollapse.storage[x];
             double key = KeyOf(f.state, x);
-            ASSERT_EQ(VertexCost(f.state, x), key) << "vertex " << x;
+            // A key from before the tip distance's scale grew is a lower
+            // bound, costed anew when it reaches the top; here at once.
+            const bool stale = TipKeyIsStale(f.state, x);
+            const double fresh = VertexCost(f.state, x);
+            if (stale) {
+                ASSERT_LE(key, fresh) << "vertex " << x;
+                Update(f.state.heap, x, fresh);
+                continue;
+            }
+            ASSERT_EQ(fresh, key) << "vertex " << x;
             ASSERT_EQ(f.state.bestCollapse.storage[x], stored) << "vertex " << x;
         }
         if (::testing::Test::HasFatalFailure()) return;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "creation_fixture.h"
@@ -54,30 +55,45 @@ TEST(TipDistance, BorderVertexPaysItsDistanceToTheNewBorderEdges) {
     for (size_t k = 0; k < costs.size(); ++k) EXPECT_NEAR(costs[k], expected[k], 1e-12) << k;
 }
 
-TEST(TipDistance, ScaleFollowsTheLevelAndEveryKeyFollowsTheScale) {
-    // A bumpy torus, so that the term weighs in: the scale is retaken each
-    // time the live faces have halved, and the whole heap is then keyed by
-    // fresh costs (the keys of vertices no collapse touched would otherwise
-    // keep the old scale).
-    PmFixture f(MakeTorus(24, 16), SimplifyOptions{false, false, 1.0, kTipWeight});
-    StartSimplify(f.pm, f.state);
-    const double area = f.state.tipArea;
-    int32_t faces = f.map->liveFaceCount;
-    int32_t retaken = 0;
-    while (CollapseStep(f.pm, f.state)) {
-        if (f.state.tipFaces == faces) continue;
-        ++retaken;
-        ASSERT_LE(2 * f.map->liveFaceCount, faces);
-        faces = f.map->liveFaceCount;
-        EXPECT_EQ(f.state.tipFaces, faces);
-        EXPECT_EQ(f.state.tipScale, kTipWeight * (area / faces));
-        for (uint32_t i = 0; i < f.state.heap.size; ++i) {
-            const int32_t x = f.state.heap.elements[i];
-            const double key = f.state.heap.keys[i];
-            ASSERT_EQ(VertexCost(f.state, x), key) << "vertex " << x << " after " << f.pm.collapses.count;
+TEST(TipDistance, ScaleFollowsTheLevelAndStaleKeysWaitForTheTop) {
+    // A torus with every vertex moved a little at random, so that no two
+    // costs tie and the heap's order cannot matter. The scale is taken anew
+    // each time the live faces have halved; the library then re-costs a
+    // vertex only when it reaches the top of the heap. A copy that re-costs
+    // the whole heap at each new scale must take the same collapses.
+    TestMesh mesh = MakeTorus(32, 20);
+    uint32_t seed = 12345;
+    for (Vec3& p : mesh.positions)
+        for (double* c : {&p.x, &p.y, &p.z}) {
+            seed = seed * 1664525u + 1013904223u;
+            *c += 0.01 * (static_cast<double>(seed >> 8) / 16777216.0 - 0.5);
         }
+    const SimplifyOptions options = {false, false, 1.0, kTipWeight};
+    PmFixture lazy(mesh, options);
+    PmFixture eager(mesh, options);
+    StartSimplify(lazy.pm, lazy.state);
+    StartSimplify(eager.pm, eager.state);
+    const double area = lazy.state.tipArea;
+    int32_t faces = lazy.map->liveFaceCount;
+    int32_t epochs = 0;
+    for (;;) {
+        const bool more = CollapseStep(lazy.pm, lazy.state);
+        ASSERT_EQ(CollapseStep(eager.pm, eager.state), more) << lazy.pm.collapses.count;
+        if (!more) break;
+        const int32_t last = lazy.pm.collapses.count - 1;
+        ASSERT_EQ(std::memcmp(&lazy.pm.collapses.storage[last], &eager.pm.collapses.storage[last],
+                              sizeof(CollapseRecord)),
+                  0)
+            << "collapse " << last;
+        if (lazy.state.tipFaces == faces) continue;
+        ++epochs;
+        ASSERT_LE(2 * lazy.map->liveFaceCount, faces);
+        faces = lazy.map->liveFaceCount;
+        EXPECT_EQ(lazy.state.tipFaces, faces);
+        EXPECT_EQ(lazy.state.tipScale, kTipWeight * (area / faces));
+        UseRules(eager.state, eager.state.admissible);
     }
-    EXPECT_GE(retaken, 3);
+    EXPECT_GE(epochs, 6);
 }
 
 TEST(TipDistance, OnlyWithAPositiveWeight) {
