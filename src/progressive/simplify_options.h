@@ -19,9 +19,9 @@ struct SimplifyOptions {
     // cost adds this times its error (less the share U already holds,
     // kMemoryHeldShare). 0: no memory.
     double memoryWeight;
-    // Above 0: the cost adds this times U's largest squared distance to what
-    // takes its place, weighed by the level's mean face area (tip_distance.h).
-    // 0: no such term.
+    // Above 0: the cost adds this times U's squared distance off the surface
+    // at V, weighed by the level's mean face area (tip_distance.h). 0: no
+    // such term.
     double tipWeight;
 };
 

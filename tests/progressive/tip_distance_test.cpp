@@ -34,7 +34,8 @@ TEST(TipDistance, ApexPaysItsHeightOverTheBaseAtTheMeanFaceArea) {
         PmFixture f(FanMesh(ring), SimplifyOptions{false, false, 0.0, weight});
         const double expected = weight * std::sqrt(h * h + 0.75) / 2 * h * h;
         const std::vector<double> costs = TipCosts(f, {1, 2, 3, 4, 5, 6});
-        for (size_t k = 0; k < costs.size(); ++k) EXPECT_NEAR(costs[k], expected, 1e-12 * (1 + expected)) << h << " " << k;
+        for (size_t k = 0; k < costs.size(); ++k)
+            EXPECT_NEAR(costs[k], expected, 1e-12 * (1 + expected)) << h << " " << k;
     }
 }
 
