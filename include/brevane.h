@@ -347,7 +347,14 @@ BREVANE_API ProgressiveMesh* BREVANE_CALL Brevane_CreateProgressiveMesh(const Me
 **       of its squared distance at U's own position (the error U already
 **       holds, which the collapse hands on rather than adds). Without it
 **       the cost sees only the faces as they are now, and error builds up
-**       uncharged, above all at low triangle counts.
+**       uncharged, above all at low triangle counts. With it the cost also
+**       adds how far U stands off the surface at V: its squared distance to
+**       the plane through V across the area-weighted normal of U's faces (on
+**       a border, to the lines of the border edges V takes over, when
+**       farther), times twice the mean face area of the level (taken anew
+**       each time the face count halves), so that tips and thin parts such
+**       as legs, ears and fingers are not cut away for the small area of
+**       their faces. A memoryWeight of 0 turns both off.
 **   BREVANE_EXACT_ATTRIBUTES  The attribute terms (uv, uv2, normals,
 **       colours) are measured as attribute error: each face's interpolating
 **       coefficients are divided by its doubled area, so an attribute linear

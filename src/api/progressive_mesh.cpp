@@ -12,6 +12,7 @@
 #include "progressive/progress_report.h"
 #include "progressive/progressive_mesh.h"
 #include "progressive/segmentation_lift.h"
+#include "progressive/tip_distance.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ bool ReadOptions(const BrevaneOptions& given, CreationOptions& options, HostProg
     if ((flags & BREVANE_QUADRIC_MEMORY) != 0) {
         if (!(weight >= 0.0f) || std::isinf(weight)) return false;
         options.simplify.memoryWeight = weight;
+        options.simplify.tipWeight = weight > 0.0f ? kTipWeight : 0.0;
     }
     if (Covers(given, offsetof(BrevaneOptions, stopTriangles), sizeof given.stopTriangles))
         options.stopTriangles = given.stopTriangles;

@@ -12,7 +12,7 @@
 
 void UseSimplifyOptions(SimplifyState& state, const SimplifyOptions& options) {
     state.options = options;
-    const bool quality = options.exactAttributes || options.softSeams || options.memoryWeight > 0;
+    const bool quality = UsesQualityTerms(options);
     state.terms = quality ? &kQualityTerms : &kFaithfulTerms;
     // A user who asks for a size needs a level near it: when the collapses
     // run out above it, the quality mode first lets faces get needle angles,

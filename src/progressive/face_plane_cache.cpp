@@ -7,8 +7,7 @@
 
 bool InitFacePlaneCache(SimplifyState& state) {
     state.faceNormals = nullptr;
-    const bool summed = state.options.exactAttributes || state.options.softSeams || state.options.memoryWeight > 0;
-    if (!summed || state.channels.channelCount > 0) return true;
+    if (!UsesQualityTerms(state.options) || state.channels.channelCount > 0) return true;
     state.faceNormals = AllocArray<Vec3>(static_cast<size_t>(state.triMap->faceCount));
     return state.faceNormals != nullptr || state.triMap->faceCount == 0;
 }

@@ -6,6 +6,7 @@
 #include "progressive/face_plane_cache.h"
 #include "progressive/quadric_memory.h"
 #include "progressive/small_parts.h"
+#include "progressive/tip_distance.h"
 #include "trimap/check_trimap.h"
 
 bool StartSimplify(ProgressiveMesh& pm, SimplifyState& state) {
@@ -37,7 +38,8 @@ bool Simplify(ProgressiveMesh& pm, const SimplifyOptions& options, ProgressRepor
     SimplifyState state;
     bool ok = InitSimplifyState(state, *pm.triMap, *pm.wedges);
     UseSimplifyOptions(state, options);
-    ok = ok && InitQuadricMemory(state) && InitFacePlaneCache(state) && StartSimplify(pm, state) &&
+    ok = ok && InitTipDistance(state) && InitQuadricMemory(state) && InitFacePlaneCache(state) &&
+         StartSimplify(pm, state) &&
          ReportStage(progress, CreationStage::kCostsStarted);
     // At most one collapse per vertex.
     const uint32_t most = uint32_t(pm.triMap->vertexCount);
@@ -82,6 +84,12 @@ bool CollapseStep(ProgressiveMesh& pm, SimplifyState& state) {
         u = state.heap.elements[0];
         h = state.bestCollapse.storage[u];
         if (h < 0) return false;
+        // A key costed before the tip distance's scale last grew is a lower
+        // bound of U's cost now: U is costed anew and goes back.
+        if (TipKeyIsStale(state, u)) {
+            Update(state.heap, u, VertexCost(state, u));
+            continue;
+        }
         // The stored collapse was admissible and cheapest when U was last
         // costed; every change around U since has re-costed it, so it is not
         // checked again. One whose check was deferred is checked now; when it
@@ -109,6 +117,7 @@ bool CollapseStep(ProgressiveMesh& pm, SimplifyState& state) {
     pm.collapses.count += 1;
     AssertTriMapAtIntervals(*pm.triMap, pm.wedges, pm.collapses.count);
     Pop(state.heap);
+    StepTipScale(state);
     if (deferred)
         RecostFormerNeighbours(state, v);
     else

@@ -19,7 +19,17 @@ struct SimplifyOptions {
     // cost adds this times its error (less the share U already holds,
     // kMemoryHeldShare). 0: no memory.
     double memoryWeight;
+    // Above 0: the cost adds this times U's squared distance off the surface
+    // at V, weighed by the level's mean face area (tip_distance.h). 0: no
+    // such term.
+    double tipWeight;
 };
+
+// Whether any quality term is on: the quality mode's own terms and loop, else
+// the faithful ones.
+inline bool UsesQualityTerms(const SimplifyOptions& o) {
+    return o.exactAttributes || o.softSeams || o.memoryWeight > 0 || o.tipWeight > 0;
+}
 
 // Creation: the weld rule of the cleanup, then the simplification's terms.
 struct CreationOptions {

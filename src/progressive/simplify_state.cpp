@@ -95,6 +95,11 @@ bool InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges) {
     state.terms = &kFaithfulTerms;
     state.memory = nullptr;
     state.faceNormals = nullptr;
+    state.tipArea = 0.0;
+    state.tipScale = 0.0;
+    state.tipFaces = 0;
+    state.tipEpoch = 0;
+    state.tipEpochs = nullptr;
     state.admissible = CanCollapsePrepared;
     state.lateRules = nullptr;
     state.lateRuleCount = 0;
@@ -106,6 +111,8 @@ void ReleaseSimplifyState(SimplifyState& state) {
     state.memory = nullptr;
     FreeBlock(state.faceNormals);
     state.faceNormals = nullptr;
+    FreeBlock(state.tipEpochs);
+    state.tipEpochs = nullptr;
     FreeArray(state.unchecked);
     FreeArray(state.candidateCosts);
     FreeArray(state.recordsChanged);

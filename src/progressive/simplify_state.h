@@ -92,6 +92,11 @@ struct SimplifyState {
     const CostTerms* terms;        // the cost's terms for these options (UseSimplifyOptions)
     double* memory;                // per vertex: its quadric memory (quadric_memory.h), or null
     Vec3* faceNormals;             // per face: its scaled normal (face_plane_cache.h), or null
+    double tipArea;                // the live faces' area at the start (tip_distance.h)
+    double tipScale;               // what the tip distance is weighed by, and the
+    int32_t tipFaces;              // live face count it was taken at
+    uint8_t tipEpoch;              // how many times the scale was taken anew
+    uint8_t* tipEpochs;            // per vertex: tipEpoch when its key was costed, or null
     // Per vertex: 1 while its bestCollapse waits for the admissibility check
     // (CostTerms::deferChecks).
     Array<uint8_t> unchecked;

@@ -50,19 +50,19 @@ const Expected kExpected[] = {
 
 // The same meshes in the quality mode.
 const Expected kExpectedQuality[] = {
-    {"cow.off", 0xdf26e05f4a7728bbull, 0x2f1fa51ac5841d79ull, 0xf82e81c386982b9eull, 0x5ecd6a47fdc5f10full, 5804, 4},
-    {"fandisk.off", 0xde1627a73086fcd7ull, 0x63a1cdc5e0706d58ull, 0x30351972019207e0ull, 0x1699ab1df50adbd6ull, 12946, 4},
-    {"holes.off", 0x81db63fa4d2ae580ull, 0xbfb9d327d64301f4ull, 0x1f291ed008364e0dull, 0xc5b45d82bdd80706ull, 8288, 31},
-    {"bunny00.off", 0xd9bf174b9b528250ull, 0x88b49740d685e2dfull, 0xaa0054f1c1d6bcdfull, 0x88a65526ca2b70b6ull, 75408, 4},
-    {"torus, uv seam and tags", 0x1845b141f231b45aull, 0xd18b1f41047fcca1ull, 0x114b2a8a09f9585full, 0x5523935baa8b3badull, 768, 20},
-    {"torus, every attribute", 0x9e9302a048adc18eull, 0xc1925272e9e99952ull, 0x52f7dfdcfb0e4349ull, 0x43a55a88e502f77eull, 640, 16},
-    {"torus as a soup", 0x1be417298f773252ull, 0x0263f1e16a196f69ull, 0x7442ed7ff9aee59full, 0x812ffffdb45af3ffull, 192, 20},
-    {"roof, hard normals and colour border", 0x770205b58f52c7a0ull, 0x262a802578371a78ull, 0x095d222c11d33e59ull, 0xa9139ce5dce9276dull, 288, 1},
-    {"grid, uv slit and tags", 0x4e0c3a8e128ce4dbull, 0x86b4daaa947408acull, 0x3021f69767e01816ull, 0xab0f3e9152d10cdeull, 288, 1},
-    {"pinched torus", 0x7911355060c2621aull, 0x0c02278de67269adull, 0xfa832a642a8a7fc0ull, 0x9aa62be039a2db42ull, 552, 4},
-    {"pinched torus from a soup", 0xfae3740c8df63bffull, 0xb9592714a5abbf68ull, 0xd330ae68fe8847e5ull, 0xbb15f6c023c5f9f4ull, 380, 6},
-    {"double cone", 0x3c76fe0f54f8be1aull, 0x661205cf8ef7ad2full, 0xb20ca6e39c643e59ull, 0x4e8957cda7b252d7ull, 264, 1},
-    {"bow-tie", 0x874204ca262f8c39ull, 0x8eeb67e257401b46ull, 0x883d348faba53a20ull, 0x9431f47a0512c0e5ull, 144, 1},
+    {"cow.off", 0xdf26e05f4a7728bbull, 0x94e249b7e0447a25ull, 0x333f8b858ee52b29ull, 0x3548608565c5f006ull, 5804, 4},
+    {"fandisk.off", 0xde1627a73086fcd7ull, 0xea9d30c146021993ull, 0xe636fd361501d288ull, 0xe110589b67e28e45ull, 12946, 4},
+    {"holes.off", 0x81db63fa4d2ae580ull, 0x26dca992c1f65830ull, 0x98935bf8a2539551ull, 0xa8c252178eb017c1ull, 8288, 31},
+    {"bunny00.off", 0xd9bf174b9b528250ull, 0x72ab7db8438006ecull, 0x50bd5b6b063ff65full, 0x1e7d3085fe33c3d8ull, 75408, 4},
+    {"torus, uv seam and tags", 0x1845b141f231b45aull, 0xee6cd614f32be128ull, 0x44668787e4109757ull, 0x07a5ab6504c2cb82ull, 768, 18},
+    {"torus, every attribute", 0x9e9302a048adc18eull, 0xacd320a525f3ce36ull, 0xd7b2b5d3cd2c7f7full, 0xd60bbba02f0b5250ull, 640, 18},
+    {"torus as a soup", 0x1be417298f773252ull, 0x632fc635e139ae56ull, 0x7828b2512243eb46ull, 0xc5185b3f4812bdcbull, 192, 16},
+    {"roof, hard normals and colour border", 0x770205b58f52c7a0ull, 0x262a802578371a78ull, 0xdf3725477cb30b74ull, 0xa9139ce5dce9276dull, 288, 1},
+    {"grid, uv slit and tags", 0x4e0c3a8e128ce4dbull, 0x17ef3f02d3099974ull, 0xa60d74ea6f714564ull, 0xab0f3e9152d10cdeull, 288, 1},
+    {"pinched torus", 0x7911355060c2621aull, 0xe4d2aa850d0935d9ull, 0x545dcfdc62bdebb9ull, 0x42e0aae2700902b4ull, 552, 4},
+    {"pinched torus from a soup", 0xfae3740c8df63bffull, 0x8d3c44f40f56c09aull, 0x713b4b3772e31814ull, 0xab7784757b35aef7ull, 380, 6},
+    {"double cone", 0x3c76fe0f54f8be1aull, 0xc36743341d56bb4aull, 0xef62ff585044a91full, 0xbef22fc52f184aebull, 264, 1},
+    {"bow-tie", 0x874204ca262f8c39ull, 0x8eeb67e257401b46ull, 0x97c3bda7426d9a6cull, 0x9431f47a0512c0e5ull, 144, 1},
 };
 
 std::string Row(const std::string& name, const OutputDigests& d) {

@@ -49,7 +49,7 @@ TEST(FaceQuadric, ExactAttributesAreTheCoefficientsThemselves) {
     mesh.positions = {{0, 0, 0}, {2, 0, 0}, {0, 3, 0}};
     mesh.indices = {0, 1, 2};
     mesh.uv = {5, 0, 7, 0, 11, 0};
-    PmFixture f(mesh, SimplifyOptions{true, false, 0.0});
+    PmFixture f(mesh, SimplifyOptions{true, false, 0.0, 0.0});
     RefreshEveryFace(f.state);
     const double* blocks = f.state.faceGradients.storage;
     const double u[4] = {1, 2, 0, 5};
@@ -259,7 +259,7 @@ TEST(VertexCost, ExactAttributesMakeALinearUvFree) {
     PmFixture faithful(LinearUvGrid(n, 0.0));
     PrepareCosts(faithful.state);
     EXPECT_GT(VertexCost(faithful.state, inside), 1e-3);
-    PmFixture exact(LinearUvGrid(n, 0.0), SimplifyOptions{true, false, 0.0});
+    PmFixture exact(LinearUvGrid(n, 0.0), SimplifyOptions{true, false, 0.0, 0.0});
     PrepareCosts(exact.state);
     EXPECT_LT(VertexCost(exact.state, inside), 1e-24);
     EXPECT_GE(exact.state.bestCollapse.storage[inside], 0);
@@ -277,7 +277,7 @@ TEST(VertexCost, ExactAttributesLeaveSeamRecordsWithoutAttributeTerms) {
         TestMesh mesh = GridMesh(n);
         AddSlitUv(mesh, 0.25, 2, 2);
         for (double& value : mesh.uv) value += i == 0 ? 0.0 : 1000.0;
-        PmFixture e(mesh, SimplifyOptions{true, false, 0.0});
+        PmFixture e(mesh, SimplifyOptions{true, false, 0.0, 0.0});
         PrepareCosts(e.state);
         ASSERT_EQ(e.state.seamCounts.storage[end], 1u);
         exact[i] = VertexCost(e.state, end);
@@ -305,7 +305,7 @@ TEST(VertexCost, SoftSeamsCountTheFaceBesideASeam) {
     PrepareCosts(hard.state);
     EXPECT_EQ(VertexCost(hard.state, u), 0.0);
     EXPECT_EQ(hard.state.bestCollapse.storage[u], hard.Edge(u, east));
-    PmFixture soft(mesh, SimplifyOptions{false, true, 0.0});
+    PmFixture soft(mesh, SimplifyOptions{false, true, 0.0, 0.0});
     PrepareCosts(soft.state);
     // Near-equal costs are made ties (tie_rounding.h): the cost keeps its
     // first 20 bits.
@@ -334,7 +334,7 @@ TEST(VertexCost, SoftSeamsHoldBoundariesLooserThanUvSeams) {
         const int32_t west = static_cast<int32_t>(GridVertex(n, 2, row));
         const int32_t east = static_cast<int32_t>(GridVertex(n, 4, row));
         for (bool soft : {false, true}) {
-            PmFixture f(mesh, SimplifyOptions{false, soft, 0.0});
+            PmFixture f(mesh, SimplifyOptions{false, soft, 0.0, 0.0});
             PrepareCosts(f.state);
             const double weight = soft ? c.soft : c.faithful;
             EXPECT_NEAR(VertexCost(f.state, u), weight, 1e-12 * weight) << c.what << (soft ? ", soft" : "");
@@ -349,7 +349,7 @@ TEST(VertexCost, QuadricMemoryAddsItsWeightedError) {
     // the plane x = 0 (area 1) weighted 2 charges 2 x^2 at each candidate,
     // so the cheapest are the ring vertices at x = +-0.5, the first of them
     // in the walk (0 -> 2) winning the tie.
-    PmFixture f(FanMesh(HexagonRing()), SimplifyOptions{false, false, 2.0});
+    PmFixture f(FanMesh(HexagonRing()), SimplifyOptions{false, false, 2.0, 0.0});
     PrepareCosts(f.state);
     EXPECT_EQ(VertexCost(f.state, 0), 0.0);  // the memory is still empty
     double* memory = f.state.memory;         // vertex 0's
@@ -364,7 +364,7 @@ TEST(VertexCost, QuadricMemoryChargesHalfLessOfWhatUAlreadyHolds) {
     // whose error at U itself is 0.25. Moving onto that plane (ring vertex
     // 2 at x = 0.5) removes the error instead of adding to it: the cost is
     // the weight 2 times 0 less half of 0.25, below zero.
-    PmFixture f(FanMesh(HexagonRing()), SimplifyOptions{false, false, 2.0});
+    PmFixture f(FanMesh(HexagonRing()), SimplifyOptions{false, false, 2.0, 0.0});
     PrepareCosts(f.state);
     const double plane[11] = {1, 0, 0, 0, 0, 0, -0.5, 0, 0, 0.25, 1};
     std::copy(plane, plane + 11, f.state.memory);

@@ -14,6 +14,7 @@
 #include "progressive/progressive_mesh.h"
 #include "progressive/quadric_memory.h"
 #include "progressive/simplify_state.h"
+#include "progressive/tip_distance.h"
 #include "support/meshes.h"
 #include "support/working_copies.h"
 #include "trimap/build_trimap.h"
@@ -42,6 +43,7 @@ struct PmFixture {
         InitProgressiveMesh(pm, map, wedges);
         InitSimplifyState(state, *map, *wedges);
         UseSimplifyOptions(state, options);
+        EXPECT_TRUE(InitTipDistance(state));
         EXPECT_TRUE(InitQuadricMemory(state));
         EXPECT_TRUE(InitFacePlaneCache(state));
     }
@@ -64,10 +66,11 @@ struct PmFixture {
 
 // The quality mode's terms one by one and all together.
 inline std::vector<std::pair<const char*, SimplifyOptions>> QualityTerms() {
-    return {{"exact attributes", {true, false, 0.0}},
-            {"soft seams", {false, true, 0.0}},
-            {"quadric memory", {false, false, 1.0}},
-            {"every term", {true, true, 1.0}}};
+    return {{"exact attributes", {true, false, 0.0, 0.0}},
+            {"soft seams", {false, true, 0.0, 0.0}},
+            {"quadric memory", {false, false, 1.0, 0.0}},
+            {"tip distance", {false, false, 0.0, 2.0}},
+            {"every term", {true, true, 1.0, 2.0}}};
 }
 
 // n x n quads over [0, n]^2 in z = 0 (integer coordinates).

@@ -12,7 +12,7 @@ namespace {
 TEST(QuadricMemory, OnlyWithAPositiveWeight) {
     PmFixture none(FanMesh(HexagonRing()));
     EXPECT_EQ(none.state.memory, nullptr);
-    PmFixture some(FanMesh(HexagonRing()), SimplifyOptions{false, false, 0.5});
+    PmFixture some(FanMesh(HexagonRing()), SimplifyOptions{false, false, 0.5, 0.0});
     ASSERT_NE(some.state.memory, nullptr);
     for (int32_t k = 0; k < kMemoryDoubles * 7; ++k) EXPECT_EQ(some.state.memory[k], 0.0) << k;
 }
@@ -25,7 +25,7 @@ TEST(QuadricMemory, KeptVertexTakesTheRemovedVertexAndTheRemovedFaces) {
     // removes the faces (0, 6, 1) and (0, 1, 2), each of area sqrt(3)/4 and
     // plane z = 0 (only the z^2 term). V's memory becomes its own plus U's
     // plus those; no other vertex changes.
-    PmFixture f(FanMesh(HexagonRing()), SimplifyOptions{false, false, 1.0});
+    PmFixture f(FanMesh(HexagonRing()), SimplifyOptions{false, false, 1.0, 0.0});
     for (int32_t v = 0; v < 7; ++v)
         for (int32_t k = 0; k < kMemoryDoubles; ++k) Memory(f, v)[k] = 100.0 * v + k;
     AddCollapseToMemory(f.state, f.Edge(0, 1));
@@ -44,7 +44,7 @@ TEST(QuadricMemory, BorderEdgeHasOneFaceAndDegenerateFacesAddNothing) {
     std::vector<Vec3> ring = HexagonRing();
     TestMesh lifted = FanMesh(ring);
     lifted.positions[0].z = 1;
-    PmFixture f(lifted, SimplifyOptions{false, false, 1.0});
+    PmFixture f(lifted, SimplifyOptions{false, false, 1.0, 0.0});
     AddCollapseToMemory(f.state, f.Edge(1, 2));
     double plane[10];
     const double area = FacePlane(*f.map, FaceOf(*f.map, f.Edge(1, 2)), plane);
@@ -54,7 +54,7 @@ TEST(QuadricMemory, BorderEdgeHasOneFaceAndDegenerateFacesAddNothing) {
     // A face of zero area has no plane (its normal is NaN): it adds nothing.
     TestMesh flat = FanMesh(ring);
     flat.positions[2] = flat.positions[1];
-    PmFixture g(flat, SimplifyOptions{false, false, 1.0});
+    PmFixture g(flat, SimplifyOptions{false, false, 1.0, 0.0});
     AddCollapseToMemory(g.state, g.Edge(1, 2));
     for (int32_t k = 0; k < kMemoryDoubles; ++k) EXPECT_EQ(Memory(g, 2)[k], 0.0) << k;
 }

@@ -13,6 +13,7 @@
 #include "progressive/edge_collapse.h"
 #include "progressive/quality_terms.h"
 #include "progressive/simplify.h"
+#include "progressive/tip_distance.h"
 #include "trimap/check_trimap.h"
 
 namespace {
@@ -59,7 +60,7 @@ void ExpectKeptCostsCurrent(SimplifyState& state, int32_t step) {
 // Runs the loop one step at a time and checks, after every step, what the
 // step must leave behind: a sound TriMap, current seam state, attribute
 // blocks equal to fresh ones, and V and its neighbours keyed by their fresh
-// cost.
+// cost (or by a lower bound of it, from before the tip distance's scale grew).
 void DriveAndCheck(TestMesh mesh, int32_t minimumCollapses, const SimplifyOptions& options) {
     PmFixture f(std::move(mesh), options);
     StartSimplify(f.pm, f.state);
@@ -144,7 +145,16 @@ void DriveAndCheck(TestMesh mesh, int32_t minimumCollapses, const SimplifyOption
         for (int32_t x : NeighboursAndSelf(m, v)) {
             const int32_t stored = f.state.bestCollapse.storage[x];
             double key = KeyOf(f.state, x);
-            ASSERT_EQ(VertexCost(f.state, x), key) << "vertex " << x;
+            // A key from before the tip distance's scale grew is a lower
+            // bound, costed anew when it reaches the top; here at once.
+            const bool stale = TipKeyIsStale(f.state, x);
+            const double fresh = VertexCost(f.state, x);
+            if (stale) {
+                ASSERT_LE(key, fresh) << "vertex " << x;
+                Update(f.state.heap, x, fresh);
+                continue;
+            }
+            ASSERT_EQ(fresh, key) << "vertex " << x;
             ASSERT_EQ(f.state.bestCollapse.storage[x], stored) << "vertex " << x;
         }
         if (::testing::Test::HasFatalFailure()) return;
@@ -231,7 +241,7 @@ TEST(Simplify, NothingToCollapse) {
 // soft seams a seam record also brings its face's, with a memory every
 // vertex keeps its own sums, and the records that add no channel terms (the
 // memory, and the seam records with exact attributes) are summed after the
-// others.
+// others, and the tip distance comes last.
 // The sum of the magnitudes of PlaneError's products at p.
 double PlaneMagnitude(const double* q, Vec3 p) {
     const double x = std::fabs(p.x), y = std::fabs(p.y), z = std::fabs(p.z);
@@ -320,6 +330,11 @@ struct LiteralLoop {
                                                    state.channels, wedge) +
                            cost;
                     scale += std::fabs(g.weight) * PlaneMagnitude(g.record.data(), HeadPosition(m, c));
+                }
+                if (options.tipWeight > 0) {
+                    const double tip = state.tipScale * TipSquaredDistance(m, u, HeadOf(m, c));
+                    cost = cost + tip;
+                    scale += tip;
                 }
                 candidateCosts[c] = {cost, scale};
                 if (best > cost) {

@@ -1,0 +1,126 @@
+#include "progressive/tip_distance.h"
+
+#include <cmath>
+
+#include "foundation/allocation.h"
+#include "foundation/vec3.h"
+
+namespace {
+
+// What U's fan gives every candidate, in coordinates relative to U: the sum
+// of a x b over its faces (a, b the corners after U: twice the fan's
+// area-weighted normal) with its squared length, and on a border the two
+// border neighbours.
+struct FanView {
+    Vec3 normal;
+    double squaredLength;
+    int32_t p, q;  // -1 off a border
+    Vec3 toP, toQ;
+};
+
+FanView ViewOf(const TriMap& m, int32_t u) {
+    const Vec3 at = m.positions[u];
+    FanView view = {{0.0, 0.0, 0.0}, 0.0, -1, -1, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
+    const int32_t start = m.vertexSlots[u];
+    int32_t s = start;
+    do {
+        if (HasFace(m, s)) {
+            const Vec3 pa = m.positions[HeadOf(m, Prev(m, s))] - at;
+            const Vec3 pb = m.positions[HeadOf(m, Next(m, s))] - at;
+            view.normal = view.normal + Cross(pa, pb);
+        } else if (view.p < 0) {
+            view.p = HeadOf(m, Twin(m, s));
+            view.q = HeadOf(m, Next(m, s));
+            view.toP = m.positions[view.p] - at;
+            view.toQ = m.positions[view.q] - at;
+        }
+        s = NextInFan(m, s);
+    } while (s != start);
+    view.squaredLength = Dot(view.normal, view.normal);
+    return view;
+}
+
+// The squared distance from the origin to the line through a and b, or 0
+// when a and b coincide.
+double SquaredLineDistance(Vec3 a, Vec3 b) {
+    const Vec3 e = b - a;
+    const double length = Dot(e, e);
+    if (!(length > 0.0)) return 0.0;
+    const Vec3 c = Cross(a, e);
+    return Dot(c, c) / length;
+}
+
+// The larger of a distance so far and d; a NaN d never wins.
+double Larger(double most, double d) { return d > most ? d : most; }
+
+// U's squared distance to the plane through V (at to) across the fan's
+// normal, and on a border to the lines of the border edges V takes over.
+double ViewSquaredDistance(const FanView& view, int32_t v, Vec3 to) {
+    double most = 0.0;
+    if (view.squaredLength > 0.0) {
+        const double height = Dot(to, view.normal);
+        most = height * height / view.squaredLength;
+    }
+    if (view.p < 0) return most;
+    if (view.p != v) most = Larger(most, SquaredLineDistance(view.toP, to));
+    if (view.q != v) most = Larger(most, SquaredLineDistance(to, view.toQ));
+    return most;
+}
+
+double LiveArea(const TriMap& m) {
+    double area = 0.0;
+    for (int32_t f = 0; f < m.faceCount; ++f) {
+        if (!IsLiveFace(m, f)) continue;
+        const int32_t h = FaceSlot(m, f);
+        const Vec3 a = HeadPosition(m, h);
+        const Vec3 e = Cross(HeadPosition(m, Next(m, h)) - a, HeadPosition(m, Prev(m, h)) - a);
+        area = area + 0.5 * std::sqrt(Dot(e, e));
+    }
+    return area;
+}
+
+void TakeScale(SimplifyState& state) {
+    const int32_t faces = state.triMap->liveFaceCount;
+    state.tipFaces = faces;
+    state.tipScale = faces > 0 ? state.options.tipWeight * (state.tipArea / faces) : 0.0;
+}
+
+}  // namespace
+
+bool InitTipDistance(SimplifyState& state) {
+    state.tipArea = 0.0;
+    state.tipScale = 0.0;
+    state.tipFaces = 0;
+    state.tipEpoch = 0;
+    FreeBlock(state.tipEpochs);
+    state.tipEpochs = nullptr;
+    if (!(state.options.tipWeight > 0)) return true;
+    state.tipEpochs = AllocZeroedArray<uint8_t>(static_cast<size_t>(state.triMap->vertexCount));
+    if (state.tipEpochs == nullptr) return false;
+    state.tipArea = LiveArea(*state.triMap);
+    TakeScale(state);
+    return true;
+}
+
+void StepTipScale(SimplifyState& state) {
+    if (state.tipEpochs == nullptr || state.tipFaces < 2) return;
+    if (static_cast<int64_t>(state.triMap->liveFaceCount) * 2 > state.tipFaces) return;
+    TakeScale(state);
+    state.tipEpoch = static_cast<uint8_t>(state.tipEpoch + 1);
+}
+
+double TipSquaredDistance(const TriMap& m, int32_t u, int32_t v) {
+    return ViewSquaredDistance(ViewOf(m, u), v, m.positions[v] - m.positions[u]);
+}
+
+void AddTipDistanceCosts(SimplifyState& state, int32_t u, const int32_t* candidates, uint32_t n,
+                         double* costs) {
+    const TriMap& m = *state.triMap;
+    if (state.tipEpochs != nullptr) state.tipEpochs[u] = state.tipEpoch;
+    const FanView view = ViewOf(m, u);
+    const Vec3 at = m.positions[u];
+    for (uint32_t k = 0; k < n; ++k) {
+        const int32_t v = HeadOf(m, candidates[k]);
+        costs[k] = costs[k] + state.tipScale * ViewSquaredDistance(view, v, m.positions[v] - at);
+    }
+}

@@ -1,0 +1,49 @@
+// Tip distance, a term of the quality mode. The plane quadric measures how
+// far V lies from the faces round U, which stays small when U is the tip of a
+// thin part (V sits near every side's plane) however far the tip sticks out,
+// and it weighs each face by its area, so the few small faces of a leg, an
+// ear or a finger are cheap to cut away. This term measures the other way:
+// how far U stands off the surface at V (its distance to the plane through V
+// across U's area-weighted fan normal, and on a border to the lines of the
+// border edges V takes over), squared and weighed by the mean face area of
+// the level, so that the same cut costs the same wherever it is and whatever
+// the size of the faces there.
+#pragma once
+
+#include <cstdint>
+
+#include "progressive/simplify_state.h"
+#include "trimap/trimap.h"
+
+// The weight the quality mode gives the term whenever it keeps a quadric
+// memory (bench_quality_comparison on the shared meshes: 2 and 4 alike).
+constexpr double kTipWeight = 2.0;
+
+// Sets the term's scale, tipWeight times the mean area of the live faces
+// (state.tipScale; 0 without the term), the face count it was taken at, and
+// with the term an epoch per vertex. False when the heap refuses.
+bool InitTipDistance(SimplifyState& state);
+
+// When the live faces have halved since the scale was last taken, takes it
+// anew and starts a new epoch. The scale only grows, so a key costed in an
+// earlier epoch is a lower bound of the vertex's cost now, and re-costing it
+// only when it reaches the top of the heap takes the same vertex as
+// re-costing the whole heap.
+void StepTipScale(SimplifyState& state);
+
+// Whether U's key was costed before the current epoch.
+inline bool TipKeyIsStale(const SimplifyState& state, int32_t u) {
+    return state.tipEpochs != nullptr && state.tipEpochs[u] != state.tipEpoch;
+}
+
+// The squared distance from U to the plane through V (a neighbour) across
+// the area-weighted normal of U's fan (none when the fan has no area), or,
+// when larger, to the line of a border edge that the collapse of U into V
+// makes at V.
+double TipSquaredDistance(const TriMap& m, int32_t u, int32_t v);
+
+// Adds state.tipScale times TipSquaredDistance to costs[k], for each
+// candidate half-edge candidates[k] leaving U, and marks U's costs as of the
+// current epoch.
+void AddTipDistanceCosts(SimplifyState& state, int32_t u, const int32_t* candidates, uint32_t n,
+                         double* costs);
