@@ -14,10 +14,10 @@ namespace {
 TEST(FacePlaneCache, OnlyForTheQualityTermsWithoutChannels) {
     PmFixture faithful(GridMesh(4));
     EXPECT_EQ(faithful.state.faceNormals, nullptr);
-    PmFixture channels(MakeTorus(8, 6, SeamAndTagTorus()), SimplifyOptions{true, true, 1.0});
+    PmFixture channels(MakeTorus(8, 6, SeamAndTagTorus()), SimplifyOptions{true, true, 1.0, 0.0});
     ASSERT_GT(channels.state.channels.channelCount, 0);
     EXPECT_EQ(channels.state.faceNormals, nullptr);
-    PmFixture quality(GridMesh(4), SimplifyOptions{false, true, 0.0});
+    PmFixture quality(GridMesh(4), SimplifyOptions{false, true, 0.0, 0.0});
     EXPECT_NE(quality.state.faceNormals, nullptr);
 }
 

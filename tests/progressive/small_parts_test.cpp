@@ -16,7 +16,7 @@
 
 namespace {
 
-const BrevaneOptions kQuality = {sizeof(BrevaneOptions), BREVANE_QUALITY, 1.0f, nullptr, nullptr};
+const BrevaneOptions kQuality = {sizeof(BrevaneOptions), BREVANE_QUALITY, 1.0f, nullptr, nullptr, 0, 0.0f};
 
 ProgressiveMeshPtr CreateQuality(TestMesh& mesh) {
     const MeshDesc desc = mesh.Desc();
