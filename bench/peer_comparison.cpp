@@ -314,6 +314,7 @@ StageFigures MeasureStages(TestMesh& mesh, int repeat) {
         InitProgressiveMesh(*pm, trimap, wedges);
         SimplifyState state;
         InitSimplifyState(state, *trimap, *wedges);
+        UseSimplifyOptions(state, SimplifyOptions{});
         InitSeamState(state);
         RefreshEveryFace(state);
         lap(t[4]);
@@ -321,7 +322,8 @@ StageFigures MeasureStages(TestMesh& mesh, int repeat) {
         lap(t[5]);
         while (CollapseStep(*pm, state)) {
         }
-        FinishSimplify(*pm, state);
+        ReleaseSimplifyState(state);
+        FinishSimplify(*pm);
         lap(t[6]);
         f.records = static_cast<uint32_t>(pm->collapses.count);
         DestroyProgressiveMesh(pm);

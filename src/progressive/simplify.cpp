@@ -56,7 +56,7 @@ bool Simplify(ProgressiveMesh& pm, const SimplifyOptions& options, ProgressRepor
     const bool removeParts = ok && state.lateRuleCount > 0;
     ReleaseSimplifyState(state);
     if (removeParts) ok = RemoveSmallParts(pm, stopTriangles);
-    FinishSimplify(pm, state);
+    FinishSimplify(pm);
     return ok;
 }
 
@@ -69,9 +69,8 @@ void UseRules(SimplifyState& state, CollapseRules rules) {
     for (uint32_t i = heap.size / 2; i-- > 0;) SiftDown(heap, i);
 }
 
-void FinishSimplify(ProgressiveMesh& pm, SimplifyState& state) {
+void FinishSimplify(ProgressiveMesh& pm) {
     pm.collapsesApplied = pm.collapses.count;
-    ReleaseSimplifyState(state);
     // Nothing is recorded any more: give back what the lists reserved.
     ShrinkToCount(pm.collapses);
     ShrinkToCount(pm.savedWedges);

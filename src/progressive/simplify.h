@@ -27,10 +27,10 @@ void StartCosts(ProgressiveMesh& pm, SimplifyState& state);
 // Makes `rules` the admissibility of every later collapse and re-costs each
 // vertex still to collapse under them.
 void UseRules(SimplifyState& state, CollapseRules rules);
-// After the last CollapseStep: the coarsest level is the current one, the
-// state is released, and the collapse list and saved-wedge pool give back
-// their unused room.
-void FinishSimplify(ProgressiveMesh& pm, SimplifyState& state);
+// After the last collapse or part removal, with the state released: the
+// coarsest level is the current one, and the collapse list and saved-wedge
+// pool give back their unused room.
+void FinishSimplify(ProgressiveMesh& pm);
 // One collapse, recorded into pm.collapses (and into the quadric memory, when
 // there is one); false when the heap is empty, its top has no admissible
 // collapse, or the run is out of memory (state.outOfMemory, set here when the

@@ -5,7 +5,6 @@
 #pragma once
 
 #include "progressive/progressive_mesh.h"
-#include "progressive/simplify_state.h"
 
 // Appends one part-removal record per part taken out and applies it, until
 // at most stopTriangles are left (0: no stop). False when a block cannot be

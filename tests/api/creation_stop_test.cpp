@@ -144,16 +144,34 @@ TEST(CreationStop, LevelsDownToTheStopAreTheWholeRunsAndBelowItTheCoarsestBuilt)
     }
 }
 
+// A mesh's whole quality run, seen from outside: its full-detail
+// count and its coarsest level (full 0 when the creation failed).
+struct WholeRun {
+    uint32_t full;
+    Level coarsest;
+};
+
+WholeRun RunWhole(const MeshDesc& desc) {
+    const BrevaneOptions whole = Stopped(BREVANE_QUALITY, 0, 0.0f);
+    ProgressiveMesh* pm = Brevane_CreateProgressiveMeshWithOptions(&desc, &whole);
+    WholeRun run = {0, {}};
+    if (pm != nullptr) {
+        run.full = FullTriangles(pm);
+        run.coarsest = LevelAt(pm, 0);
+    }
+    Brevane_DestroyProgressiveMesh(pm);
+    return run;
+}
+
 // Where the run ends above the stop anyway, or the stop is at full detail or
 // beyond, the object is the same as without a stop, or has no collapse.
 TEST(CreationStop, StopsAtOrAboveFullDetailAndBelowTheCoarsest) {
     TestMesh torus = SeamTorus();
     const MeshDesc desc = torus.Desc();
-    const BrevaneOptions whole = Stopped(BREVANE_QUALITY, 0, 0.0f);
-    ProgressiveMesh* reference = Brevane_CreateProgressiveMeshWithOptions(&desc, &whole);
-    ASSERT_NE(reference, nullptr);
-    const uint32_t full = FullTriangles(reference);
-    const Level coarsest = LevelAt(reference, 0);
+    const WholeRun reference = RunWhole(desc);
+    ASSERT_GT(reference.full, 0u);
+    const uint32_t full = reference.full;
+    const Level& coarsest = reference.coarsest;
     ASSERT_GT(coarsest.sources.size(), 1u);
     struct Case {
         uint32_t stopTriangles;
@@ -179,7 +197,6 @@ TEST(CreationStop, StopsAtOrAboveFullDetailAndBelowTheCoarsest) {
             EXPECT_TRUE(l == coarsest);
         Brevane_DestroyProgressiveMesh(pm);
     }
-    Brevane_DestroyProgressiveMesh(reference);
 }
 
 // A record of an earlier header ends before the stop: its bytes beyond the
@@ -188,11 +205,9 @@ TEST(CreationStop, StopsAtOrAboveFullDetailAndBelowTheCoarsest) {
 TEST(CreationStop, RecordSizeAndRefusedRatios) {
     TestMesh torus = SeamTorus();
     const MeshDesc desc = torus.Desc();
-    const BrevaneOptions whole = Stopped(BREVANE_QUALITY, 0, 0.0f);
-    ProgressiveMesh* reference = Brevane_CreateProgressiveMeshWithOptions(&desc, &whole);
-    ASSERT_NE(reference, nullptr);
-    const Level coarsest = LevelAt(reference, 0);
-    Brevane_DestroyProgressiveMesh(reference);
+    const WholeRun reference = RunWhole(desc);
+    ASSERT_GT(reference.full, 0u);
+    const Level& coarsest = reference.coarsest;
 
     // The size of the record before the stop fields, with a stop (and a
     // ratio that would be refused) past it.
