@@ -38,15 +38,9 @@ void AddPlaneThroughU(RelativeQuadric& q, Vec3 normal, double weight);
 // not doubled) about u, less heldShare of its error at u itself:
 // weight·(g(u + d) - heldShare·g(u)).
 void AddGeneralQuadric(RelativeQuadric& q, const double* g, Vec3 u, double weight, double heldShare);
-// The error at U + d, summed in a fixed order.
-inline double RelativeError(const RelativeQuadric& q, Vec3 d) {
-    const double quadratic = q.a[0] * (d.x * d.x) + q.a[1] * (d.x * d.y) + q.a[2] * (d.x * d.z) +
-                             q.a[3] * (d.y * d.y) + q.a[4] * (d.y * d.z) + q.a[5] * (d.z * d.z);
-    return quadratic + (q.l[0] * d.x + q.l[1] * d.y + q.l[2] * d.z) + q.c;
-}
-// RelativeError at U + a and U + b into errors[0] and errors[1], one per
-// lane: each lane makes the same operations in the same order, so the same
-// bits.
+// The errors at positions a and b, U being at u (d·A·d + l·d + c with d the
+// offset from u, summed in a fixed order), into errors[0] and errors[1]:
+// each lane makes the same operations in the same order, so the same bits.
 inline void RelativeErrorPair(const RelativeQuadric& q, Vec3 u, Vec3 a, Vec3 b, double* errors) {
     const DoublePair x = PairOf(a.x, b.x) - PairSplat(u.x);
     const DoublePair y = PairOf(a.y, b.y) - PairSplat(u.y);

@@ -13,6 +13,14 @@
 
 namespace {
 
+// The error at U + d as the cost reads it (one lane of the pair, U at the
+// origin so that the offsets are d exactly).
+double RelativeError(const RelativeQuadric& q, Vec3 d) {
+    double errors[2];
+    RelativeErrorPair(q, Vec3{0.0, 0.0, 0.0}, d, d, errors);
+    return errors[0];
+}
+
 // A plane as a unit normal and a point on it, so that the distance is taken
 // from nearby differences even far from the origin.
 struct Plane {
