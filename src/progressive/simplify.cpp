@@ -141,10 +141,12 @@ void MarkNeighboursChanged(SimplifyState& state, int32_t u) {
 bool GatherNeighbours(SimplifyState& state, int32_t u) {
     const TriMap& m = *state.triMap;
     Clear(state.formerNeighbours);
+    Clear(state.formerFaces);
     const int32_t start = m.vertexSlots[u];
     int32_t s = start;
     do {
         if (!Append(state.formerNeighbours, HeadOf(m, Twin(m, s)))) return false;
+        if (HasFace(m, s) && !Append(state.formerFaces, FaceOf(m, s))) return false;
         s = NextInFan(m, s);
     } while (s != start);
     return true;
@@ -167,7 +169,12 @@ void RefreshFacesAround(SimplifyState& state, int32_t v) {
 
 void RecostFormerNeighbours(SimplifyState& state, int32_t v) {
     const TriMap& m = *state.triMap;
-    RefreshFacesAround(state, v);
+    // Only U's faces that stay have new corners (V in U's place); V's own
+    // keep theirs, and what the terms keep of them with it.
+    for (int32_t i = 0; i < state.formerFaces.count; ++i) {
+        const int32_t f = state.formerFaces.storage[i];
+        if (IsLiveFace(m, f)) RefreshFace(state, f);
+    }
     for (int32_t i = 0; i < state.formerNeighbours.count; ++i) {
         const int32_t n = state.formerNeighbours.storage[i];
         if (n != v) Update(state.heap, n, VertexCost(state, n));

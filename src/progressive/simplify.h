@@ -44,9 +44,9 @@ void MarkNeighboursChanged(SimplifyState& state, int32_t u);
 // of V's neighbours, then V's own key (RecostVertex).
 void RecostAround(SimplifyState& state, int32_t v);
 // With terms that defer the checks, only what the collapse of U into V can
-// have changed: before it, GatherNeighbours lists U's neighbours (false when
-// the list cannot grow); after it, RecostFormerNeighbours refreshes V's faces
-// and re-costs those neighbours and V. Every other neighbour of V keeps its
+// have changed: before it, GatherNeighbours lists U's neighbours and faces
+// (false when a list cannot grow); after it, RecostFormerNeighbours refreshes
+// those of U's faces that stay (now V's) and re-costs those neighbours and V. Every other neighbour of V keeps its
 // faces, seam records, memory and candidates, so its cheapest candidate is
 // as it was (and checked when it reaches the top); only one whose key came
 // from a cost with every check is costed anew, since V's fan changed.

@@ -76,6 +76,7 @@ bool InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges) {
     for (int32_t x = 0; x < state.costedAt.count; ++x) state.costedAt.storage[x] = 0;
     state.unchecked.count = state.unchecked.capacity;
     ok = InitArray(state.formerNeighbours, static_cast<int32_t>(kRingStart)) && ok;
+    ok = InitArray(state.formerFaces, static_cast<int32_t>(kRingStart)) && ok;
 
     ok = InitPriorityQueue(state.heap, vertices) && ok;
 
@@ -119,6 +120,7 @@ void ReleaseSimplifyState(SimplifyState& state) {
     FreeArray(state.changedAt);
     FreeArray(state.costedAt);
     FreeArray(state.formerNeighbours);
+    FreeArray(state.formerFaces);
     FreeBlock(state.ring.halfEdges);
     FreeBlock(state.ring.tails);
     FreeBlock(state.ring.sideNormals);

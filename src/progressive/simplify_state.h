@@ -100,8 +100,9 @@ struct SimplifyState {
     // Per vertex: 1 while its bestCollapse waits for the admissibility check
     // (CostTerms::deferChecks).
     Array<uint8_t> unchecked;
-    // U's neighbours before its collapse (GatherNeighbours).
+    // U's neighbours and faces before its collapse (GatherNeighbours).
     Array<int32_t> formerNeighbours;
+    Array<int32_t> formerFaces;
     CollapseRules admissible;          // the rules every collapse passes now
     // The looser rule sets Simplify turns to, one after another, once no
     // collapse passes the current ones (the quality mode's; none faithful).
