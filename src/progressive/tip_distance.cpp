@@ -40,6 +40,31 @@ FanView ViewOf(const TriMap& m, int32_t u) {
     return view;
 }
 
+// ViewOf from the n half-edges leaving U in the evaluator's turn, which runs
+// the other way round U from the fan walk: taken last to first, the k-th
+// is the one after the fan walk's k-th slot in its face, so the faces come
+// in the fan walk's order with the same corners, and the sum has the same
+// bits without walking the fan again.
+FanView ViewOfCandidates(const TriMap& m, int32_t u, const int32_t* candidates, uint32_t n) {
+    const Vec3 at = m.positions[u];
+    FanView view = {{0.0, 0.0, 0.0}, 0.0, -1, -1, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
+    for (uint32_t k = n; k-- > 0;) {
+        const int32_t c = candidates[k];
+        if (HasFace(m, c)) {
+            const Vec3 pa = m.positions[HeadOf(m, Next(m, c))] - at;
+            const Vec3 pb = m.positions[HeadOf(m, c)] - at;
+            view.normal = view.normal + Cross(pa, pb);
+        } else if (view.p < 0) {
+            view.p = HeadOf(m, Twin(m, Prev(m, c)));
+            view.q = HeadOf(m, c);
+            view.toP = m.positions[view.p] - at;
+            view.toQ = m.positions[view.q] - at;
+        }
+    }
+    view.squaredLength = Dot(view.normal, view.normal);
+    return view;
+}
+
 // The squared distance from the origin to the line through a and b, or 0
 // when a and b coincide.
 double SquaredLineDistance(Vec3 a, Vec3 b) {
@@ -117,7 +142,7 @@ void AddTipDistanceCosts(SimplifyState& state, int32_t u, const int32_t* candida
                          double* costs) {
     const TriMap& m = *state.triMap;
     if (state.tipEpochs != nullptr) state.tipEpochs[u] = state.tipEpoch;
-    const FanView view = ViewOf(m, u);
+    const FanView view = ViewOfCandidates(m, u, candidates, n);
     const Vec3 at = m.positions[u];
     for (uint32_t k = 0; k < n; ++k) {
         const int32_t v = HeadOf(m, candidates[k]);

@@ -44,6 +44,7 @@ double TipSquaredDistance(const TriMap& m, int32_t u, int32_t v);
 
 // Adds state.tipScale times TipSquaredDistance to costs[k], for each
 // candidate half-edge candidates[k] leaving U, and marks U's costs as of the
-// current epoch.
+// current epoch. The candidates are every half-edge leaving U in the
+// evaluator's turn (collapse_cost.cpp): the fan's normal is summed from them.
 void AddTipDistanceCosts(SimplifyState& state, int32_t u, const int32_t* candidates, uint32_t n,
                          double* costs);

@@ -13,13 +13,29 @@
 
 namespace {
 
-// The term alone on candidates leaving vertex 0 towards the given vertices.
-std::vector<double> TipCosts(PmFixture& f, const std::vector<int32_t>& towards) {
+// Every half-edge leaving U, in the evaluator's turn.
+std::vector<int32_t> CandidatesOf(const TriMap& m, int32_t u) {
     std::vector<int32_t> candidates;
-    for (int32_t v : towards) candidates.push_back(f.Edge(0, v));
+    const int32_t first = Twin(m, m.vertexSlots[u]);
+    int32_t c = first;
+    do {
+        candidates.push_back(c);
+        c = Twin(m, Prev(m, c));
+    } while (c != first);
+    return candidates;
+}
+
+// The term alone on vertex 0's candidates, read towards the given vertices.
+std::vector<double> TipCosts(PmFixture& f, const std::vector<int32_t>& towards) {
+    const std::vector<int32_t> candidates = CandidatesOf(*f.map, 0);
     std::vector<double> costs(candidates.size(), 0.0);
     AddTipDistanceCosts(f.state, 0, candidates.data(), static_cast<uint32_t>(candidates.size()), costs.data());
-    return costs;
+    std::vector<double> towardsCosts;
+    for (int32_t v : towards)
+        for (size_t k = 0; k < candidates.size(); ++k)
+            if (candidates[k] == f.Edge(0, v)) towardsCosts.push_back(costs[k]);
+    EXPECT_EQ(towardsCosts.size(), towards.size());
+    return towardsCosts;
 }
 
 TEST(TipDistance, ApexPaysItsHeightOverTheBaseAtTheMeanFaceArea) {
@@ -95,6 +111,41 @@ TEST(TipDistance, ScaleFollowsTheLevelAndStaleKeysWaitForTheTop) {
         UseRules(eager.state, eager.state.admissible);
     }
     EXPECT_GE(epochs, 6);
+}
+
+TEST(TipDistance, CandidatesGiveTheFanWalksBits) {
+    // The costs sum U's fan normal and find its border from the candidates
+    // rather than from a walk round U; on noisy meshes, closed and with a
+    // border, every vertex's every candidate costs what the fan walk gives,
+    // bit for bit. Faces summed in another order, or the wrong border
+    // neighbours, fail.
+    const struct {
+        const char* name;
+        TestMesh mesh;
+    } cases[] = {{"closed torus", MakeTorus(12, 9)}, {"grid with a border", GridMesh(7)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestMesh mesh = c.mesh;
+        uint32_t seed = 777;
+        for (Vec3& p : mesh.positions)
+            for (double* x : {&p.x, &p.y, &p.z}) {
+                seed = seed * 1664525u + 1013904223u;
+                *x += 0.05 * (static_cast<double>(seed >> 8) / 16777216.0 - 0.5);
+            }
+        PmFixture f(mesh, SimplifyOptions{false, false, 0.0, kTipWeight});
+        const TriMap& m = *f.map;
+        for (int32_t u = 0; u < m.vertexCount; ++u) {
+            const std::vector<int32_t> candidates = CandidatesOf(m, u);
+            std::vector<double> costs(candidates.size(), 0.0);
+            AddTipDistanceCosts(f.state, u, candidates.data(), static_cast<uint32_t>(candidates.size()),
+                                costs.data());
+            for (size_t k = 0; k < candidates.size(); ++k) {
+                const double walked = 0.0 + f.state.tipScale * TipSquaredDistance(m, u, HeadOf(m, candidates[k]));
+                ASSERT_EQ(std::memcmp(&costs[k], &walked, sizeof walked), 0)
+                    << "vertex " << u << " candidate " << k << ": " << costs[k] << " vs " << walked;
+            }
+        }
+    }
 }
 
 TEST(TipDistance, OnlyWithAPositiveWeight) {
