@@ -46,7 +46,8 @@ void RecostAround(SimplifyState& state, int32_t v);
 // With terms that defer the checks, only what the collapse of U into V can
 // have changed: before it, GatherNeighbours lists U's neighbours and faces
 // (false when a list cannot grow); after it, RecostFormerNeighbours refreshes
-// those of U's faces that stay (now V's) and re-costs those neighbours and V. Every other neighbour of V keeps its
+// those of U's faces that stay (now V's) and re-costs those neighbours and V.
+// Every other neighbour of V keeps its
 // faces, seam records, memory and candidates, so its cheapest candidate is
 // as it was (and checked when it reaches the top); only one whose key came
 // from a cost with every check is costed anew, since V's fan changed.
