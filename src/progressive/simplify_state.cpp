@@ -87,8 +87,10 @@ bool InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges) {
     FanRing& ring = state.ring;
     ring.vertex = -1;
     ring.halfEdges = AllocArray<int32_t>(kRingStart);
-    ring.tails = AllocArray<Vec3>(kRingStart);
-    ok = ring.halfEdges && ring.tails && ok;
+    ring.tailX = AllocArray<double>(RingTailRoom(kRingStart));
+    ring.tailY = AllocArray<double>(RingTailRoom(kRingStart));
+    ring.tailZ = AllocArray<double>(RingTailRoom(kRingStart));
+    ok = ring.halfEdges && ring.tailX && ring.tailY && ring.tailZ && ok;
     ring.capacity = ok ? kRingStart : 0;
     state.options = SimplifyOptions{};
     state.terms = &kFaithfulTerms;
@@ -119,7 +121,9 @@ void ReleaseSimplifyState(SimplifyState& state) {
     FreeArray(state.costedAt);
     FreeArray(state.formerNeighbours);
     FreeBlock(state.ring.halfEdges);
-    FreeBlock(state.ring.tails);
+    FreeBlock(state.ring.tailX);
+    FreeBlock(state.ring.tailY);
+    FreeBlock(state.ring.tailZ);
     std::memset(&state.ring, 0, sizeof state.ring);
     state.ring.vertex = -1;
     FreeArray(state.linkStamps);
