@@ -232,6 +232,29 @@ bool IsTetrahedronEdge(const TriMap& m, int32_t h) {
 
 namespace {
 
+// A stamp no vertex has yet.
+uint32_t NewLinkStamp(SimplifyState& state) {
+    state.linkStamp += 1;
+    if (state.linkStamp == 0) { // wrapped: forget every old stamp
+        for (int32_t i = 0; i < state.linkStamps.count; ++i) state.linkStamps.storage[i] = 0;
+        state.linkStamp = 1;
+    }
+    return state.linkStamp;
+}
+
+// Stamps U's neighbours with a new stamp and returns it.
+uint32_t StampNeighbours(SimplifyState& state, int32_t u) {
+    const TriMap& m = *state.triMap;
+    const uint32_t stamp = NewLinkStamp(state);
+    const int32_t start = m.vertexSlots[u];
+    int32_t a = start;
+    do {
+        state.linkStamps.storage[HeadOf(m, Twin(m, a))] = stamp;
+        a = NextInFan(m, a);
+    } while (a != start);
+    return stamp;
+}
+
 // Doubles the ring's room; false, with the ring as it was, when the heap refuses.
 bool GrowRing(FanRing& ring) {
     const uint32_t capacity = ring.capacity > 0 ? 2 * ring.capacity : kRingStart;
@@ -255,12 +278,7 @@ void PrepareChecks(SimplifyState& state, int32_t u) {
     // arrays stay in registers through the walk.
     const TriMap m = *state.triMap;
     uint32_t* stamps = state.linkStamps.storage;
-    state.linkStamp += 1;
-    if (state.linkStamp == 0) { // wrapped: forget every old stamp
-        for (int32_t i = 0; i < state.linkStamps.count; ++i) stamps[i] = 0;
-        state.linkStamp = 1;
-    }
-    const uint32_t stamp = state.linkStamp;
+    const uint32_t stamp = NewLinkStamp(state);
     FanRing& ring = state.ring;
     ring.vertex = u;
     uint32_t count = 0;
@@ -356,8 +374,9 @@ bool CollapseEdge(ProgressiveMesh& pm, SimplifyState& state, int32_t h, Collapse
     const int32_t w = HasFace(m, h) ? HeadOf(m, Next(m, h)) : -1;
     const int32_t x = HasFace(m, g) ? HeadOf(m, Next(m, g)) : -1;
     if (!MakeCollapseRecord(*pm.wedges, h, pm.savedWedges, record)) return false;
+    const uint32_t formerNeighbours = StampNeighbours(state, HeadOf(m, g));
     ApplyCollapse(*pm.triMap, *pm.wedges, record);
-    RefreshSeamState(state, v, w, x);
+    RefreshSeamState(state, v, w, x, formerNeighbours);
     return true;
 }
 
@@ -373,21 +392,28 @@ void InitSeamState(SimplifyState& state) {
 }
 
 // Only edges at V change their seam flag: the wedges that change are those
-// of U's fan, which now ends at V, and the re-twinned edges meet at V. Only
+// of U's fan, which now ends at V, and the re-twinned edges meet at V. Of
+// V's edges, one to a vertex that was no neighbour of U lies between two
+// faces V had before, whose corners, wedges and twins are as they were, so
+// its flag is too; only the edges to U's former neighbours are asked. Only
 // V, W and X change their fans: the faces that go are those of h and g, and
 // the edges that merge meet at W and X. So the valences of V, W and X are
 // counted afresh; so are their seam counts, and that of every other
 // neighbour whose edge to V changed its flag (its other edges kept theirs).
-void RefreshSeamState(SimplifyState& state, int32_t v, int32_t w, int32_t x) {
+void RefreshSeamState(SimplifyState& state, int32_t v, int32_t w, int32_t x, uint32_t formerNeighbours) {
     const TriMap& m = *state.triMap;
     const WedgeTable& wedges = *state.wedges;
     uint8_t* flags = state.seamFlags.storage;
     const int32_t start = m.vertexSlots[v];
     int32_t s = start;
     do {
-        const uint8_t f = IsSeamEdge(wedges, s) ? 1 : 0;
         const int32_t t = Twin(m, s);
         const int32_t n = HeadOf(m, t);
+        if (state.linkStamps.storage[n] != formerNeighbours) {
+            s = NextInFan(m, s);
+            continue;
+        }
+        const uint8_t f = IsSeamEdge(wedges, s) ? 1 : 0;
         const bool changed = flags[t] != f;
         flags[t] = f;
         flags[s] = f;
