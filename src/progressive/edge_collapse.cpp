@@ -82,23 +82,23 @@ bool FaceStaysSound(const TriMap& m, int32_t s, const Vec3& pu, const Vec3& pv, 
 bool PassesRingGeometry(const TriMap& m, const FanRing& ring, uint32_t ig, const Vec3& pv, double needleLimit) {
     const uint32_t n = ring.count;
     if (n < 3) return true;
+    const Vec3* tails = ring.tails;
     const Vec3Pair v = PairOf(pv, pv);
     const Vec3Pair u = PairOf(m.positions[ring.vertex], m.positions[ring.vertex]);
-    // Tails i and i + 1 after ig, side by side; i + 1 is at most n + 1, so
-    // the ring's second copy holds them. Lanes past face n - 2 hold the
-    // removed face's tails, computed and not read.
-    auto tailPair = [&](uint32_t i) {
-        return Vec3Pair{PairLoad(ring.tailX + ig + i), PairLoad(ring.tailY + ig + i), PairLoad(ring.tailZ + ig + i)};
+    // The ring element k steps after ig; past the last tail, the last one
+    // again (its lane is computed and not read).
+    auto element = [&](uint32_t k) { return Wrap(ig + (k < n ? k : n - 1), n); };
+    auto directions = [&](uint32_t k) {
+        return Normalised(PairOf(tails[element(k)], tails[element(k + 1)]) - v);
     };
-    auto directions = [&](uint32_t i) { return Normalised(tailPair(i) - v); };
     // Directions to tails k and k + 1, for faces k and k + 1.
     Vec3Pair d = directions(1);
     for (uint32_t k = 1; k + 1 < n; k += 2) {
         const bool second = k + 2 < n;  // face k + 1 is one of those checked
-        const uint32_t j0 = Wrap(ig + k, n), j1 = Wrap(ig + k + 1, n);
+        const uint32_t j0 = element(k), j1 = second ? element(k + 1) : j0;
         const Vec3Pair next = directions(k + 2);
-        const Vec3Pair pa = tailPair(k + 1);
-        const Vec3Pair pb = tailPair(k);
+        const Vec3Pair pa = PairOf(tails[Wrap(j0 + 1, n)], tails[Wrap(j1 + 1, n)]);
+        const Vec3Pair pb = PairOf(tails[j0], tails[j1]);
         const Vec3Pair side = Normalised(Cross(pa - u, pb - u));
         const Vec3Pair moved = Normalised(Cross(pa - v, pb - v));
         const DoublePair flip = Dot(side, moved);
@@ -258,10 +258,7 @@ uint32_t StampNeighbours(SimplifyState& state, int32_t u) {
 // Doubles the ring's room; false, with the ring as it was, when the heap refuses.
 bool GrowRing(FanRing& ring) {
     const uint32_t capacity = ring.capacity > 0 ? 2 * ring.capacity : kRingStart;
-    const size_t room = RingTailRoom(capacity);
-    if (!ResizeArray(&ring.halfEdges, capacity) || !ResizeArray(&ring.tailX, room) ||
-        !ResizeArray(&ring.tailY, room) || !ResizeArray(&ring.tailZ, room))
-        return false;
+    if (!ResizeArray(&ring.halfEdges, capacity) || !ResizeArray(&ring.tails, capacity)) return false;
     ring.capacity = capacity;
     return true;
 }
@@ -293,22 +290,12 @@ void PrepareChecks(SimplifyState& state, int32_t u) {
         if (count == ring.capacity && ring.vertex == u && !GrowRing(ring)) ring.vertex = -1;
         if (ring.vertex == u) {
             ring.halfEdges[count] = a;
-            const Vec3& p = m.positions[from];
-            ring.tailX[count] = p.x;
-            ring.tailY[count] = p.y;
-            ring.tailZ[count] = p.z;
+            ring.tails[count] = m.positions[from];
             count += 1;
         }
         a = NextInFan(m, a);
     } while (a != start);
     ring.count = count;
-    if (ring.vertex != u) return;
-    // The ring once more, and its first tail again.
-    for (uint32_t i = 0; i <= count; ++i) {
-        ring.tailX[count + i] = ring.tailX[i];
-        ring.tailY[count + i] = ring.tailY[i];
-        ring.tailZ[count + i] = ring.tailZ[i];
-    }
 }
 
 bool PassesPreparedLinkCondition(const SimplifyState& state, int32_t h) {

@@ -87,10 +87,8 @@ bool InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges) {
     FanRing& ring = state.ring;
     ring.vertex = -1;
     ring.halfEdges = AllocArray<int32_t>(kRingStart);
-    ring.tailX = AllocArray<double>(RingTailRoom(kRingStart));
-    ring.tailY = AllocArray<double>(RingTailRoom(kRingStart));
-    ring.tailZ = AllocArray<double>(RingTailRoom(kRingStart));
-    ok = ring.halfEdges && ring.tailX && ring.tailY && ring.tailZ && ok;
+    ring.tails = AllocArray<Vec3>(kRingStart);
+    ok = ring.halfEdges && ring.tails && ok;
     ring.capacity = ok ? kRingStart : 0;
     state.options = SimplifyOptions{};
     state.terms = &kFaithfulTerms;
@@ -121,9 +119,7 @@ void ReleaseSimplifyState(SimplifyState& state) {
     FreeArray(state.costedAt);
     FreeArray(state.formerNeighbours);
     FreeBlock(state.ring.halfEdges);
-    FreeBlock(state.ring.tailX);
-    FreeBlock(state.ring.tailY);
-    FreeBlock(state.ring.tailZ);
+    FreeBlock(state.ring.tails);
     std::memset(&state.ring, 0, sizeof state.ring);
     state.ring.vertex = -1;
     FreeArray(state.linkStamps);

@@ -43,16 +43,8 @@ struct FanRing {
     uint32_t count;
     uint32_t capacity;
     int32_t* halfEdges;  // the half-edges ending at U
-    // The coordinates of the vertex each of them starts at, one array per
-    // axis, the ring written twice and one more (2 count + 1 entries, room
-    // for 2 capacity + 1), so that any run of consecutive tails from any
-    // start lies side by side, wrap or not.
-    double* tailX;
-    double* tailY;
-    double* tailZ;
+    Vec3* tails;         // the position each of them starts at
 };
-// The room of each tail array for a ring of the given capacity.
-inline size_t RingTailRoom(uint32_t capacity) { return 2 * size_t{capacity} + 1; }
 
 // Per vertex, per face and per half-edge mean: indexed like the TriMap's
 // vertices, faces and half-edges.
