@@ -39,9 +39,16 @@ Vec3 RandomPoint(std::mt19937_64& random, double spread) {
     return {spread * unit(random), spread * unit(random), spread * unit(random)};
 }
 
+// Bit for bit, but any NaN for a NaN: which NaN an operation on two of them
+// returns follows the operand order the compiler picks, and a NaN cost is
+// never taken whatever its bits.
 void ExpectSameBits(const double (&quad)[4], const double (&pairs)[4]) {
     for (int k = 0; k < 4; ++k) {
         SCOPED_TRACE(k);
+        if (std::isnan(pairs[k])) {
+            EXPECT_TRUE(std::isnan(quad[k]));
+            continue;
+        }
         EXPECT_EQ(std::memcmp(&quad[k], &pairs[k], sizeof(double)), 0) << quad[k] << " against " << pairs[k];
     }
 }
