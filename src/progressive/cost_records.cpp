@@ -5,6 +5,7 @@
 #include "foundation/matrix4.h"
 #include "foundation/scalar_math.h"
 #include "progressive/normalised.h"
+#include "progressive/plane_cost_quad.h"
 
 namespace {
 
@@ -237,7 +238,15 @@ void GatheredCosts(const SimplifyState& state, const double* records, const doub
         return;
     }
     const TriMap& m = *state.triMap;
-    for (uint32_t k = 0; k < n; k += 2) {
+    // Four at a time while three or more are left (a fourth lane past the
+    // last candidate fills the spare), then two.
+    uint32_t k = 0;
+    for (; k + 3 <= n; k += 4) {
+        const Vec3& c = HeadPosition(m, candidates[k + 2]);
+        PlaneCostQuad(records, front, HeadPosition(m, candidates[k]), HeadPosition(m, candidates[k + 1]), c,
+                      k + 3 < n ? HeadPosition(m, candidates[k + 3]) : c, costs + k);
+    }
+    for (; k < n; k += 2) {
         const Vec3& a = HeadPosition(m, candidates[k]);
         PlaneCostPair(records, front, a, k + 1 < n ? HeadPosition(m, candidates[k + 1]) : a, costs + k);
     }

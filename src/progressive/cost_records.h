@@ -80,7 +80,8 @@ void PlaneCostPair(const double* pairs, uint32_t n, const Vec3& a, const Vec3& b
 double ChannelCost(const SimplifyState& state, const double* records, const double* weights, uint32_t front,
                    uint32_t back, uint32_t slots, uint32_t r, int32_t c);
 // The cost of each of the n candidates into costs: with channels ChannelCost
-// over records of r doubles, else PlaneCostPair over `front` paired records,
-// two candidates at a time (costs has room for one spare).
+// over records of r doubles, else PlaneCostQuad and PlaneCostPair over
+// `front` paired records, four or two candidates at a time (costs has room
+// for one spare).
 void GatheredCosts(const SimplifyState& state, const double* records, const double* weights, uint32_t front,
                    uint32_t back, uint32_t slots, uint32_t r, const int32_t* candidates, uint32_t n, double* costs);

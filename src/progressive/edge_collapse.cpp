@@ -71,17 +71,20 @@ bool FaceStaysSound(const TriMap& m, int32_t s, const Vec3& pu, const Vec3& pv, 
 
 // PassesGeometry over the gathered ring, g being its element at ig. The
 // faces of elements ig and ig - 1 are the two the collapse removes; every
-// other face j has the corners (tail j + 1, U, tail j), so its normal with U
-// was gathered, and the direction from V to tail j + 1 is shared with face
-// j + 1. The faces are taken two at a time in walk order, each lane making
-// the scalar code's operations for its face (its normal with V, the
-// directions to its two tails), and the first face that fails answers: the
-// answer is the conjunction, so it is the same.
+// other face j has the corners (tail j + 1, U, tail j), and the direction
+// from V to tail j + 1 is shared with face j + 1. The faces are taken two at
+// a time in walk order, each lane making the scalar code's operations for
+// its face (its normals with U and with V, the directions to its two tails),
+// and the first face that fails answers: the answer is the conjunction, so
+// it is the same. The normals with U are made here rather than with the
+// ring: most costs ask one candidate, whose two removed faces and the faces
+// after a failure then need none.
 bool PassesRingGeometry(const TriMap& m, const FanRing& ring, uint32_t ig, const Vec3& pv, double needleLimit) {
     const uint32_t n = ring.count;
     if (n < 3) return true;
     const Vec3* tails = ring.tails;
     const Vec3Pair v = PairOf(pv, pv);
+    const Vec3Pair u = PairOf(m.positions[ring.vertex], m.positions[ring.vertex]);
     // The ring element k steps after ig; past the last tail, the last one
     // again (its lane is computed and not read).
     auto element = [&](uint32_t k) { return Wrap(ig + (k < n ? k : n - 1), n); };
@@ -96,8 +99,9 @@ bool PassesRingGeometry(const TriMap& m, const FanRing& ring, uint32_t ig, const
         const Vec3Pair next = directions(k + 2);
         const Vec3Pair pa = PairOf(tails[Wrap(j0 + 1, n)], tails[Wrap(j1 + 1, n)]);
         const Vec3Pair pb = PairOf(tails[j0], tails[j1]);
+        const Vec3Pair side = Normalised(Cross(pa - u, pb - u));
         const Vec3Pair moved = Normalised(Cross(pa - v, pb - v));
-        const DoublePair flip = Dot(PairOf(ring.sideNormals[j0], ring.sideNormals[j1]), moved);
+        const DoublePair flip = Dot(side, moved);
         // Face k's directions are d's two lanes, face k + 1's d's high lane and next's low one.
         const Vec3Pair after = {PairOf(PairHigh(d.x), PairLow(next.x)), PairOf(PairHigh(d.y), PairLow(next.y)),
                                 PairOf(PairHigh(d.z), PairLow(next.z))};
@@ -228,12 +232,33 @@ bool IsTetrahedronEdge(const TriMap& m, int32_t h) {
 
 namespace {
 
+// A stamp no vertex has yet.
+uint32_t NewLinkStamp(SimplifyState& state) {
+    state.linkStamp += 1;
+    if (state.linkStamp == 0) { // wrapped: forget every old stamp
+        for (int32_t i = 0; i < state.linkStamps.count; ++i) state.linkStamps.storage[i] = 0;
+        state.linkStamp = 1;
+    }
+    return state.linkStamp;
+}
+
+// Stamps U's neighbours with a new stamp and returns it.
+uint32_t StampNeighbours(SimplifyState& state, int32_t u) {
+    const TriMap& m = *state.triMap;
+    const uint32_t stamp = NewLinkStamp(state);
+    const int32_t start = m.vertexSlots[u];
+    int32_t a = start;
+    do {
+        state.linkStamps.storage[HeadOf(m, Twin(m, a))] = stamp;
+        a = NextInFan(m, a);
+    } while (a != start);
+    return stamp;
+}
+
 // Doubles the ring's room; false, with the ring as it was, when the heap refuses.
 bool GrowRing(FanRing& ring) {
     const uint32_t capacity = ring.capacity > 0 ? 2 * ring.capacity : kRingStart;
-    if (!ResizeArray(&ring.halfEdges, capacity) || !ResizeArray(&ring.tails, capacity) ||
-        !ResizeArray(&ring.sideNormals, capacity))
-        return false;
+    if (!ResizeArray(&ring.halfEdges, capacity) || !ResizeArray(&ring.tails, capacity)) return false;
     ring.capacity = capacity;
     return true;
 }
@@ -244,19 +269,13 @@ bool GrowRing(FanRing& ring) {
 // neighbours first and then looking V's up gives the same answer in linear
 // time, because in a manifold mesh N and U share an edge exactly when N is
 // met in U's fan. The stamps of one U serve every candidate of its cost, and
-// so does the ring: U's fan, each face's normal with U, and where each of
-// its half-edges starts.
+// so does the ring: U's fan and where each of its half-edges starts.
 void PrepareChecks(SimplifyState& state, int32_t u) {
     // A copy of the map's header: the stores below cannot reach it, so its
     // arrays stay in registers through the walk.
     const TriMap m = *state.triMap;
     uint32_t* stamps = state.linkStamps.storage;
-    state.linkStamp += 1;
-    if (state.linkStamp == 0) { // wrapped: forget every old stamp
-        for (int32_t i = 0; i < state.linkStamps.count; ++i) stamps[i] = 0;
-        state.linkStamp = 1;
-    }
-    const uint32_t stamp = state.linkStamp;
+    const uint32_t stamp = NewLinkStamp(state);
     FanRing& ring = state.ring;
     ring.vertex = u;
     uint32_t count = 0;
@@ -277,18 +296,6 @@ void PrepareChecks(SimplifyState& state, int32_t u) {
         a = NextInFan(m, a);
     } while (a != start);
     ring.count = count;
-    if (ring.vertex != u) return;
-    // Each face's normal with U, two at a time (boundary ones are not read).
-    const uint32_t n = count;
-    const Vec3* tails = ring.tails;
-    Vec3* sideNormals = ring.sideNormals;
-    const Vec3Pair pu = PairOf(m.positions[u], m.positions[u]);
-    for (uint32_t j = 0; j < n; j += 2) {
-        const uint32_t j1 = j + 1 < n ? j + 1 : j;
-        const Vec3Pair pa = PairOf(tails[Wrap(j + 1, n)], tails[Wrap(j1 + 1, n)]);
-        const Vec3Pair pb = PairOf(tails[j], tails[j1]);
-        StorePair(Normalised(Cross(pa - pu, pb - pu)), sideNormals[j], sideNormals[j1]);
-    }
 }
 
 bool PassesPreparedLinkCondition(const SimplifyState& state, int32_t h) {
@@ -354,8 +361,9 @@ bool CollapseEdge(ProgressiveMesh& pm, SimplifyState& state, int32_t h, Collapse
     const int32_t w = HasFace(m, h) ? HeadOf(m, Next(m, h)) : -1;
     const int32_t x = HasFace(m, g) ? HeadOf(m, Next(m, g)) : -1;
     if (!MakeCollapseRecord(*pm.wedges, h, pm.savedWedges, record)) return false;
+    const uint32_t formerNeighbours = StampNeighbours(state, HeadOf(m, g));
     ApplyCollapse(*pm.triMap, *pm.wedges, record);
-    RefreshSeamState(state, v, w, x);
+    RefreshSeamState(state, v, w, x, formerNeighbours);
     return true;
 }
 
@@ -371,21 +379,28 @@ void InitSeamState(SimplifyState& state) {
 }
 
 // Only edges at V change their seam flag: the wedges that change are those
-// of U's fan, which now ends at V, and the re-twinned edges meet at V. Only
+// of U's fan, which now ends at V, and the re-twinned edges meet at V. Of
+// V's edges, one to a vertex that was no neighbour of U lies between two
+// faces V had before, whose corners, wedges and twins are as they were, so
+// its flag is too; only the edges to U's former neighbours are asked. Only
 // V, W and X change their fans: the faces that go are those of h and g, and
 // the edges that merge meet at W and X. So the valences of V, W and X are
 // counted afresh; so are their seam counts, and that of every other
 // neighbour whose edge to V changed its flag (its other edges kept theirs).
-void RefreshSeamState(SimplifyState& state, int32_t v, int32_t w, int32_t x) {
+void RefreshSeamState(SimplifyState& state, int32_t v, int32_t w, int32_t x, uint32_t formerNeighbours) {
     const TriMap& m = *state.triMap;
     const WedgeTable& wedges = *state.wedges;
     uint8_t* flags = state.seamFlags.storage;
     const int32_t start = m.vertexSlots[v];
     int32_t s = start;
     do {
-        const uint8_t f = IsSeamEdge(wedges, s) ? 1 : 0;
         const int32_t t = Twin(m, s);
         const int32_t n = HeadOf(m, t);
+        if (state.linkStamps.storage[n] != formerNeighbours) {
+            s = NextInFan(m, s);
+            continue;
+        }
+        const uint8_t f = IsSeamEdge(wedges, s) ? 1 : 0;
         const bool changed = flags[t] != f;
         flags[t] = f;
         flags[s] = f;

@@ -53,5 +53,6 @@ bool CollapseEdge(ProgressiveMesh& pm, SimplifyState& state, int32_t h, Collapse
 void InitSeamState(SimplifyState& state);
 // The same after a collapse into V whose removed faces had the third
 // vertices W and X (-1 for none): the flags of V's edges, and the valences
-// and seam counts of every vertex whose own changed.
-void RefreshSeamState(SimplifyState& state, int32_t v, int32_t w, int32_t x);
+// and seam counts of every vertex whose own changed. U's former neighbours
+// carry the link stamp formerNeighbours (stamped before the collapse).
+void RefreshSeamState(SimplifyState& state, int32_t v, int32_t w, int32_t x, uint32_t formerNeighbours);

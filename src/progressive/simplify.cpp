@@ -4,6 +4,7 @@
 #include "progressive/collapse_cost.h"
 #include "progressive/edge_collapse.h"
 #include "progressive/face_plane_cache.h"
+#include "progressive/moved_faces.h"
 #include "progressive/quadric_memory.h"
 #include "progressive/small_parts.h"
 #include "progressive/tip_distance.h"
@@ -194,7 +195,7 @@ void RecostFormerNeighbours(SimplifyState& state, int32_t v) {
 
 void RecostAround(SimplifyState& state, int32_t v) {
     const TriMap& m = *state.triMap;
-    RefreshFacesAround(state, v);
+    RefreshMovedFaces(state, v);
     const int32_t first = Twin(m, m.vertexSlots[v]);
     int32_t c = first;
     do {

@@ -89,8 +89,7 @@ bool InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges) {
     ring.vertex = -1;
     ring.halfEdges = AllocArray<int32_t>(kRingStart);
     ring.tails = AllocArray<Vec3>(kRingStart);
-    ring.sideNormals = AllocArray<Vec3>(kRingStart);
-    ok = ring.halfEdges && ring.tails && ring.sideNormals && ok;
+    ok = ring.halfEdges && ring.tails && ok;
     ring.capacity = ok ? kRingStart : 0;
     state.options = SimplifyOptions{};
     state.terms = &kFaithfulTerms;
@@ -123,7 +122,6 @@ void ReleaseSimplifyState(SimplifyState& state) {
     FreeArray(state.formerFaces);
     FreeBlock(state.ring.halfEdges);
     FreeBlock(state.ring.tails);
-    FreeBlock(state.ring.sideNormals);
     std::memset(&state.ring, 0, sizeof state.ring);
     state.ring.vertex = -1;
     FreeArray(state.linkStamps);

@@ -44,7 +44,6 @@ struct FanRing {
     uint32_t capacity;
     int32_t* halfEdges;  // the half-edges ending at U
     Vec3* tails;         // the position each of them starts at
-    Vec3* sideNormals;   // unit normal of each one's face as it is now (boundary ones: unused)
 };
 
 // Per vertex, per face and per half-edge mean: indexed like the TriMap's
