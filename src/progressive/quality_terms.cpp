@@ -12,6 +12,7 @@
 #include "progressive/face_plane_cache.h"
 #include "progressive/fan_quadric.h"
 #include "progressive/quadric_memory.h"
+#include "progressive/sharp_tip.h"
 #include "progressive/tie_rounding.h"
 #include "progressive/tip_distance.h"
 
@@ -74,6 +75,7 @@ void SummedCosts(SimplifyState& state, int32_t u, const int32_t* candidates, uin
         RelativeErrorPair(q, pu, a, k + 1 < n ? HeadPosition(m, candidates[k + 1]) : a, costs + k);
     }
     if (options.tipWeight > 0) AddTipDistanceCosts(state, u, candidates, n, costs);
+    if (options.tipWeight > 0) AddSharpTipCosts(state, u, candidates, n, costs);
     for (uint32_t k = 0; k < n; ++k) costs[k] = TieRounded(costs[k]);
 }
 
@@ -126,6 +128,7 @@ void QualityCosts(SimplifyState& state, int32_t u, double* records, const int32_
 
     GatheredCosts(state, records, weights, front, back, slots, r, candidates, n, costs);
     if (options.tipWeight > 0) AddTipDistanceCosts(state, u, candidates, n, costs);
+    if (options.tipWeight > 0) AddSharpTipCosts(state, u, candidates, n, costs);
 }
 
 // The face's scaled normal when U's fan is summed; the faithful blocks

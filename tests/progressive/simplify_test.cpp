@@ -12,6 +12,7 @@
 #include "progressive/collapse_cost.h"
 #include "progressive/edge_collapse.h"
 #include "progressive/quality_terms.h"
+#include "progressive/sharp_tip.h"
 #include "progressive/simplify.h"
 #include "progressive/tip_distance.h"
 #include "trimap/check_trimap.h"
@@ -241,7 +242,7 @@ TEST(Simplify, NothingToCollapse) {
 // soft seams a seam record also brings its face's, with a memory every
 // vertex keeps its own sums, and the records that add no channel terms (the
 // memory, and the seam records with exact attributes) are summed after the
-// others, and the tip distance comes last.
+// others, and the tip distance and the sharp tips' reach come last.
 // The sum of the magnitudes of PlaneError's products at p.
 double PlaneMagnitude(const double* q, Vec3 p) {
     const double x = std::fabs(p.x), y = std::fabs(p.y), z = std::fabs(p.z);
@@ -335,6 +336,11 @@ struct LiteralLoop {
                     const double tip = state.tipScale * TipSquaredDistance(m, u, HeadOf(m, c));
                     cost = cost + tip;
                     scale += tip;
+                    if (IsSharpFan(m, u)) {
+                        const double reach = state.tipScale * SquaredReach(m, u, HeadOf(m, c));
+                        cost = cost + reach;
+                        scale += reach;
+                    }
                 }
                 candidateCosts[c] = {cost, scale};
                 if (best > cost) {
