@@ -11,6 +11,7 @@
 #include "foundation/lanes.h"
 #include "progressive/face_plane_cache.h"
 #include "progressive/fan_quadric.h"
+#include "progressive/knife_edges.h"
 #include "progressive/quadric_memory.h"
 #include "progressive/sharp_tip.h"
 #include "progressive/tie_rounding.h"
@@ -76,6 +77,7 @@ void SummedCosts(SimplifyState& state, int32_t u, const int32_t* candidates, uin
     }
     if (options.tipWeight > 0) AddTipDistanceCosts(state, u, candidates, n, costs);
     if (options.tipWeight > 0) AddSharpTipCosts(state, u, candidates, n, costs);
+    AddKnifeEdgeCosts(state, u, candidates, n, costs);
     for (uint32_t k = 0; k < n; ++k) costs[k] = TieRounded(costs[k]);
 }
 
@@ -129,6 +131,7 @@ void QualityCosts(SimplifyState& state, int32_t u, double* records, const int32_
     GatheredCosts(state, records, weights, front, back, slots, r, candidates, n, costs);
     if (options.tipWeight > 0) AddTipDistanceCosts(state, u, candidates, n, costs);
     if (options.tipWeight > 0) AddSharpTipCosts(state, u, candidates, n, costs);
+    AddKnifeEdgeCosts(state, u, candidates, n, costs);
 }
 
 // The face's scaled normal when U's fan is summed; the faithful blocks

@@ -4,6 +4,7 @@
 #include "progressive/collapse_cost.h"
 #include "progressive/edge_collapse.h"
 #include "progressive/face_plane_cache.h"
+#include "progressive/knife_edges.h"
 #include "progressive/quadric_memory.h"
 #include "progressive/small_parts.h"
 #include "progressive/tip_distance.h"
@@ -38,7 +39,8 @@ bool Simplify(ProgressiveMesh& pm, const SimplifyOptions& options, ProgressRepor
     SimplifyState state;
     bool ok = InitSimplifyState(state, *pm.triMap, *pm.wedges);
     UseSimplifyOptions(state, options);
-    ok = ok && InitTipDistance(state) && InitQuadricMemory(state) && InitFacePlaneCache(state) &&
+    ok = ok && InitTipDistance(state) && InitKnifeEdges(state) && InitQuadricMemory(state) &&
+         InitFacePlaneCache(state) &&
          StartSimplify(pm, state) &&
          ReportStage(progress, CreationStage::kCostsStarted);
     // At most one collapse per vertex.

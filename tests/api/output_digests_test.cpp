@@ -50,7 +50,7 @@ const Expected kExpected[] = {
 
 // The same meshes in the quality mode.
 const Expected kExpectedQuality[] = {
-    {"cow.off", 0xdf26e05f4a7728bbull, 0xcfeeca8fb4580372ull, 0x0421747aa52f3f6bull, 0x93d2fe9718fb5701ull, 5804, 4},
+    {"cow.off", 0xdf26e05f4a7728bbull, 0x7fb2d2210b8d016eull, 0x96ad9425264a0ed3ull, 0xb2c73639052d001cull, 5804, 4},
     {"fandisk.off", 0xde1627a73086fcd7ull, 0x138e2fdf3b4b28b1ull, 0x12e1f3499cbb92b8ull, 0x7ad6fa810b43cd6eull, 12946, 4},
     {"holes.off", 0x81db63fa4d2ae580ull, 0x26dca992c1f65830ull, 0x98935bf8a2539551ull, 0xa8c252178eb017c1ull, 8288, 31},
     {"bunny00.off", 0xd9bf174b9b528250ull, 0x8df97d9a9da50626ull, 0x5ea56f14507831bcull, 0x4aa659d53531a48cull, 75408, 4},
