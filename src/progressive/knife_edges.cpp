@@ -5,22 +5,23 @@
 #include "progressive/face_plane_cache.h"
 
 namespace {
+
 // Face f's normal scaled to the square root of its area (the cache's when
 // there is one).
 Vec3 NormalOf(const SimplifyState& state, int32_t f) {
     return state.faceNormals != nullptr ? state.faceNormals[f] : ScaledFaceNormal(*state.triMap, f);
 }
 
-// Whether two such normals are opposed past kKnifeEdgeCosine.
+// The normal of the face of half-edge h from its corners, unscaled.
+Vec3 CornerNormal(const TriMap& m, int32_t h) {
+    const Vec3 a = HeadPosition(m, h);
+    return Cross(HeadPosition(m, Next(m, h)) - a, HeadPosition(m, Prev(m, h)) - a);
+}
+
+// Whether two normals, of any lengths, are opposed past kKnifeEdgeCosine.
 bool Opposed(Vec3 a, Vec3 b) {
     const double d = Dot(a, b);
     return d < 0.0 && d * d > kKnifeEdgeCosine * kKnifeEdgeCosine * Dot(a, a) * Dot(b, b);
-}
-
-// Whether the edge s shares with the next half-edge of its fan is a knife.
-bool IsKnifeEdge(const SimplifyState& state, int32_t s, int32_t t) {
-    const TriMap& m = *state.triMap;
-    return HasFace(m, s) && HasFace(m, t) && Opposed(NormalOf(state, FaceOf(m, s)), NormalOf(state, FaceOf(m, t)));
 }
 
 }  // namespace
@@ -32,15 +33,13 @@ bool InitKnifeEdges(SimplifyState& state) {
     const TriMap& m = *state.triMap;
     state.knifeVertices = AllocZeroedArray<uint8_t>(static_cast<size_t>(m.vertexCount));
     if (state.knifeVertices == nullptr) return false;
-    for (int32_t u = 0; u < m.vertexCount; ++u) {
-        if (!IsLiveVertex(m, u)) continue;
-        const int32_t start = m.vertexSlots[u];
-        int32_t s = start;
-        do {
-            const int32_t t = NextInFan(m, s);
-            if (IsKnifeEdge(state, s, t)) state.knifeVertices[u] = 1;
-            s = t;
-        } while (s != start && state.knifeVertices[u] == 0);
+    // Each edge between two live faces once, from its lower half-edge.
+    for (int32_t h = 0; h < 3 * m.faceCount; ++h) {
+        const int32_t t = Twin(m, h);
+        if (t < h || !HasFace(m, t) || !IsLiveFace(m, FaceOf(m, h)) || !IsLiveFace(m, FaceOf(m, t))) continue;
+        if (!Opposed(CornerNormal(m, h), CornerNormal(m, t))) continue;
+        state.knifeVertices[HeadOf(m, h)] = 1;
+        state.knifeVertices[HeadOf(m, t)] = 1;
     }
     return true;
 }
@@ -53,21 +52,19 @@ void AddKnifeEdgeCosts(const SimplifyState& state, int32_t u, const int32_t* can
     const int32_t start = m.vertexSlots[u];
     int32_t s = start;
     do {
-        // s ends at U and the next half-edge in the fan shares the edge from U
-        // to the head of Next(s) with it.
+        // s ends at U; the next half-edge of the fan shares with it the edge
+        // from U to the head of Next(s).
         const int32_t t = NextInFan(m, s);
-        if (IsKnifeEdge(state, s, t)) {
+        if (HasFace(m, s) && HasFace(m, t)) {
             const Vec3 a = NormalOf(state, FaceOf(m, s));
-            {
-                const Vec3 edge = HeadPosition(m, Next(m, s)) - at;
-                const Vec3 across = Cross(a, edge);
-                const double length = Dot(across, across);
-                if (length > 0.0) {
-                    const double weight = kKnifeEdgeWeight * Dot(edge, edge) / length;
-                    for (uint32_t k = 0; k < n; ++k) {
-                        const double d = Dot(HeadPosition(m, candidates[k]) - at, across);
-                        costs[k] = costs[k] + weight * d * d;
-                    }
+            const Vec3 edge = HeadPosition(m, Next(m, s)) - at;
+            const Vec3 across = Cross(a, edge);
+            const double length = Dot(across, across);
+            if (Opposed(a, NormalOf(state, FaceOf(m, t))) && length > 0.0) {
+                const double weight = kKnifeEdgeWeight * Dot(edge, edge) / length;
+                for (uint32_t k = 0; k < n; ++k) {
+                    const double d = Dot(HeadPosition(m, candidates[k]) - at, across);
+                    costs[k] = costs[k] + weight * d * d;
                 }
             }
         }

@@ -51,10 +51,13 @@ void SummedCosts(SimplifyState& state, int32_t u, const int32_t* candidates, uin
     const SimplifyOptions& options = state.options;
     const Vec3 pu = m.positions[u];
     RelativeQuadric q = {};
+    FanShape shape = {{0.0, 0.0, 0.0}, 0.0};
     int32_t s = m.vertexSlots[u];
     for (uint32_t i = 0; i < n; ++i, s = NextInFan(m, s)) {
         const bool seam = state.seamFlags.storage[s] == 1;
         const int32_t f = FaceOf(m, s);
+        if (options.tipWeight > 0 && f >= 0)
+            AddToFanShape(shape, state.faceNormals != nullptr ? state.faceNormals[f] : ScaledFaceNormal(m, f));
         if (seam) {
             double weight;
             const Vec3 normal = SeamPlaneDirection(m, s, &weight, SeamWeightOf(m, s, f, options));
@@ -76,7 +79,7 @@ void SummedCosts(SimplifyState& state, int32_t u, const int32_t* candidates, uin
         RelativeErrorPair(q, pu, a, k + 1 < n ? HeadPosition(m, candidates[k + 1]) : a, costs + k);
     }
     if (options.tipWeight > 0) AddTipDistanceCosts(state, u, candidates, n, costs);
-    if (options.tipWeight > 0) AddSharpTipCosts(state, u, candidates, n, costs);
+    if (options.tipWeight > 0) AddSharpTipCosts(state, u, shape, candidates, n, costs);
     AddKnifeEdgeCosts(state, u, candidates, n, costs);
     for (uint32_t k = 0; k < n; ++k) costs[k] = TieRounded(costs[k]);
 }
@@ -130,7 +133,7 @@ void QualityCosts(SimplifyState& state, int32_t u, double* records, const int32_
 
     GatheredCosts(state, records, weights, front, back, slots, r, candidates, n, costs);
     if (options.tipWeight > 0) AddTipDistanceCosts(state, u, candidates, n, costs);
-    if (options.tipWeight > 0) AddSharpTipCosts(state, u, candidates, n, costs);
+    if (options.tipWeight > 0) AddSharpTipCosts(state, u, FanShapeOf(state, u), candidates, n, costs);
     AddKnifeEdgeCosts(state, u, candidates, n, costs);
 }
 

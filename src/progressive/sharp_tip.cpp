@@ -1,8 +1,7 @@
 #include "progressive/sharp_tip.h"
 
-#include <cmath>
-
 #include "foundation/vec3.h"
+#include "progressive/face_plane_cache.h"
 
 namespace {
 
@@ -42,21 +41,19 @@ double SquaredTriangleDistance(Vec3 p, Vec3 a, Vec3 b, Vec3 c) {
 
 }  // namespace
 
-bool IsSharpFan(const TriMap& m, int32_t u) {
-    const Vec3 at = m.positions[u];
-    Vec3 normal = {0.0, 0.0, 0.0};
-    double area = 0.0;
+FanShape FanShapeOf(const SimplifyState& state, int32_t u) {
+    const TriMap& m = *state.triMap;
+    FanShape shape = {{0.0, 0.0, 0.0}, 0.0};
     const int32_t start = m.vertexSlots[u];
     int32_t s = start;
     do {
         if (HasFace(m, s)) {
-            const Vec3 c = Cross(m.positions[HeadOf(m, Prev(m, s))] - at, m.positions[HeadOf(m, Next(m, s))] - at);
-            normal = normal + c;
-            area = area + std::sqrt(Dot(c, c));
+            const int32_t f = FaceOf(m, s);
+            AddToFanShape(shape, state.faceNormals != nullptr ? state.faceNormals[f] : ScaledFaceNormal(m, f));
         }
         s = NextInFan(m, s);
     } while (s != start);
-    return area > 0.0 && Dot(normal, normal) < kSharpFanShare * kSharpFanShare * area * area;
+    return shape;
 }
 
 double SquaredReach(const TriMap& m, int32_t u, int32_t v) {
@@ -79,10 +76,10 @@ double SquaredReach(const TriMap& m, int32_t u, int32_t v) {
     return least;
 }
 
-void AddSharpTipCosts(const SimplifyState& state, int32_t u, const int32_t* candidates, uint32_t n,
-                      double* costs) {
+void AddSharpTipCosts(const SimplifyState& state, int32_t u, const FanShape& shape, const int32_t* candidates,
+                      uint32_t n, double* costs) {
+    if (!IsSharp(shape)) return;
     const TriMap& m = *state.triMap;
-    if (!IsSharpFan(m, u)) return;
     for (uint32_t k = 0; k < n; ++k)
         costs[k] = costs[k] + state.tipScale * SquaredReach(m, u, HeadOf(m, candidates[k]));
 }

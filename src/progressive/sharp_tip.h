@@ -7,8 +7,10 @@
 // that replace its fan (V in U's corner), weighed like the tip distance.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
+#include "foundation/vec3.h"
 #include "progressive/simplify_state.h"
 #include "trimap/trimap.h"
 
@@ -17,14 +19,36 @@
 // measured worse on the shared meshes).
 constexpr double kSharpFanShare = 0.8;
 
-// Whether U's fan is sharp (kSharpFanShare); a fan without area is not.
-bool IsSharpFan(const TriMap& m, int32_t u);
+// U's fan as the sharpness test reads it: the sum of its faces'
+// area-weighted unit normals and the sum of their areas.
+struct FanShape {
+    Vec3 normal;
+    double area;
+};
+
+// Adds a face by its cached normal (face_plane_cache.h: |m|^2 is the face's
+// area, m |m| its area-weighted unit normal).
+inline void AddToFanShape(FanShape& shape, Vec3 m) {
+    const double area = Dot(m, m);
+    shape.normal = shape.normal + m * std::sqrt(area);
+    shape.area = shape.area + area;
+}
+
+// Whether the fan is sharp (kSharpFanShare); a fan without area is not.
+inline bool IsSharp(const FanShape& shape) {
+    return shape.area > 0.0 &&
+           Dot(shape.normal, shape.normal) < kSharpFanShare * kSharpFanShare * shape.area * shape.area;
+}
+
+// U's fan shape from the state's cached face normals, or from its faces'
+// corners when it keeps none.
+FanShape FanShapeOf(const SimplifyState& state, int32_t u);
 
 // The squared distance from U to the nearest of the triangles its faces
 // become when U moves to V (the faces on UV dropped); 0 when none is left.
 double SquaredReach(const TriMap& m, int32_t u, int32_t v);
 
-// On a sharp fan, adds state.tipScale times SquaredReach to costs[k] for each
-// candidate half-edge candidates[k] leaving U; nothing elsewhere.
-void AddSharpTipCosts(const SimplifyState& state, int32_t u, const int32_t* candidates, uint32_t n,
-                      double* costs);
+// Adds state.tipScale times SquaredReach to costs[k] for each candidate
+// half-edge candidates[k] leaving U, when U's fan (its shape) is sharp.
+void AddSharpTipCosts(const SimplifyState& state, int32_t u, const FanShape& shape, const int32_t* candidates,
+                      uint32_t n, double* costs);

@@ -7,6 +7,7 @@
 
 #include "creation_fixture.h"
 #include "progressive/sharp_tip.h"
+#include "progressive/simplify.h"
 #include "progressive/tip_distance.h"
 
 namespace {
@@ -30,14 +31,16 @@ TEST(SharpTip, OnlyNarrowConesAreSharpAndPayTheirHeight) {
     };
     for (const Case c : {Case{0.0, false}, Case{0.5, false}, Case{4.0, true}}) {
         PmFixture f(Pyramid(c.h), SimplifyOptions{false, false, 0.0, kTipWeight});
-        EXPECT_EQ(IsSharpFan(*f.map, 0), c.sharp) << c.h;
+        ASSERT_TRUE(StartSimplify(f.pm, f.state));
+        const FanShape shape = FanShapeOf(f.state, 0);
+        EXPECT_EQ(IsSharp(shape), c.sharp) << c.h;
         std::vector<int32_t> candidates;
         for (int32_t v = 1; v <= 6; ++v) {
             EXPECT_NEAR(SquaredReach(*f.map, 0, v), c.h * c.h, 1e-12) << c.h << " " << v;
             candidates.push_back(f.Edge(0, v));
         }
         std::vector<double> costs(candidates.size(), 1.0);
-        AddSharpTipCosts(f.state, 0, candidates.data(), static_cast<uint32_t>(candidates.size()), costs.data());
+        AddSharpTipCosts(f.state, 0, shape, candidates.data(), static_cast<uint32_t>(candidates.size()), costs.data());
         const double expected = 1.0 + (c.sharp ? f.state.tipScale * c.h * c.h : 0.0);
         for (double cost : costs) EXPECT_NEAR(cost, expected, 1e-12) << c.h;
     }
@@ -53,7 +56,8 @@ TEST(SharpTip, ReachSeesTheTipTheFanPlaneMisses) {
     std::vector<Vec3> ring = HexagonRing(0.1);
     for (Vec3& p : ring) p.z = -1.0 + 3.0 * p.x;
     PmFixture f(FanMesh(ring), SimplifyOptions{false, false, 0.0, kTipWeight});
-    EXPECT_TRUE(IsSharpFan(*f.map, 0));
+    ASSERT_TRUE(StartSimplify(f.pm, f.state));
+    EXPECT_TRUE(IsSharp(FanShapeOf(f.state, 0)));
     for (int32_t v = 1; v <= 6; ++v) {
         EXPECT_NEAR(TipSquaredDistance(*f.map, 0, v), 0.1, 1e-12) << v;
         EXPECT_NEAR(SquaredReach(*f.map, 0, v), 0.5, 1e-12) << v;

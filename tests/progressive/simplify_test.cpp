@@ -338,7 +338,7 @@ struct LiteralLoop {
                     const double tip = state.tipScale * TipSquaredDistance(m, u, HeadOf(m, c));
                     cost = cost + tip;
                     scale += tip;
-                    if (IsSharpFan(m, u)) {
+                    if (SharpFan(u)) {
                         const double reach = state.tipScale * SquaredReach(m, u, HeadOf(m, c));
                         cost = cost + reach;
                         scale += reach;
@@ -356,6 +356,26 @@ struct LiteralLoop {
             c = Twin(m, Prev(m, c));
         } while (c != Twin(m, start));
         return best;
+    }
+
+    // Whether U's faces' area-weighted normals sum to less than the sharp
+    // share of their area.
+    bool SharpFan(int32_t u) const {
+        const TriMap& m = *f.map;
+        Vec3 normal = {0, 0, 0};
+        double area = 0;
+        const int32_t start = m.vertexSlots[u];
+        int32_t s = start;
+        do {
+            if (HasFace(m, s)) {
+                const Vec3 c = Cross(m.positions[HeadOf(m, Prev(m, s))] - m.positions[u],
+                                     m.positions[HeadOf(m, Next(m, s))] - m.positions[u]);
+                normal = normal + c * 0.5;
+                area += 0.5 * std::sqrt(Dot(c, c));
+            }
+            s = NextInFan(m, s);
+        } while (s != start);
+        return area > 0 && std::sqrt(Dot(normal, normal)) < kSharpFanShare * area;
     }
 
     // For a vertex marked as on a knife edge: each edge at U whose two faces
