@@ -39,8 +39,8 @@ bool Simplify(ProgressiveMesh& pm, const SimplifyOptions& options, ProgressRepor
     SimplifyState state;
     bool ok = InitSimplifyState(state, *pm.triMap, *pm.wedges);
     UseSimplifyOptions(state, options);
-    ok = ok && InitTipDistance(state) && InitKnifeEdges(state) && InitQuadricMemory(state) &&
-         InitFacePlaneCache(state) &&
+    ok = ok && InitTipDistance(state) && InitQuadricMemory(state) && InitFacePlaneCache(state) &&
+         InitKnifeEdges(state) &&
          StartSimplify(pm, state) &&
          ReportStage(progress, CreationStage::kCostsStarted);
     // At most one collapse per vertex.
