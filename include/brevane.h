@@ -354,7 +354,13 @@ BREVANE_API ProgressiveMesh* BREVANE_CALL Brevane_CreateProgressiveMesh(const Me
 **       farther), times twice the mean face area of the level (taken anew
 **       each time the face count halves), so that tips and thin parts such
 **       as legs, ears and fingers are not cut away for the small area of
-**       their faces. A memoryWeight of 0 turns both off.
+**       their faces. Where U's faces close into a narrow cone (their
+**       area-weighted normal under 0.8 of their area) it adds, at the same
+**       scale, U's squared distance to the faces its own become, and on the
+**       rim of two sheets lying back to back (faces within about 14 degrees
+**       of opposite at full detail) the rim holds as a border does: a plane
+**       through each such edge across its face, weighted by the squared edge
+**       length. A memoryWeight of 0 turns all of these off.
 **   BREVANE_EXACT_ATTRIBUTES  The attribute terms (uv, uv2, normals,
 **       colours) are measured as attribute error: each face's interpolating
 **       coefficients are divided by its doubled area, so an attribute linear

@@ -11,7 +11,9 @@
 #include "foundation/lanes.h"
 #include "progressive/face_plane_cache.h"
 #include "progressive/fan_quadric.h"
+#include "progressive/knife_edges.h"
 #include "progressive/quadric_memory.h"
+#include "progressive/sharp_tip.h"
 #include "progressive/tie_rounding.h"
 #include "progressive/tip_distance.h"
 
@@ -49,10 +51,13 @@ void SummedCosts(SimplifyState& state, int32_t u, const int32_t* candidates, uin
     const SimplifyOptions& options = state.options;
     const Vec3 pu = m.positions[u];
     RelativeQuadric q = {};
+    FanShape shape = {{0.0, 0.0, 0.0}, 0.0};
     int32_t s = m.vertexSlots[u];
     for (uint32_t i = 0; i < n; ++i, s = NextInFan(m, s)) {
         const bool seam = state.seamFlags.storage[s] == 1;
         const int32_t f = FaceOf(m, s);
+        if (options.tipWeight > 0 && f >= 0)
+            AddToFanShape(shape, state.faceNormals != nullptr ? state.faceNormals[f] : ScaledFaceNormal(m, f));
         if (seam) {
             double weight;
             const Vec3 normal = SeamPlaneDirection(m, s, &weight, SeamWeightOf(m, s, f, options));
@@ -74,6 +79,8 @@ void SummedCosts(SimplifyState& state, int32_t u, const int32_t* candidates, uin
         RelativeErrorPair(q, pu, a, k + 1 < n ? HeadPosition(m, candidates[k + 1]) : a, costs + k);
     }
     if (options.tipWeight > 0) AddTipDistanceCosts(state, u, candidates, n, costs);
+    if (options.tipWeight > 0) AddSharpTipCosts(state, u, shape, candidates, n, costs);
+    AddKnifeEdgeCosts(state, u, candidates, n, costs);
     for (uint32_t k = 0; k < n; ++k) costs[k] = TieRounded(costs[k]);
 }
 
@@ -126,6 +133,8 @@ void QualityCosts(SimplifyState& state, int32_t u, double* records, const int32_
 
     GatheredCosts(state, records, weights, front, back, slots, r, candidates, n, costs);
     if (options.tipWeight > 0) AddTipDistanceCosts(state, u, candidates, n, costs);
+    if (options.tipWeight > 0) AddSharpTipCosts(state, u, FanShapeOf(state, u), candidates, n, costs);
+    AddKnifeEdgeCosts(state, u, candidates, n, costs);
 }
 
 // The face's scaled normal when U's fan is summed; the faithful blocks

@@ -4,6 +4,7 @@
 #include "progressive/collapse_cost.h"
 #include "progressive/edge_collapse.h"
 #include "progressive/face_plane_cache.h"
+#include "progressive/knife_edges.h"
 #include "progressive/moved_faces.h"
 #include "progressive/quadric_memory.h"
 #include "progressive/small_parts.h"
@@ -40,6 +41,7 @@ bool Simplify(ProgressiveMesh& pm, const SimplifyOptions& options, ProgressRepor
     bool ok = InitSimplifyState(state, *pm.triMap, *pm.wedges);
     UseSimplifyOptions(state, options);
     ok = ok && InitTipDistance(state) && InitQuadricMemory(state) && InitFacePlaneCache(state) &&
+         InitKnifeEdges(state) &&
          StartSimplify(pm, state) &&
          ReportStage(progress, CreationStage::kCostsStarted);
     // At most one collapse per vertex.

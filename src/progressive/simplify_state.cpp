@@ -100,6 +100,7 @@ bool InitSimplifyState(SimplifyState& state, TriMap& m, WedgeTable& wedges) {
     state.tipFaces = 0;
     state.tipEpoch = 0;
     state.tipEpochs = nullptr;
+    state.knifeVertices = nullptr;
     state.admissible = CanCollapsePrepared;
     state.lateRules = nullptr;
     state.lateRuleCount = 0;
@@ -113,6 +114,8 @@ void ReleaseSimplifyState(SimplifyState& state) {
     state.faceNormals = nullptr;
     FreeBlock(state.tipEpochs);
     state.tipEpochs = nullptr;
+    FreeBlock(state.knifeVertices);
+    state.knifeVertices = nullptr;
     FreeArray(state.unchecked);
     FreeArray(state.candidateCosts);
     FreeArray(state.recordsChanged);

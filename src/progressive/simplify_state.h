@@ -96,6 +96,7 @@ struct SimplifyState {
     int32_t tipFaces;              // live face count it was taken at
     uint8_t tipEpoch;              // how many times the scale was taken anew
     uint8_t* tipEpochs;            // per vertex: tipEpoch when its key was costed, or null
+    uint8_t* knifeVertices;        // per vertex: 1 on a knife edge at the start (knife_edges.h), or null
     // Per vertex: 1 while its bestCollapse waits for the admissibility check
     // (CostTerms::deferChecks).
     Array<uint8_t> unchecked;

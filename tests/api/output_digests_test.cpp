@@ -50,18 +50,18 @@ const Expected kExpected[] = {
 
 // The same meshes in the quality mode.
 const Expected kExpectedQuality[] = {
-    {"cow.off", 0xdf26e05f4a7728bbull, 0x94e249b7e0447a25ull, 0x333f8b858ee52b29ull, 0x3548608565c5f006ull, 5804, 4},
-    {"fandisk.off", 0xde1627a73086fcd7ull, 0xea9d30c146021993ull, 0xe636fd361501d288ull, 0xe110589b67e28e45ull, 12946, 4},
+    {"cow.off", 0xdf26e05f4a7728bbull, 0x7fb2d2210b8d016eull, 0x96ad9425264a0ed3ull, 0xb2c73639052d001cull, 5804, 4},
+    {"fandisk.off", 0xde1627a73086fcd7ull, 0x138e2fdf3b4b28b1ull, 0x12e1f3499cbb92b8ull, 0x7ad6fa810b43cd6eull, 12946, 4},
     {"holes.off", 0x81db63fa4d2ae580ull, 0x26dca992c1f65830ull, 0x98935bf8a2539551ull, 0xa8c252178eb017c1ull, 8288, 31},
-    {"bunny00.off", 0xd9bf174b9b528250ull, 0x72ab7db8438006ecull, 0x50bd5b6b063ff65full, 0x1e7d3085fe33c3d8ull, 75408, 4},
-    {"torus, uv seam and tags", 0x1845b141f231b45aull, 0xee6cd614f32be128ull, 0x44668787e4109757ull, 0x07a5ab6504c2cb82ull, 768, 18},
-    {"torus, every attribute", 0x9e9302a048adc18eull, 0xacd320a525f3ce36ull, 0xd7b2b5d3cd2c7f7full, 0xd60bbba02f0b5250ull, 640, 18},
-    {"torus as a soup", 0x1be417298f773252ull, 0x632fc635e139ae56ull, 0x7828b2512243eb46ull, 0xc5185b3f4812bdcbull, 192, 16},
+    {"bunny00.off", 0xd9bf174b9b528250ull, 0x8df97d9a9da50626ull, 0x5ea56f14507831bcull, 0x4aa659d53531a48cull, 75408, 4},
+    {"torus, uv seam and tags", 0x1845b141f231b45aull, 0xee6cd614f32be128ull, 0xabe0132c8eac49d5ull, 0x07a5ab6504c2cb82ull, 768, 18},
+    {"torus, every attribute", 0x9e9302a048adc18eull, 0x413afd20f0b6a4c0ull, 0x720c3bd2602ba6c3ull, 0x9ee487fd6e720c7dull, 640, 18},
+    {"torus as a soup", 0x1be417298f773252ull, 0x91e01be4ae6900f3ull, 0xf38813bdc411b58full, 0x68f31e8270620ef2ull, 192, 18},
     {"roof, hard normals and colour border", 0x770205b58f52c7a0ull, 0x262a802578371a78ull, 0xdf3725477cb30b74ull, 0xa9139ce5dce9276dull, 288, 1},
     {"grid, uv slit and tags", 0x4e0c3a8e128ce4dbull, 0x17ef3f02d3099974ull, 0xa60d74ea6f714564ull, 0xab0f3e9152d10cdeull, 288, 1},
-    {"pinched torus", 0x7911355060c2621aull, 0xe4d2aa850d0935d9ull, 0x545dcfdc62bdebb9ull, 0x42e0aae2700902b4ull, 552, 4},
-    {"pinched torus from a soup", 0xfae3740c8df63bffull, 0x8d3c44f40f56c09aull, 0x713b4b3772e31814ull, 0xab7784757b35aef7ull, 380, 6},
-    {"double cone", 0x3c76fe0f54f8be1aull, 0xc36743341d56bb4aull, 0xef62ff585044a91full, 0xbef22fc52f184aebull, 264, 1},
+    {"pinched torus", 0x7911355060c2621aull, 0x60ea9369c36d946dull, 0xce00bfef84d854e9ull, 0x0028ad35819d2829ull, 552, 4},
+    {"pinched torus from a soup", 0xfae3740c8df63bffull, 0xe13971e9ecce2674ull, 0x0d872f225fe99361ull, 0x762f9b65bf08a310ull, 380, 6},
+    {"double cone", 0x3c76fe0f54f8be1aull, 0xba9bbebb6ec58636ull, 0xe5dec9c876d6e429ull, 0xbef22fc52f184aebull, 264, 1},
     {"bow-tie", 0x874204ca262f8c39ull, 0x8eeb67e257401b46ull, 0x97c3bda7426d9a6cull, 0x9431f47a0512c0e5ull, 144, 1},
 };
 

@@ -11,6 +11,7 @@
 
 #include "progressive/collapse_cost.h"
 #include "progressive/face_plane_cache.h"
+#include "progressive/knife_edges.h"
 #include "progressive/progressive_mesh.h"
 #include "progressive/quadric_memory.h"
 #include "progressive/simplify_state.h"
@@ -44,6 +45,7 @@ struct PmFixture {
         InitSimplifyState(state, *map, *wedges);
         UseSimplifyOptions(state, options);
         EXPECT_TRUE(InitTipDistance(state));
+        EXPECT_TRUE(InitKnifeEdges(state));
         EXPECT_TRUE(InitQuadricMemory(state));
         EXPECT_TRUE(InitFacePlaneCache(state));
     }

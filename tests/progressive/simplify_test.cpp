@@ -11,7 +11,9 @@
 #include "creation_fixture.h"
 #include "progressive/collapse_cost.h"
 #include "progressive/edge_collapse.h"
+#include "progressive/knife_edges.h"
 #include "progressive/quality_terms.h"
+#include "progressive/sharp_tip.h"
 #include "progressive/simplify.h"
 #include "progressive/tip_distance.h"
 #include "trimap/check_trimap.h"
@@ -241,7 +243,8 @@ TEST(Simplify, NothingToCollapse) {
 // soft seams a seam record also brings its face's, with a memory every
 // vertex keeps its own sums, and the records that add no channel terms (the
 // memory, and the seam records with exact attributes) are summed after the
-// others, and the tip distance comes last.
+// others, and the tip distance, the sharp tips' reach and the knife edges
+// come last.
 // The sum of the magnitudes of PlaneError's products at p.
 double PlaneMagnitude(const double* q, Vec3 p) {
     const double x = std::fabs(p.x), y = std::fabs(p.y), z = std::fabs(p.z);
@@ -335,6 +338,14 @@ struct LiteralLoop {
                     const double tip = state.tipScale * TipSquaredDistance(m, u, HeadOf(m, c));
                     cost = cost + tip;
                     scale += tip;
+                    if (SharpFan(u)) {
+                        const double reach = state.tipScale * SquaredReach(m, u, HeadOf(m, c));
+                        cost = cost + reach;
+                        scale += reach;
+                    }
+                    const double knife = KnifeCost(u, HeadPosition(m, c));
+                    cost = cost + knife;
+                    scale += knife;
                 }
                 candidateCosts[c] = {cost, scale};
                 if (best > cost) {
@@ -345,6 +356,57 @@ struct LiteralLoop {
             c = Twin(m, Prev(m, c));
         } while (c != Twin(m, start));
         return best;
+    }
+
+    // Whether U's faces' area-weighted normals sum to less than the sharp
+    // share of their area.
+    bool SharpFan(int32_t u) const {
+        const TriMap& m = *f.map;
+        Vec3 normal = {0, 0, 0};
+        double area = 0;
+        const int32_t start = m.vertexSlots[u];
+        int32_t s = start;
+        do {
+            if (HasFace(m, s)) {
+                const Vec3 c = Cross(m.positions[HeadOf(m, Prev(m, s))] - m.positions[u],
+                                     m.positions[HeadOf(m, Next(m, s))] - m.positions[u]);
+                normal = normal + c * 0.5;
+                area += 0.5 * std::sqrt(Dot(c, c));
+            }
+            s = NextInFan(m, s);
+        } while (s != start);
+        return area > 0 && std::sqrt(Dot(normal, normal)) < kSharpFanShare * area;
+    }
+
+    // For a vertex marked as on a knife edge: each edge at U whose two faces
+    // face within the knife cosine of opposite ways charges the squared
+    // distance of `to` from the plane through the edge across the first
+    // face, times the edge's squared length.
+    double KnifeCost(int32_t u, Vec3 to) const {
+        const TriMap& m = *f.map;
+        if (f.state.knifeVertices == nullptr || f.state.knifeVertices[u] == 0) return 0.0;
+        auto normal = [&](int32_t face) {
+            const int32_t h = FaceSlot(m, face);
+            const Vec3 a = HeadPosition(m, h);
+            return Cross(HeadPosition(m, Next(m, h)) - a, HeadPosition(m, Prev(m, h)) - a);
+        };
+        double cost = 0.0;
+        const int32_t start = m.vertexSlots[u];
+        int32_t s = start;
+        do {
+            const int32_t t = NextInFan(m, s);
+            if (HasFace(m, s) && HasFace(m, t)) {
+                const Vec3 a = normal(FaceOf(m, s)), b = normal(FaceOf(m, t));
+                if (Dot(a, b) < -kKnifeEdgeCosine * std::sqrt(Dot(a, a) * Dot(b, b))) {
+                    const Vec3 edge = HeadPosition(m, Next(m, s)) - m.positions[u];
+                    const Vec3 across = Cross(a, edge);
+                    const double d = Dot(to - m.positions[u], across);
+                    cost += kKnifeEdgeWeight * Dot(edge, edge) * d * d / Dot(across, across);
+                }
+            }
+            s = t;
+        } while (s != start);
+        return cost;
     }
 
     // V's sums take U's and the removed faces' planes times their areas.
@@ -413,6 +475,47 @@ void ExpectSameQueue(const SimplifyState& a, const SimplifyState& b, int32_t ste
     }
 }
 
+// Two sheets back to back sharing their border, whose border edges are knife
+// edges: a 4 x 4 grid of unit squares in z = 0, its vertices moved a little, each split into four
+// triangles round a point at its centre, so that every triangle has a corner
+// inside; the back sheet has its own copy of every inner vertex and faces the
+// other way.
+TestMesh DoubleSidedGrid() {
+    const uint32_t n = 4;
+    TestMesh m;
+    for (uint32_t y = 0; y <= n; ++y)
+        for (uint32_t x = 0; x <= n; ++x) m.positions.push_back({double(x), double(y), 0.0});
+    const uint32_t centres = static_cast<uint32_t>(m.positions.size());
+    for (uint32_t y = 0; y < n; ++y)
+        for (uint32_t x = 0; x < n; ++x) m.positions.push_back({x + 0.5, y + 0.5, 0.0});
+    const uint32_t front = static_cast<uint32_t>(m.positions.size());
+    std::vector<uint32_t> back(front);
+    uint32_t seed = 777;
+    for (uint32_t v = 0; v < front; ++v) {
+        Vec3& p = m.positions[v];
+        const bool border = p.x == 0 || p.y == 0 || p.x == n || p.y == n;
+        // Moved a little within the plane, so that no two costs tie and the
+        // border is no straight line to slide along.
+        for (double* c : {&p.x, &p.y}) {
+            seed = seed * 1664525u + 1013904223u;
+            *c += 0.2 * (static_cast<double>(seed >> 8) / 16777216.0 - 0.5);
+        }
+        back[v] = border ? v : static_cast<uint32_t>(m.positions.size());
+        if (!border) m.positions.push_back(p);
+    }
+    for (uint32_t y = 0; y < n; ++y)
+        for (uint32_t x = 0; x < n; ++x) {
+            const uint32_t a = y * (n + 1) + x, b = a + 1, c = a + n + 2, d = a + n + 1;
+            const uint32_t o = centres + y * n + x;
+            const uint32_t ring[] = {a, b, c, d, a};
+            for (int k = 0; k < 4; ++k) {
+                m.indices.insert(m.indices.end(), {o, ring[k], ring[k + 1]});
+                m.indices.insert(m.indices.end(), {back[o], back[ring[k + 1]], back[ring[k]]});
+            }
+        }
+    return m;
+}
+
 std::vector<TestMesh> LiteralLoopMeshes() {
     const TorusOptions seams = SeamAndTagTorus();
     TorusOptions colours;
@@ -421,7 +524,7 @@ std::vector<TestMesh> LiteralLoopMeshes() {
     EXPECT_TRUE(ReadOff(MeshPath("cow.off"), cow));
     TestMesh slit = GridMesh(8);
     AddSlitUv(slit, 1.0, 3, 4);
-    return {MakeTorus(14, 10, seams), MakeTorus(12, 9, colours), Clean(cow).mesh, slit};
+    return {MakeTorus(14, 10, seams), MakeTorus(12, 9, colours), Clean(cow).mesh, slit, DoubleSidedGrid()};
 }
 
 // The faithful loop, bit for bit.
