@@ -1,0 +1,87 @@
+// The quality mode's needle rule: a collapse may leave a needle no sharper
+// than one it removes or one the face already had.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "creation_fixture.h"
+#include "progressive/edge_collapse.h"
+#include "progressive/inherited_needles.h"
+
+namespace {
+
+TEST(SharpestCorner, IsTheLargestCosineOfTheThreeAngles) {
+    struct Case {
+        const char* what;
+        Vec3 a, b, c;
+        double expected;
+    };
+    const Case cases[] = {
+        {"equilateral", {0, 0, 0}, {1, 0, 0}, {0.5, 0.8660254037844386, 0}, 0.5},
+        {"right angle: the two 45 degree corners", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, std::sqrt(0.5)},
+        {"sliver: its two sharp corners", {0, 0, 0}, {1, 0, 0}, {0.5, 0.001, 0}, 0.5 / std::sqrt(0.25 + 1e-6)},
+        {"one sharp corner, at (4, 0)", {0, 0, 0}, {4, 0, 0}, {0, 1, 0}, 4.0 / std::sqrt(17.0)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(SharpestCorner(c.a, c.b, c.c), c.expected, 1e-12) << c.what;
+        EXPECT_NEAR(SharpestCorner(c.b, c.c, c.a), c.expected, 1e-12) << c.what << ", rotated";
+    }
+    EXPECT_TRUE(std::isnan(SharpestCorner({0, 0, 0}, {0, 0, 0}, {1, 0, 0}))) << "a side of zero length";
+}
+
+// A closed fan round vertex 0 at the origin (FanMesh) collapsed into ring
+// vertex `into`.
+struct NeedleCase {
+    const char* what;
+    std::vector<Vec3> ring;
+    int32_t into;
+    bool keepsNeedles;  // KeepsNeedlesAsTheyWere
+    bool withinLimit;   // the geometric step with the needle limit (the first rules of the faithful mode)
+};
+
+std::vector<NeedleCase> NeedleCases() {
+    // Faces (0, a, b) with a = (10, 0.1) and b = (10, 0.3): a needle of 1.146
+    // degrees at 0. Into (1, -1) it becomes 1.251 degrees at V, still a
+    // needle but a wider one; into (0.05, -3) 1.043 degrees, a sharper one.
+    const Vec3 a = {10, 0.1, 0}, b = {10, 0.3, 0};
+    // The removed face (0, 1, 2) is a sliver (|cosine| 0.99991 at 2): the
+    // kept face (0, 2, 3), no needle before, gets a needle at V that is
+    // wider than the sliver.
+    const std::vector<Vec3> sliver = {{1, 0, 0}, {1.03, 0.014, 0}, {-1.33, 0.835, 0},
+                                      {-2, 1, 0}, {-2, -2, 0},     {1, -2, 0}};
+    std::vector<Vec3> farRing = HexagonRing();
+    farRing[0] = farRing[0] * 100.0;
+    return {
+        {"convex hexagon: no needle anywhere", HexagonRing(), 1, true, true},
+        {"a needle sharper than any face had", farRing, 1, false, false},
+        {"a face widens the needle it had", {a, b, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}, {1, -1, 0}}, 6, true, false},
+        {"a face sharpens the needle it had", {a, b, {0, 1, 0}, {-1, 0, 0}, {-1, -1, 0}, {0.05, -3, 0}}, 6, false,
+         false},
+        {"a needle no sharper than the sliver removed", sliver, 1, true, false},
+    };
+}
+
+TEST(KeepsNeedlesAsTheyWere, AllowsNoNeedleSharperThanOneRemovedOrOneTheFaceHad) {
+    for (const NeedleCase& c : NeedleCases()) {
+        PmFixture f(FanMesh(c.ring));
+        const int32_t h = f.Edge(0, c.into);
+        EXPECT_EQ(KeepsNeedlesAsTheyWere(*f.map, h), c.keepsNeedles) << c.what;
+        EXPECT_EQ(PassesGeometry(*f.map, h), c.withinLimit) << c.what;
+    }
+}
+
+TEST(KeepsNeedlesAsTheyWere, IsTheQualityModesFirstRule) {
+    // The quality state admits what its rule admits; the faithful one keeps
+    // the needle limit.
+    for (const NeedleCase& c : NeedleCases()) {
+        PmFixture faithful(FanMesh(c.ring));
+        PmFixture quality(FanMesh(c.ring), QualityTerms().back().second);
+        InitSeamState(faithful.state);
+        InitSeamState(quality.state);
+        EXPECT_EQ(CanCollapse(faithful.state, faithful.Edge(0, c.into)), c.withinLimit) << c.what;
+        EXPECT_EQ(CanCollapse(quality.state, quality.Edge(0, c.into)), c.keepsNeedles) << c.what;
+    }
+}
+
+}  // namespace
