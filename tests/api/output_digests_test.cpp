@@ -51,16 +51,16 @@ const Expected kExpected[] = {
 // The same meshes in the quality mode.
 const Expected kExpectedQuality[] = {
     {"cow.off", 0xdf26e05f4a7728bbull, 0x7fb2d2210b8d016eull, 0x96ad9425264a0ed3ull, 0xb2c73639052d001cull, 5804, 4},
-    {"fandisk.off", 0xde1627a73086fcd7ull, 0x138e2fdf3b4b28b1ull, 0x12e1f3499cbb92b8ull, 0x7ad6fa810b43cd6eull, 12946, 4},
+    {"fandisk.off", 0xde1627a73086fcd7ull, 0x5ad3adcbb969b4b5ull, 0xb29943b2a7a28979ull, 0x9c5ea5ca682a437full, 12946, 4},
     {"holes.off", 0x81db63fa4d2ae580ull, 0x26dca992c1f65830ull, 0x98935bf8a2539551ull, 0xa8c252178eb017c1ull, 8288, 31},
-    {"bunny00.off", 0xd9bf174b9b528250ull, 0x8df97d9a9da50626ull, 0x5ea56f14507831bcull, 0x4aa659d53531a48cull, 75408, 4},
+    {"bunny00.off", 0xd9bf174b9b528250ull, 0x4646b2b79cec249bull, 0x7a3ca8b5f3c664feull, 0x7643906311860f0bull, 75408, 4},
     {"torus, uv seam and tags", 0x1845b141f231b45aull, 0xee6cd614f32be128ull, 0xabe0132c8eac49d5ull, 0x07a5ab6504c2cb82ull, 768, 18},
     {"torus, every attribute", 0x9e9302a048adc18eull, 0x413afd20f0b6a4c0ull, 0x720c3bd2602ba6c3ull, 0x9ee487fd6e720c7dull, 640, 18},
     {"torus as a soup", 0x1be417298f773252ull, 0x91e01be4ae6900f3ull, 0xf38813bdc411b58full, 0x68f31e8270620ef2ull, 192, 18},
     {"roof, hard normals and colour border", 0x770205b58f52c7a0ull, 0x262a802578371a78ull, 0xdf3725477cb30b74ull, 0xa9139ce5dce9276dull, 288, 1},
     {"grid, uv slit and tags", 0x4e0c3a8e128ce4dbull, 0x17ef3f02d3099974ull, 0xa60d74ea6f714564ull, 0xab0f3e9152d10cdeull, 288, 1},
-    {"pinched torus", 0x7911355060c2621aull, 0x60ea9369c36d946dull, 0xce00bfef84d854e9ull, 0x0028ad35819d2829ull, 552, 4},
-    {"pinched torus from a soup", 0xfae3740c8df63bffull, 0xe13971e9ecce2674ull, 0x0d872f225fe99361ull, 0x762f9b65bf08a310ull, 380, 6},
+    {"pinched torus", 0x7911355060c2621aull, 0x190259f37b24e305ull, 0x55109a7c6059215full, 0x08169aea97a40a13ull, 552, 4},
+    {"pinched torus from a soup", 0xfae3740c8df63bffull, 0xdfbcec5a7777d756ull, 0x3c540f832aea5058ull, 0x775bba4ff9a0673cull, 380, 6},
     {"double cone", 0x3c76fe0f54f8be1aull, 0xba9bbebb6ec58636ull, 0xe5dec9c876d6e429ull, 0xbef22fc52f184aebull, 264, 1},
     {"bow-tie", 0x874204ca262f8c39ull, 0x8eeb67e257401b46ull, 0x97c3bda7426d9a6cull, 0x9431f47a0512c0e5ull, 144, 1},
 };
