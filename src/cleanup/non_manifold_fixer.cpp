@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "cleanup/edge_table.h"
+#include "cleanup/edge_runs.h"
 #include "foundation/scope_allocator.h"
 
 // Fans are found for all vertices at once, as sets of corners: a good edge
@@ -20,17 +20,12 @@
 
 namespace {
 
-// An entry used by exactly two triangles is still bad when both run along it
-// the same way, or when they have the same three vertices.
-bool IsBadEdge(const EdgeTable& table, const EdgeEntry& entry, const uint32_t* indices) {
-    if (entry.useCount > 2) return true;
-    if (entry.useCount < 2) return false;
-    const EdgeUse& u1 = table.uses[entry.firstUse];
-    const EdgeUse& u2 = table.uses[u1.nextUse];
-    const uint32_t* t1 = indices + 3 * u1.triangle;
-    const uint32_t* t2 = indices + 3 * u2.triangle;
-    if (t1[u1.startCorner] == t2[u2.startCorner]) return true;
-    return t1[(u1.startCorner + 2) % 3] == t2[(u2.startCorner + 2) % 3];
+// Two uses of one edge (slots s1, s2) are still a bad edge when both run
+// along it the same way, or when their triangles have the same three
+// vertices: the same vertex at the corner off the edge.
+bool IsBadPair(const uint32_t* indices, uint32_t s1, uint32_t s2) {
+    if (indices[SlotStartCorner(s1)] == indices[SlotStartCorner(s2)]) return true;
+    return indices[SlotStartCorner(SlotStartCorner(s1))] == indices[SlotStartCorner(SlotStartCorner(s2))];
 }
 
 // The root of a corner's fan: parents always point to higher corners.
@@ -50,19 +45,22 @@ void JoinCorners(int32_t* parent, int32_t a, int32_t b) {
 
 // Joins the corners of every good two-use edge: a good edge runs opposite
 // ways in its two triangles, so the start corner of one meets the end corner
-// of the other.
-void JoinAcrossGoodEdges(const EdgeTable& table, const uint32_t* indices, int32_t* parent) {
-    for (uint32_t e = 0; e < table.entryCount; ++e) {
-        const EdgeEntry& entry = table.entries[e];
-        if (entry.useCount != 2 || IsBadEdge(table, entry, indices)) continue;
-        const EdgeUse& u1 = table.uses[entry.firstUse];
-        const EdgeUse& u2 = table.uses[u1.nextUse];
-        const int32_t start1 = static_cast<int32_t>(3 * u1.triangle + u1.startCorner);
-        const int32_t end1 = static_cast<int32_t>(3 * u1.triangle + (u1.startCorner + 1) % 3);
-        const int32_t start2 = static_cast<int32_t>(3 * u2.triangle + u2.startCorner);
-        const int32_t end2 = static_cast<int32_t>(3 * u2.triangle + (u2.startCorner + 1) % 3);
-        JoinCorners(parent, start1, end2);
-        JoinCorners(parent, end1, start2);
+// of the other. Which edge is joined first does not change the fans.
+void JoinAcrossGoodEdges(const EdgeRuns& runs, uint32_t V, const uint32_t* indices, int32_t* parent) {
+    uint32_t begin = 0;
+    for (uint32_t v = 0; v < V; ++v) {
+        const uint32_t end = runs.lowerEnd[v];
+        for (uint32_t i = begin; i < end;) {
+            uint32_t j = i + 1;
+            while (j < end && runs.entries[j].upper == runs.entries[i].upper) ++j;
+            const uint32_t s1 = runs.entries[i].slot, s2 = j - i == 2 ? runs.entries[i + 1].slot : s1;
+            if (j - i == 2 && !IsBadPair(indices, s1, s2)) {
+                JoinCorners(parent, static_cast<int32_t>(SlotStartCorner(s1)), static_cast<int32_t>(s2));
+                JoinCorners(parent, static_cast<int32_t>(s1), static_cast<int32_t>(SlotStartCorner(s2)));
+            }
+            i = j;
+        }
+        begin = end;
     }
 }
 
@@ -107,11 +105,11 @@ bool SplitNonManifold(uint32_t V, uint32_t T, uint32_t* indices, uint32_t** newV
     if (parent == nullptr) return false;
     for (uint32_t c = 0; c < corners; ++c) parent[c] = static_cast<int32_t>(c);
     {
-        // The edge table is needed only to join the corners.
-        ScopeAllocator tableScope;
-        EdgeTable table;
-        if (!BuildEdgeTable(tableScope, table, T, indices)) return false;
-        JoinAcrossGoodEdges(table, indices, parent);
+        // The edge runs are needed only to join the corners.
+        ScopeAllocator runScope;
+        EdgeRuns runs;
+        if (!BuildEdgeRuns(runScope, runs, V, T, indices)) return false;
+        JoinAcrossGoodEdges(runs, V, indices, parent);
     }
 
     int32_t* fanOfCorner = ScopeArray<int32_t>(scope, corners);
