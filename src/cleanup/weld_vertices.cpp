@@ -40,6 +40,30 @@ bool WeldCorners(MeshData& mesh, const Vec3* faceNormals, WeldGrid& grid, uint32
     return true;
 }
 
+// WeldCorners for a mesh whose input vertices each serve several corners:
+// the grid follows the points of every input vertex, so that the corners of
+// a vertex alone skip the candidate cells (FindOrInsertByVertex).
+bool WeldCornersByVertex(MeshData& mesh, const Vec3* faceNormals, WeldGrid& grid) {
+    for (uint32_t t = 0; t < mesh.triangleCount; ++t) {
+        uint32_t* tri = mesh.indices + 3 * t;
+        if (tri[0] >= mesh.vertexCount || tri[1] >= mesh.vertexCount || tri[2] >= mesh.vertexCount) {
+            tri[0] = tri[1] = tri[2] = kOutOfRangeCorner;
+            continue;
+        }
+        const uint32_t input[3] = {tri[0], tri[1], tri[2]};
+        for (int k = 0; k < 3; ++k)
+            if (!FindOrInsertByVertex(grid, input[k], mesh.positions[input[k]], faceNormals[t], &tri[k]))
+                return false;
+    }
+    return true;
+}
+
+// Whether the input vertices serve two corners each on average, so that
+// following each one's points pays for its 8 bytes a point and 4 a vertex.
+bool SharedVertices(const MeshData& mesh) {
+    return 2 * static_cast<uint64_t>(mesh.vertexCount) <= 3 * static_cast<uint64_t>(mesh.triangleCount);
+}
+
 }  // namespace
 
 bool WeldVertices(MeshData& mesh, const Vec3* faceNormals, bool keepHostVertices) {
@@ -52,9 +76,11 @@ bool WeldVertices(MeshData& mesh, const Vec3* faceNormals, bool keepHostVertices
         if (weldedOf == nullptr) return false;
         for (uint32_t i = 0; i < mesh.vertexCount; ++i) weldedOf[i] = kNotWelded;
     }
+    const bool byVertex = !keepHostVertices && mesh.vertexCount > 0 && SharedVertices(mesh);
     WeldGrid grid;
-    if (!InitWeldGrid(grid, 3 * mesh.triangleCount)) return false;
-    const bool ok = WeldCorners(mesh, faceNormals, grid, weldedOf);
+    if (!InitWeldGrid(grid, 3 * mesh.triangleCount, byVertex ? mesh.vertexCount : 0)) return false;
+    const bool ok = byVertex ? WeldCornersByVertex(mesh, faceNormals, grid)
+                             : WeldCorners(mesh, faceNormals, grid, weldedOf);
     if (ok) {
         // The stored points become the positions. Their block may hold room
         // for more, as the input's block it replaces did (the positions of
