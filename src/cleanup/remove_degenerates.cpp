@@ -45,7 +45,12 @@ bool IsDegenerateTriangle(uint32_t V, const Vec3* positions, const uint32_t* tri
            AngleBelow(Dot(u12, u20), limits.angle);
 }
 
-bool RemoveDegenerates(MeshData& mesh, SourceMap* map, const DegenerateLimits& limits) {
+namespace {
+
+// The removal and compaction of RemoveDegenerates for any test of which
+// triangles go: isRemoved(tri) for the three indices of a triangle.
+template <typename Test>
+bool RemoveTriangles(MeshData& mesh, SourceMap* map, const Test& isRemoved) {
     const uint32_t V = mesh.vertexCount, T = mesh.triangleCount;
     Vec3* const positions = mesh.positions;
     uint32_t* const indices = mesh.indices;
@@ -60,7 +65,7 @@ bool RemoveDegenerates(MeshData& mesh, SourceMap* map, const DegenerateLimits& l
     // `kept` is one past the last kept slot.
     uint32_t kept = T;
     for (uint32_t i = T; i-- > 0;) {
-        if (!IsDegenerateTriangle(V, positions, indices + 3 * i, limits)) continue;
+        if (!isRemoved(indices + 3 * i)) continue;
         const uint32_t last = kept - 1;
         for (int k = 0; k < 3; ++k) indices[3 * i + k] = indices[3 * last + k];
         if (useMap) {
@@ -94,4 +99,20 @@ bool RemoveDegenerates(MeshData& mesh, SourceMap* map, const DegenerateLimits& l
     }
     mesh.vertexCount = count;
     return true;
+}
+
+}  // namespace
+
+bool RemoveDegenerates(MeshData& mesh, SourceMap* map, const DegenerateLimits& limits) {
+    const uint32_t V = mesh.vertexCount;
+    const Vec3* positions = mesh.positions;
+    return RemoveTriangles(mesh, map,
+                           [&](const uint32_t* tri) { return IsDegenerateTriangle(V, positions, tri, limits); });
+}
+
+bool RemoveRepeatedIndices(MeshData& mesh, SourceMap* map) {
+    const uint32_t V = mesh.vertexCount;
+    return RemoveTriangles(mesh, map, [V](const uint32_t* tri) {
+        return tri[0] == tri[1] || tri[1] == tri[2] || tri[2] == tri[0] || tri[0] >= V || tri[1] >= V || tri[2] >= V;
+    });
 }

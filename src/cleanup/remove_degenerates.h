@@ -38,3 +38,9 @@ bool IsDegenerateTriangle(uint32_t V, const Vec3* positions, const uint32_t* tri
 // positions, indices and the counts are read. False when the heap refuses:
 // nothing has changed then.
 bool RemoveDegenerates(MeshData& mesh, SourceMap* map, const DegenerateLimits& limits);
+
+// RemoveDegenerates with every limit at 0: only the triangles degenerate by
+// index go, since with zero limits no area, edge or angle test can hold (the
+// square roots are never negative, and the library's Acos never exceeds pi,
+// NaN included). The positions are not read.
+bool RemoveRepeatedIndices(MeshData& mesh, SourceMap* map);

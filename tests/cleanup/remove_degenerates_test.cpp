@@ -169,3 +169,69 @@ TEST(RemoveDegenerates, OptionalMapAndEmptyMesh) {
 }
 
 }  // namespace
+
+namespace {
+
+// The index-only removal against RemoveDegenerates with every limit at 0, on
+// triangles that come as close to each geometric test as doubles allow:
+// needles and slivers whose angle nears 0 or pi, corners on one point,
+// collinear corners, NaN and infinite corners, next to repeated and
+// out-of-range indices. Indices, vertices, counts and the map must agree.
+TEST(RemoveRepeatedIndices, EqualsTheRemovalWithZeroLimits) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    std::vector<Vec3> positions;
+    for (int i = 0; i < 400; ++i) {
+        const double angle = std::exp(std::log(1e-12) * unit(rng));
+        const double r = std::exp(8.0 * unit(rng) - 4.0);
+        positions.push_back({0, 0, 0});
+        positions.push_back({1, 0, 0});
+        positions.push_back({r * std::cos(angle), r * std::sin(angle), 0});
+        positions.push_back({0.5 + 1e-17 * i, 0, 0});
+    }
+    positions.push_back({nan, 0, 0});
+    positions.push_back({inf, 1, 0});
+    positions.push_back({-inf, inf, nan});
+    const uint32_t V = static_cast<uint32_t>(positions.size());
+    std::vector<uint32_t> indices;
+    for (uint32_t t = 0; t < 3000; ++t) {
+        const uint32_t kind = rng() % 8;
+        const uint32_t base = 4 * (rng() % 400);
+        uint32_t tri[3] = {base + rng() % 4, base + rng() % 4, base + rng() % 4};
+        if (kind == 0) tri[1] = tri[0];
+        if (kind == 1) tri[2] = V - 1 - rng() % 3;
+        if (kind == 2) tri[0] = V + rng() % 3;
+        if (kind >= 4) {
+            tri[0] = base;
+            tri[1] = base + 1 + (kind == 4 ? 2 : 0);
+            tri[2] = base + 2 + (kind == 4 ? -1 : rng() % 2);
+        }
+        indices.insert(indices.end(), tri, tri + 3);
+    }
+    std::vector<Vec3> slowPositions = positions;
+    std::vector<uint32_t> slowIndices = indices;
+    std::vector<uint32_t> fastSources(3000), slowSources(3000);
+    for (uint32_t t = 0; t < 3000; ++t) fastSources[t] = slowSources[t] = t;
+    SourceMap fastMap = {fastSources.data(), nullptr}, slowMap = {slowSources.data(), nullptr};
+    MeshData fast = {}, slow = {};
+    fast.vertexCount = slow.vertexCount = V;
+    fast.triangleCount = slow.triangleCount = 3000;
+    fast.positions = positions.data();
+    fast.indices = indices.data();
+    slow.positions = slowPositions.data();
+    slow.indices = slowIndices.data();
+    ASSERT_TRUE(RemoveRepeatedIndices(fast, &fastMap));
+    ASSERT_TRUE(RemoveDegenerates(slow, &slowMap, DegenerateLimits{0.0, 0.0, 0.0}));
+    ASSERT_EQ(fast.triangleCount, slow.triangleCount);
+    ASSERT_EQ(fast.vertexCount, slow.vertexCount);
+    EXPECT_EQ(indices, slowIndices);
+    EXPECT_EQ(fastSources, slowSources);
+    EXPECT_EQ(fastMap.removed - fastSources.data(), slowMap.removed - slowSources.data());
+    EXPECT_EQ(std::memcmp(positions.data(), slowPositions.data(), sizeof(Vec3) * fast.vertexCount), 0);
+    // Both kinds of triangle are there: some go, most stay.
+    EXPECT_GT(fast.triangleCount, 1000u);
+    EXPECT_LT(fast.triangleCount, 2500u);
+}
+
+}  // namespace
