@@ -46,6 +46,7 @@ struct WedgeHash {
     // Whether the wedge whose normal so far is `wedge` takes a corner of
     // normal n, updating `wedge` when it does (the rule of WedgeNormalRule).
     bool (*takesNormal)(Vec3& wedge, const double* n);
+    bool anyAttribute;  // the mesh has normals, uv, uv2 or colours
 };
 
 // A corner joins a wedge only when its uv, uv2 and colours lie within this
@@ -139,6 +140,7 @@ bool InitWedgeHash(WedgeHash& hash, const TriMap& trimap, const MeshData& mesh) 
     hash.normals = mesh.normals ? AllocArray<Vec3>(hash.capacity) : nullptr;
     hash.entryCount = 0;
     hash.mesh = &mesh;
+    hash.anyAttribute = mesh.normals || mesh.uv || mesh.uv2 || mesh.colors;
     return hash.entries && (hash.normals || !mesh.normals);
 }
 
@@ -158,17 +160,22 @@ bool CloseAttributes(const double* a, const double* b, int n) {
     return SafeSqrt(sq) <= kAttributeTolerance;
 }
 
-// Whether entry e takes the corner at p; on a match with normals the entry's
-// normal follows the hash's normal rule.
-bool MatchEntry(WedgeHash& hash, int32_t e, Vec3 p, int32_t corner) {
-    const WedgeEntry& entry = hash.entries[e];
-    if (!WithinWeldTolerance(p, hash.positions[entry.vertex])) return false;
+// Whether the attributes of entry e take the corner; with normals the
+// entry's normal follows the hash's normal rule when they do.
+bool AttributesTake(WedgeHash& hash, int32_t e, int32_t corner) {
     const MeshData& mesh = *hash.mesh;
-    int32_t first = entry.corner;
+    const int32_t first = hash.entries[e].corner;
     if (mesh.uv && !CloseAttributes(mesh.uv + 2 * corner, mesh.uv + 2 * first, 2)) return false;
     if (mesh.uv2 && !CloseAttributes(mesh.uv2 + 2 * corner, mesh.uv2 + 2 * first, 2)) return false;
     if (mesh.colors && !CloseAttributes(mesh.colors + 4 * corner, mesh.colors + 4 * first, 4)) return false;
     return !mesh.normals || hash.takesNormal(hash.normals[e], mesh.normals + 3 * corner);
+}
+
+// Whether entry e takes the corner at p: within the tolerance, then its
+// attributes (none to compare on a mesh of positions only).
+inline bool MatchEntry(WedgeHash& hash, int32_t e, Vec3 p, int32_t corner) {
+    if (!WithinWeldTolerance(p, hash.positions[hash.entries[e].vertex])) return false;
+    return !hash.anyAttribute || AttributesTake(hash, e, corner);
 }
 
 // The first entry that takes the corner, searching the candidate cells in
