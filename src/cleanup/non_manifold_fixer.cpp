@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cleanup/edge_runs.h"
+#include "foundation/bit_set.h"
 #include "foundation/scope_allocator.h"
 
 // Fans are found for all vertices at once, as sets of corners: a good edge
@@ -150,7 +151,26 @@ bool SplitNonManifold(uint32_t V, uint32_t T, uint32_t* indices, uint32_t** newV
     return true;
 }
 
-bool FixNonManifold(MeshData& mesh) {
+namespace {
+
+// The lone bits of the vertices after the split: the block grows by the
+// copies, and no split vertex or copy is lone (a copy lies on its vertex).
+void SplitLoneBits(uint64_t** lone, uint32_t vertexCount, const uint32_t* sources, uint32_t added) {
+    if (*lone == nullptr || added == 0) return;
+    if (!ResizeArray(lone, BitWords(static_cast<size_t>(vertexCount) + added))) {
+        FreeBlock(*lone);
+        *lone = nullptr;
+        return;
+    }
+    for (uint32_t i = 0; i < added; ++i) {
+        ClearBit(*lone, static_cast<int32_t>(sources[i]));
+        ClearBit(*lone, static_cast<int32_t>(vertexCount + i));
+    }
+}
+
+}  // namespace
+
+bool FixNonManifold(MeshData& mesh, uint64_t** loneVertices) {
     uint32_t* newVertexSources = nullptr;
     uint32_t added = 0;
     if (!SplitNonManifold(mesh.vertexCount, mesh.triangleCount, mesh.indices, &newVertexSources, &added))
@@ -167,6 +187,7 @@ bool FixNonManifold(MeshData& mesh) {
         for (uint32_t i = 0; i < added; ++i) grown[mesh.vertexCount + i] = mesh.positions[newVertexSources[i]];
         FreeBlock(mesh.positions);
         mesh.positions = grown;
+        if (loneVertices != nullptr) SplitLoneBits(loneVertices, mesh.vertexCount, newVertexSources, added);
     }
     mesh.vertexCount += added;
     FreeBlock(newVertexSources);

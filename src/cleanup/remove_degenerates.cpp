@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "foundation/bit_set.h"
 #include "foundation/scalar_math.h"
 #include "foundation/scope_allocator.h"
 
@@ -47,10 +48,19 @@ bool IsDegenerateTriangle(uint32_t V, const Vec3* positions, const uint32_t* tri
 
 namespace {
 
+// Bit `to` (at most `from`) takes the value of bit `from`.
+void MoveBit(uint64_t* bits, int32_t from, int32_t to) {
+    if (TestBit(bits, from)) {
+        SetBit(bits, to);
+    } else {
+        ClearBit(bits, to);
+    }
+}
+
 // The removal and compaction of RemoveDegenerates for any test of which
 // triangles go: isRemoved(tri) for the three indices of a triangle.
 template <typename Test>
-bool RemoveTriangles(MeshData& mesh, SourceMap* map, const Test& isRemoved) {
+bool RemoveTriangles(MeshData& mesh, SourceMap* map, uint64_t* loneVertices, const Test& isRemoved) {
     const uint32_t V = mesh.vertexCount, T = mesh.triangleCount;
     Vec3* const positions = mesh.positions;
     uint32_t* const indices = mesh.indices;
@@ -92,6 +102,7 @@ bool RemoveTriangles(MeshData& mesh, SourceMap* map, const Test& isRemoved) {
             if (!used[j]) continue;
             newIndex[j] = w;
             positions[w] = positions[j];
+            if (loneVertices != nullptr) MoveBit(loneVertices, static_cast<int32_t>(j), static_cast<int32_t>(w));
             ++w;
         }
         for (uint32_t i = 0; i < 3 * kept; ++i) indices[i] = newIndex[indices[i]];
@@ -103,16 +114,16 @@ bool RemoveTriangles(MeshData& mesh, SourceMap* map, const Test& isRemoved) {
 
 }  // namespace
 
-bool RemoveDegenerates(MeshData& mesh, SourceMap* map, const DegenerateLimits& limits) {
+bool RemoveDegenerates(MeshData& mesh, SourceMap* map, const DegenerateLimits& limits, uint64_t* loneVertices) {
     const uint32_t V = mesh.vertexCount;
     const Vec3* positions = mesh.positions;
-    return RemoveTriangles(mesh, map,
+    return RemoveTriangles(mesh, map, loneVertices,
                            [&](const uint32_t* tri) { return IsDegenerateTriangle(V, positions, tri, limits); });
 }
 
-bool RemoveRepeatedIndices(MeshData& mesh, SourceMap* map) {
+bool RemoveRepeatedIndices(MeshData& mesh, SourceMap* map, uint64_t* loneVertices) {
     const uint32_t V = mesh.vertexCount;
-    return RemoveTriangles(mesh, map, [V](const uint32_t* tri) {
+    return RemoveTriangles(mesh, map, loneVertices, [V](const uint32_t* tri) {
         return tri[0] == tri[1] || tri[1] == tri[2] || tri[2] == tri[0] || tri[0] >= V || tri[1] >= V || tri[2] >= V;
     });
 }

@@ -23,7 +23,7 @@ bool ZeroArea(const Vec3* positions, const uint32_t* tri) {
 
 }  // namespace
 
-bool RemoveTrulyDegenerates(MeshData& mesh, SourceMap& map) {
+bool RemoveTrulyDegenerates(MeshData& mesh, SourceMap& map, uint64_t* loneVertices) {
     // A triangle of zero area gets a repeated index, and the removal by
     // index then drops exactly those and the ones degenerate by index.
     for (uint32_t t = 0; t < mesh.triangleCount; ++t) {
@@ -32,5 +32,5 @@ bool RemoveTrulyDegenerates(MeshData& mesh, SourceMap& map) {
         if (inRange && tri[0] != tri[1] && tri[1] != tri[2] && tri[2] != tri[0] && ZeroArea(mesh.positions, tri))
             tri[1] = tri[2] = tri[0];
     }
-    return RemoveRepeatedIndices(mesh, &map);
+    return RemoveRepeatedIndices(mesh, &map, loneVertices);
 }

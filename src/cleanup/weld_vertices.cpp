@@ -4,6 +4,7 @@
 
 #include "cleanup/weld_grid.h"
 #include "foundation/allocation.h"
+#include "foundation/bit_set.h"
 #include "foundation/scope_allocator.h"
 
 namespace {
@@ -40,10 +41,10 @@ bool WeldCorners(MeshData& mesh, const Vec3* faceNormals, WeldGrid& grid, uint32
     return true;
 }
 
-// WeldCorners for a mesh whose input vertices each serve several corners:
-// the grid follows the points of every input vertex, so that the corners of
-// a vertex alone skip the candidate cells (FindOrInsertByVertex).
-bool WeldCornersByVertex(MeshData& mesh, const Vec3* faceNormals, WeldGrid& grid) {
+// WeldCorners with a grid that follows the points of every input vertex, so
+// that the corners of a vertex alone skip the candidate cells
+// (FindOrInsertByVertex); weldedOf as for WeldCorners.
+bool WeldCornersByVertex(MeshData& mesh, const Vec3* faceNormals, WeldGrid& grid, uint32_t* weldedOf) {
     for (uint32_t t = 0; t < mesh.triangleCount; ++t) {
         uint32_t* tri = mesh.indices + 3 * t;
         if (tri[0] >= mesh.vertexCount || tri[1] >= mesh.vertexCount || tri[2] >= mesh.vertexCount) {
@@ -51,9 +52,15 @@ bool WeldCornersByVertex(MeshData& mesh, const Vec3* faceNormals, WeldGrid& grid
             continue;
         }
         const uint32_t input[3] = {tri[0], tri[1], tri[2]};
-        for (int k = 0; k < 3; ++k)
+        for (int k = 0; k < 3; ++k) {
+            if (weldedOf != nullptr && weldedOf[input[k]] != kNotWelded) {
+                tri[k] = weldedOf[input[k]];
+                continue;
+            }
             if (!FindOrInsertByVertex(grid, input[k], mesh.positions[input[k]], faceNormals[t], &tri[k]))
                 return false;
+            if (weldedOf != nullptr) weldedOf[input[k]] = tri[k];
+        }
     }
     return true;
 }
@@ -64,9 +71,27 @@ bool SharedVertices(const MeshData& mesh) {
     return 2 * static_cast<uint64_t>(mesh.vertexCount) <= 3 * static_cast<uint64_t>(mesh.triangleCount);
 }
 
+// The stored points that no other lies near: not crowded by another input
+// vertex's point, and the only point of their own input vertex. Null when
+// the heap refuses.
+uint64_t* LonePoints(const WeldGrid& grid, uint32_t inputVertices) {
+    const size_t words = BitWords(grid.count);
+    uint64_t* lone = AllocArray<uint64_t>(words > 0 ? words : 1);
+    if (lone == nullptr) return nullptr;
+    for (size_t w = 0; w < words; ++w) lone[w] = ~grid.crowdedPoints[w];
+    if (grid.count % 64 != 0) lone[words - 1] &= (uint64_t{1} << (grid.count % 64)) - 1;
+    for (uint32_t v = 0; v < inputVertices; ++v) {
+        const int32_t newest = grid.newestOwn[v];
+        if (newest < 0 || grid.olderOwn[newest] < 0) continue;
+        for (int32_t i = newest; i >= 0; i = grid.olderOwn[i]) ClearBit(lone, i);
+    }
+    return lone;
+}
+
 }  // namespace
 
-bool WeldVertices(MeshData& mesh, const Vec3* faceNormals, bool keepHostVertices) {
+bool WeldVertices(MeshData& mesh, const Vec3* faceNormals, bool keepHostVertices, uint64_t** loneVertices) {
+    if (loneVertices != nullptr) *loneVertices = nullptr;
     // Room for every corner; 3T beyond 32 bits is more than the grid can number.
     if (mesh.triangleCount > 0x7FFFFFFFu / 3) return false;
     ScopeAllocator scope;
@@ -76,11 +101,12 @@ bool WeldVertices(MeshData& mesh, const Vec3* faceNormals, bool keepHostVertices
         if (weldedOf == nullptr) return false;
         for (uint32_t i = 0; i < mesh.vertexCount; ++i) weldedOf[i] = kNotWelded;
     }
-    const bool byVertex = !keepHostVertices && mesh.vertexCount > 0 && SharedVertices(mesh);
+    const bool byVertex = mesh.vertexCount > 0 && (keepHostVertices || SharedVertices(mesh));
     WeldGrid grid;
     if (!InitWeldGrid(grid, 3 * mesh.triangleCount, byVertex ? mesh.vertexCount : 0)) return false;
-    const bool ok = byVertex ? WeldCornersByVertex(mesh, faceNormals, grid)
+    const bool ok = byVertex ? WeldCornersByVertex(mesh, faceNormals, grid, weldedOf)
                              : WeldCorners(mesh, faceNormals, grid, weldedOf);
+    if (ok && byVertex && loneVertices != nullptr) *loneVertices = LonePoints(grid, mesh.vertexCount);
     if (ok) {
         // The stored points become the positions. Their block may hold room
         // for more, as the input's block it replaces did (the positions of

@@ -70,7 +70,10 @@ void FreeWedgeHash(WedgeHash& hash) {
 // Marks every vertex alone that has no other within the tolerance (the
 // entries' own test), probing for each vertex the cells of those before it.
 // Counts in crowded those that are not alone; false without memory.
-bool FindVerticesAlone(WedgeHash& hash, uint32_t vertices, uint32_t& crowded) {
+// known, when given, marks vertices already known to be alone: only the
+// others are probed and stored, since a vertex alone lies near none of them,
+// and the bits come out the same.
+bool FindVerticesAlone(WedgeHash& hash, uint32_t vertices, const uint64_t* known, uint32_t& crowded) {
     hash.alone = AllocArray<uint64_t>(BitWords(vertices));
     int32_t* chain = AllocArray<int32_t>(vertices);
     if (!hash.alone || !chain) {
@@ -78,14 +81,18 @@ bool FindVerticesAlone(WedgeHash& hash, uint32_t vertices, uint32_t& crowded) {
         return false;
     }
     SetFirstBits(hash.alone, vertices);
+    uint32_t probed = vertices;
+    if (known != nullptr)
+        for (uint32_t v = 0; v < vertices; ++v) probed -= TestBit(known, static_cast<int32_t>(v)) ? 1 : 0;
     CellTable cells;
-    if (!InitCellTable(cells, vertices)) {
+    if (!InitCellTable(cells, probed)) {
         FreeBlock(chain);
         return false;
     }
     bool found = true;
     crowded = 0;
     for (uint32_t v = 0; v < vertices; ++v) {
+        if (known != nullptr && TestBit(known, static_cast<int32_t>(v))) continue;
         const Vec3 p = hash.positions[v];
         GridCell probe[8];
         const uint32_t cellCount = CandidateCells(p, probe);
@@ -126,11 +133,11 @@ bool TakesCreaseSideNormal(Vec3& first, const double* n) {
 }
 
 // Room for about one wedge per vertex to start with.
-bool InitWedgeHash(WedgeHash& hash, const TriMap& trimap, const MeshData& mesh) {
+bool InitWedgeHash(WedgeHash& hash, const TriMap& trimap, const MeshData& mesh, const uint64_t* knownAlone) {
     const uint32_t vertices = static_cast<uint32_t>(trimap.vertexCount);
     hash.positions = trimap.positions;
     uint32_t crowded = 0;
-    const bool found = FindVerticesAlone(hash, vertices, crowded);
+    const bool found = FindVerticesAlone(hash, vertices, knownAlone, crowded);
     hash.vertexChain = AllocArray<int32_t>(vertices);
     if (!found || !hash.vertexChain) return false;
     for (uint32_t v = 0; v < vertices; ++v) hash.vertexChain[v] = -1;
@@ -283,7 +290,8 @@ bool SameCreaseSide(const double* a, const double* b) {
     return dot > 0.0 && dot * dot >= kCreaseCos * kCreaseCos * aa * bb;
 }
 
-WedgeTable* BuildWedgeTable(const MeshData& mesh, TriMap& trimap, const uint32_t* sources, WedgeNormalRule normalRule) {
+WedgeTable* BuildWedgeTable(const MeshData& mesh, TriMap& trimap, const uint32_t* sources, WedgeNormalRule normalRule,
+                            const uint64_t* loneVertices) {
     WedgeTable* wedges = NewRecord<WedgeTable>();
     if (!wedges) return nullptr;
     wedges->triMap = &trimap;
@@ -292,7 +300,7 @@ WedgeTable* BuildWedgeTable(const MeshData& mesh, TriMap& trimap, const uint32_t
     std::memset(&hash, 0, sizeof hash);
     const bool creases = normalRule == WedgeNormalRule::kHostCreases;
     hash.takesNormal = creases ? TakesCreaseSideNormal : TakesSummedNormal;
-    bool built = wedges->wedgeOf && InitWedgeHash(hash, trimap, mesh) && MergeCorners(hash, *wedges, trimap, sources) &&
+    bool built = wedges->wedgeOf && InitWedgeHash(hash, trimap, mesh, loneVertices) && MergeCorners(hash, *wedges, trimap, sources) &&
                  FillWedges(*wedges, hash, mesh, trimap, sources);
     // The hash's lone bits stay with the table.
     wedges->loneVertices = hash.alone;
