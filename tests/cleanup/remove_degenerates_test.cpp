@@ -235,3 +235,46 @@ TEST(RemoveRepeatedIndices, EqualsTheRemovalWithZeroLimits) {
 }
 
 }  // namespace
+
+namespace {
+
+// The quick test in squares must leave every outcome of the full test as it
+// was: triangles scaled round the area and edge limits, needles and slivers,
+// corners far out, tiny, NaN and infinite, under the pipeline's limits and
+// others up to tiny, huge and NaN ones.
+TEST(IsDegenerateTriangle, QuickTestKeepsEveryOutcomeOfTheFullOne) {
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    const DegenerateLimits limits[] = {kCleanupDegenerateLimits, {0.0, 0.0, 0.0},        {1e-3, 1e-2, 0.05},
+                                       {1e-80, 1e-160, 0.001},   {1e75, 1e-6, 0.001},    {1e-10, 1e80, 0.0},
+                                       {nan, 1e-6, 0.001},       {1e-10, nan, 0.001},    {1e-10, 1e-6, 0.2},
+                                       {1e-2, 1e-6, 0.001},      {1e-5, 1e-8, 0.001}};
+    int outcomes[2] = {0, 0};
+    for (int i = 0; i < 40000; ++i) {
+        // Edges of 1e-8 to 1e-4 round the edge limit, of any size, or of
+        // about 1e-80, whose areas round to subnormal numbers; a third corner
+        // off the first edge's line by a share from 1e-16 to 1.
+        const double decades[3][2] = {{280.0, -140.0}, {4.0, -82.0}, {4.0, -8.0}};
+        const double scale = std::exp(std::log(10.0) * (decades[i % 3][0] * unit(rng) + decades[i % 3][1]));
+        const double along = 2.0 * unit(rng) - 0.5, off = std::exp(std::log(10.0) * (-16.0 * unit(rng)));
+        Vec3 p[3] = {{0.3, -0.2, 0.1}, {0.3 + scale, -0.2, 0.1}, {0.3 + along * scale, -0.2 + off * scale, 0.1}};
+        const int damage = static_cast<int>(rng() % 24);
+        if (damage == 0) p[rng() % 3].x = nan;
+        if (damage == 1) p[rng() % 3].y = inf;
+        if (damage == 2) p[rng() % 3].z = -inf;
+        if (damage == 3) p[2] = p[rng() % 2];
+        const uint32_t tri[3] = {0, 1, 2};
+        for (const DegenerateLimits& l : limits) {
+            const bool expected = DegenerateWithEveryAcos(p, l);
+            ASSERT_EQ(IsDegenerateTriangle(3, p, tri, l), expected)
+                << "triangle " << i << " scale " << scale << " off " << off << " limits " << l.area << " " << l.edge
+                << " " << l.angle;
+            outcomes[expected] += 1;
+        }
+    }
+    EXPECT_GT(outcomes[0], 50000);
+    EXPECT_GT(outcomes[1], 50000);
+}
+
+}  // namespace
