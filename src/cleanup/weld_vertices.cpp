@@ -41,11 +41,25 @@ bool WeldCorners(MeshData& mesh, const Vec3* faceNormals, WeldGrid& grid, uint32
     return true;
 }
 
+// Triangles ahead whose new vertices' cells are asked for early: on a large
+// mesh the cell table misses the cache at nearly every new vertex.
+constexpr uint32_t kPrefetchAhead = 8;
+
+// Asks for the cell of every corner of triangle t whose input vertex has no
+// point yet (its corner will be stored or searched for in the cells).
+void PrefetchFirstCorners(const MeshData& mesh, const WeldGrid& grid, uint32_t t) {
+    const uint32_t* tri = mesh.indices + 3 * t;
+    for (int k = 0; k < 3; ++k)
+        if (tri[k] < mesh.vertexCount && grid.newestOwn[tri[k]] < 0)
+            PrefetchCell(grid.cells, CellOf(mesh.positions[tri[k]]));
+}
+
 // WeldCorners with a grid that follows the points of every input vertex, so
 // that the corners of a vertex alone skip the candidate cells
 // (FindOrInsertByVertex); weldedOf as for WeldCorners.
 bool WeldCornersByVertex(MeshData& mesh, const Vec3* faceNormals, WeldGrid& grid, uint32_t* weldedOf) {
     for (uint32_t t = 0; t < mesh.triangleCount; ++t) {
+        if (t + kPrefetchAhead < mesh.triangleCount) PrefetchFirstCorners(mesh, grid, t + kPrefetchAhead);
         uint32_t* tri = mesh.indices + 3 * t;
         if (tri[0] >= mesh.vertexCount || tri[1] >= mesh.vertexCount || tri[2] >= mesh.vertexCount) {
             tri[0] = tri[1] = tri[2] = kOutOfRangeCorner;
