@@ -66,16 +66,18 @@ void JoinAcrossGoodEdges(const EdgeRuns& runs, uint32_t V, const uint32_t* indic
 }
 
 // fanOfCorner[c] for every corner and fanCount[v] for every vertex, fans
-// numbered per vertex from its highest corner down.
-void NumberFans(uint32_t V, uint32_t corners, const uint32_t* indices, int32_t* parent, int32_t* fanOfCorner,
+// numbered per vertex from its highest corner down. A parent is a higher
+// corner of the same fan, so walking down, a corner's parent is numbered
+// already and the root's number reaches every corner without a search.
+void NumberFans(uint32_t V, uint32_t corners, const uint32_t* indices, const int32_t* parent, int32_t* fanOfCorner,
                 uint32_t* fanCount) {
     for (uint32_t v = 0; v < V; ++v) fanCount[v] = 0;
     for (uint32_t c = corners; c-- > 0;) {
-        const int32_t root = FanRoot(parent, static_cast<int32_t>(c));
-        if (root == static_cast<int32_t>(c)) {
+        const int32_t up = parent[c];
+        if (up == static_cast<int32_t>(c)) {
             fanOfCorner[c] = static_cast<int32_t>(fanCount[indices[c]]++);
         } else {
-            fanOfCorner[c] = fanOfCorner[root];
+            fanOfCorner[c] = fanOfCorner[up];
         }
     }
 }
