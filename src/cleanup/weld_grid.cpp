@@ -5,10 +5,6 @@
 
 namespace {
 
-bool Matches(const WeldGrid& grid, int32_t i, const Vec3& p, const Vec3& n) {
-    return WithinWeldTolerance(p, grid.points[i]) && Dot(grid.pointNormals[i], n) > kWeldNormalLimit;
-}
-
 // The newest matching point of the chain that starts at head, or -1; near
 // is set when the chain holds a point within the tolerance (a match is one).
 int32_t FindInChain(const WeldGrid& grid, int32_t head, const Vec3& p, const Vec3& n, bool& near) {
