@@ -195,17 +195,19 @@ TEST(RemoveRepeatedIndices, EqualsTheRemovalWithZeroLimits) {
     positions.push_back({-inf, inf, nan});
     const uint32_t V = static_cast<uint32_t>(positions.size());
     std::vector<uint32_t> indices;
+    auto below = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
     for (uint32_t t = 0; t < 3000; ++t) {
-        const uint32_t kind = rng() % 8;
-        const uint32_t base = 4 * (rng() % 400);
-        uint32_t tri[3] = {base + rng() % 4, base + rng() % 4, base + rng() % 4};
+        const uint32_t kind = below(8);
+        const uint32_t base = 4 * below(400);
+        uint32_t tri[3] = {base + below(4), base + below(4), base + below(4)};
         if (kind == 0) tri[1] = tri[0];
-        if (kind == 1) tri[2] = V - 1 - rng() % 3;
-        if (kind == 2) tri[0] = V + rng() % 3;
+        if (kind == 1) tri[2] = V - 1 - below(3);
+        if (kind == 2) tri[0] = V + below(3);
         if (kind >= 4) {
+            // The middle point between the first two, or a needle corner.
             tri[0] = base;
-            tri[1] = base + 1 + (kind == 4 ? 2 : 0);
-            tri[2] = base + 2 + (kind == 4 ? -1 : rng() % 2);
+            tri[1] = kind == 4 ? base + 3 : base + 1;
+            tri[2] = kind == 4 ? base + 1 : base + 2 + below(2);
         }
         indices.insert(indices.end(), tri, tri + 3);
     }
