@@ -300,13 +300,17 @@ StageFigures MeasureStages(TestMesh& mesh, int repeat) {
         lap(t[0]);
         SourceMap map;
         std::memset(&map, 0, sizeof map);
-        CleanupMesh(data, map);
+        // As the export does: the weld's lone vertices go on to the wedges.
+        uint64_t* lone = nullptr;
+        CleanupMesh(data, map, false, false, &lone);
         lap(t[1]);
         TriMap* trimap = NewRecord<TriMap>();
         InitTriMap(*trimap);
         BuildTriMap(*trimap, data.vertexCount, data.positions, data.triangleCount, data.indices);
         lap(t[2]);
-        WedgeTable* wedges = BuildWedgeTable(data, *trimap, map.sources);
+        WedgeTable* wedges = BuildWedgeTable(data, *trimap, map.sources, WedgeNormalRule::kSummed,
+                                             uint32_t(trimap->vertexCount) == data.vertexCount ? lone : nullptr);
+        std::free(lone);
         std::free(map.sources);
         ReleaseMeshData(data);
         lap(t[3]);

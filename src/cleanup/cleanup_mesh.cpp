@@ -42,16 +42,16 @@ bool MissingArrays(uint32_t vertexCount, const void* positions, uint32_t triangl
 }
 
 // The faithful rule for which triangles are degenerate.
-bool RemoveCleanupDegenerates(MeshData& mesh, SourceMap& map) {
-    return RemoveDegenerates(mesh, &map, kCleanupDegenerateLimits);
+bool RemoveCleanupDegenerates(MeshData& mesh, SourceMap& map, uint64_t* loneVertices) {
+    return RemoveDegenerates(mesh, &map, kCleanupDegenerateLimits, loneVertices);
 }
 
 // The weld always uses face normals of its own: host normals, when present,
 // are per corner and stay untouched with the other attributes. The normals
 // are freed before the later stages, which do not need them.
-bool WeldByFaceNormals(MeshData& mesh, bool keepHostVertices) {
+bool WeldByFaceNormals(MeshData& mesh, bool keepHostVertices, uint64_t** loneVertices) {
     Vec3* faceNormals = ComputeFaceNormals(mesh);
-    const bool ok = faceNormals != nullptr && WeldVertices(mesh, faceNormals, keepHostVertices);
+    const bool ok = faceNormals != nullptr && WeldVertices(mesh, faceNormals, keepHostVertices, loneVertices);
     FreeBlock(faceNormals);
     return ok;
 }
@@ -67,13 +67,17 @@ bool WeldByFaceNormals(MeshData& mesh, bool keepHostVertices) {
 // (tests/cleanup/cleanup_mesh_test.cpp runs it on generated and real meshes
 // to show it).
 bool RunPipeline(MeshData& mesh, SourceMap& map, bool keepHostVertices,
-                 bool (*removeDegenerates)(MeshData&, SourceMap&)) {
-    return WeldByFaceNormals(mesh, keepHostVertices) && removeDegenerates(mesh, map) && FixNonManifold(mesh);
+                 bool (*removeDegenerates)(MeshData&, SourceMap&, uint64_t*), uint64_t** loneVertices) {
+    return WeldByFaceNormals(mesh, keepHostVertices, loneVertices) &&
+           removeDegenerates(mesh, map, loneVertices != nullptr ? *loneVertices : nullptr) &&
+           FixNonManifold(mesh, loneVertices);
 }
 
 }  // namespace
 
-bool CleanupMesh(MeshData& mesh, SourceMap& map, bool keepHostVertices, bool keepThinTriangles) {
+bool CleanupMesh(MeshData& mesh, SourceMap& map, bool keepHostVertices, bool keepThinTriangles,
+                 uint64_t** loneVertices) {
+    if (loneVertices != nullptr) *loneVertices = nullptr;
     const uint32_t T = mesh.triangleCount;
     if (!StartSourceMap(T, map)) {
         mesh.vertexCount = mesh.triangleCount = 0;
@@ -88,10 +92,14 @@ bool CleanupMesh(MeshData& mesh, SourceMap& map, bool keepHostVertices, bool kee
         return true;
     }
 
-    if (RunPipeline(mesh, map, keepHostVertices,
-                    keepThinTriangles ? RemoveTrulyDegenerates : RemoveCleanupDegenerates))
+    if (RunPipeline(mesh, map, keepHostVertices, keepThinTriangles ? RemoveTrulyDegenerates : RemoveCleanupDegenerates,
+                    loneVertices))
         return true;
     // What a refused step left behind is no mesh: none is handed on.
+    if (loneVertices != nullptr) {
+        FreeBlock(*loneVertices);
+        *loneVertices = nullptr;
+    }
     FreeBlock(map.sources);
     map.sources = map.removed = nullptr;
     mesh.vertexCount = mesh.triangleCount = 0;

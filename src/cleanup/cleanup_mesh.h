@@ -3,6 +3,8 @@
 // every triangle.
 #pragma once
 
+#include <cstdint>
+
 #include "host_records/host_records.h"
 #include "host_records/mesh_data.h"
 
@@ -20,7 +22,11 @@
 // keepHostVertices is the weld's (WeldVertices): corners of one input vertex
 // always stay together. keepThinTriangles removes only truly degenerate
 // triangles (RemoveTrulyDegenerates) in place of RemoveDegenerates' rule.
-bool CleanupMesh(MeshData& mesh, SourceMap& map, bool keepHostVertices = false, bool keepThinTriangles = false);
+// loneVertices, when given, receives a new block of one bit per vertex of
+// the cleaned mesh, set when the weld found no other vertex within its
+// tolerance (a bit not set says nothing), or null when it was not followed.
+bool CleanupMesh(MeshData& mesh, SourceMap& map, bool keepHostVertices = false, bool keepThinTriangles = false,
+                 uint64_t** loneVertices = nullptr);
 
 // The cleanup of a host mesh (Brevane_CleanupGeometry): desc is replaced by
 // the cleaned mesh in new blocks, each output triangle carrying the tag and

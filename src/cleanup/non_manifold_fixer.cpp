@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "cleanup/edge_table.h"
+#include "cleanup/edge_runs.h"
+#include "foundation/bit_set.h"
 #include "foundation/scope_allocator.h"
 
 // Fans are found for all vertices at once, as sets of corners: a good edge
@@ -20,17 +21,12 @@
 
 namespace {
 
-// An entry used by exactly two triangles is still bad when both run along it
-// the same way, or when they have the same three vertices.
-bool IsBadEdge(const EdgeTable& table, const EdgeEntry& entry, const uint32_t* indices) {
-    if (entry.useCount > 2) return true;
-    if (entry.useCount < 2) return false;
-    const EdgeUse& u1 = table.uses[entry.firstUse];
-    const EdgeUse& u2 = table.uses[u1.nextUse];
-    const uint32_t* t1 = indices + 3 * u1.triangle;
-    const uint32_t* t2 = indices + 3 * u2.triangle;
-    if (t1[u1.startCorner] == t2[u2.startCorner]) return true;
-    return t1[(u1.startCorner + 2) % 3] == t2[(u2.startCorner + 2) % 3];
+// Two uses of one edge (slots s1, s2) are still a bad edge when both run
+// along it the same way, or when their triangles have the same three
+// vertices: the same vertex at the corner off the edge.
+bool IsBadPair(const uint32_t* indices, uint32_t s1, uint32_t s2) {
+    if (indices[SlotStartCorner(s1)] == indices[SlotStartCorner(s2)]) return true;
+    return indices[SlotStartCorner(SlotStartCorner(s1))] == indices[SlotStartCorner(SlotStartCorner(s2))];
 }
 
 // The root of a corner's fan: parents always point to higher corners.
@@ -50,33 +46,38 @@ void JoinCorners(int32_t* parent, int32_t a, int32_t b) {
 
 // Joins the corners of every good two-use edge: a good edge runs opposite
 // ways in its two triangles, so the start corner of one meets the end corner
-// of the other.
-void JoinAcrossGoodEdges(const EdgeTable& table, const uint32_t* indices, int32_t* parent) {
-    for (uint32_t e = 0; e < table.entryCount; ++e) {
-        const EdgeEntry& entry = table.entries[e];
-        if (entry.useCount != 2 || IsBadEdge(table, entry, indices)) continue;
-        const EdgeUse& u1 = table.uses[entry.firstUse];
-        const EdgeUse& u2 = table.uses[u1.nextUse];
-        const int32_t start1 = static_cast<int32_t>(3 * u1.triangle + u1.startCorner);
-        const int32_t end1 = static_cast<int32_t>(3 * u1.triangle + (u1.startCorner + 1) % 3);
-        const int32_t start2 = static_cast<int32_t>(3 * u2.triangle + u2.startCorner);
-        const int32_t end2 = static_cast<int32_t>(3 * u2.triangle + (u2.startCorner + 1) % 3);
-        JoinCorners(parent, start1, end2);
-        JoinCorners(parent, end1, start2);
+// of the other. Which edge is joined first does not change the fans.
+void JoinAcrossGoodEdges(const EdgeRuns& runs, uint32_t V, const uint32_t* indices, int32_t* parent) {
+    uint32_t begin = 0;
+    for (uint32_t v = 0; v < V; ++v) {
+        const uint32_t end = runs.lowerEnd[v];
+        for (uint32_t i = begin; i < end;) {
+            uint32_t j = i + 1;
+            while (j < end && runs.entries[j].upper == runs.entries[i].upper) ++j;
+            const uint32_t s1 = runs.entries[i].slot, s2 = j - i == 2 ? runs.entries[i + 1].slot : s1;
+            if (j - i == 2 && !IsBadPair(indices, s1, s2)) {
+                JoinCorners(parent, static_cast<int32_t>(SlotStartCorner(s1)), static_cast<int32_t>(s2));
+                JoinCorners(parent, static_cast<int32_t>(s1), static_cast<int32_t>(SlotStartCorner(s2)));
+            }
+            i = j;
+        }
+        begin = end;
     }
 }
 
 // fanOfCorner[c] for every corner and fanCount[v] for every vertex, fans
-// numbered per vertex from its highest corner down.
-void NumberFans(uint32_t V, uint32_t corners, const uint32_t* indices, int32_t* parent, int32_t* fanOfCorner,
+// numbered per vertex from its highest corner down. A parent is a higher
+// corner of the same fan, so walking down, a corner's parent is numbered
+// already and the root's number reaches every corner without a search.
+void NumberFans(uint32_t V, uint32_t corners, const uint32_t* indices, const int32_t* parent, int32_t* fanOfCorner,
                 uint32_t* fanCount) {
     for (uint32_t v = 0; v < V; ++v) fanCount[v] = 0;
     for (uint32_t c = corners; c-- > 0;) {
-        const int32_t root = FanRoot(parent, static_cast<int32_t>(c));
-        if (root == static_cast<int32_t>(c)) {
+        const int32_t up = parent[c];
+        if (up == static_cast<int32_t>(c)) {
             fanOfCorner[c] = static_cast<int32_t>(fanCount[indices[c]]++);
         } else {
-            fanOfCorner[c] = fanOfCorner[root];
+            fanOfCorner[c] = fanOfCorner[up];
         }
     }
 }
@@ -107,11 +108,11 @@ bool SplitNonManifold(uint32_t V, uint32_t T, uint32_t* indices, uint32_t** newV
     if (parent == nullptr) return false;
     for (uint32_t c = 0; c < corners; ++c) parent[c] = static_cast<int32_t>(c);
     {
-        // The edge table is needed only to join the corners.
-        ScopeAllocator tableScope;
-        EdgeTable table;
-        if (!BuildEdgeTable(tableScope, table, T, indices)) return false;
-        JoinAcrossGoodEdges(table, indices, parent);
+        // The edge runs are needed only to join the corners.
+        ScopeAllocator runScope;
+        EdgeRuns runs;
+        if (!BuildEdgeRuns(runScope, runs, V, T, indices)) return false;
+        JoinAcrossGoodEdges(runs, V, indices, parent);
     }
 
     int32_t* fanOfCorner = ScopeArray<int32_t>(scope, corners);
@@ -152,7 +153,26 @@ bool SplitNonManifold(uint32_t V, uint32_t T, uint32_t* indices, uint32_t** newV
     return true;
 }
 
-bool FixNonManifold(MeshData& mesh) {
+namespace {
+
+// The lone bits of the vertices after the split: the block grows by the
+// copies, and no split vertex or copy is lone (a copy lies on its vertex).
+void SplitLoneBits(uint64_t** lone, uint32_t vertexCount, const uint32_t* sources, uint32_t added) {
+    if (*lone == nullptr || added == 0) return;
+    if (!ResizeArray(lone, BitWords(static_cast<size_t>(vertexCount) + added))) {
+        FreeBlock(*lone);
+        *lone = nullptr;
+        return;
+    }
+    for (uint32_t i = 0; i < added; ++i) {
+        ClearBit(*lone, static_cast<int32_t>(sources[i]));
+        ClearBit(*lone, static_cast<int32_t>(vertexCount + i));
+    }
+}
+
+}  // namespace
+
+bool FixNonManifold(MeshData& mesh, uint64_t** loneVertices) {
     uint32_t* newVertexSources = nullptr;
     uint32_t added = 0;
     if (!SplitNonManifold(mesh.vertexCount, mesh.triangleCount, mesh.indices, &newVertexSources, &added))
@@ -169,6 +189,7 @@ bool FixNonManifold(MeshData& mesh) {
         for (uint32_t i = 0; i < added; ++i) grown[mesh.vertexCount + i] = mesh.positions[newVertexSources[i]];
         FreeBlock(mesh.positions);
         mesh.positions = grown;
+        if (loneVertices != nullptr) SplitLoneBits(loneVertices, mesh.vertexCount, newVertexSources, added);
     }
     mesh.vertexCount += added;
     FreeBlock(newVertexSources);

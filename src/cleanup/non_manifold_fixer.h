@@ -27,5 +27,8 @@ bool SplitNonManifold(uint32_t V, uint32_t T, uint32_t* indices, uint32_t** newV
 // library's heap) grows to hold the new vertices, each placed exactly on the
 // vertex it was split from. Only positions, indices and the counts are used.
 // False when the heap refuses; indices may then name the new vertices, which
-// positions does not hold, so the mesh is to be dropped.
-bool FixNonManifold(MeshData& mesh);
+// positions does not hold, so the mesh is to be dropped. loneVertices, when
+// it points to a block of one bit per vertex, grows with the vertices: a
+// split vertex and its copies are not lone. Should the heap refuse its
+// growth, the block is freed and *loneVertices set to null.
+bool FixNonManifold(MeshData& mesh, uint64_t** loneVertices = nullptr);

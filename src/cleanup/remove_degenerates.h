@@ -36,5 +36,13 @@ bool IsDegenerateTriangle(uint32_t V, const Vec3* positions, const uint32_t* tri
 // stay. map may be null; a map whose sources is null is ignored.
 // map->removed is set to sources[K] only when a triangle was removed. Only
 // positions, indices and the counts are read. False when the heap refuses:
-// nothing has changed then.
-bool RemoveDegenerates(MeshData& mesh, SourceMap* map, const DegenerateLimits& limits);
+// nothing has changed then. loneVertices, when given, holds one bit per
+// vertex and its bits move with their vertices.
+bool RemoveDegenerates(MeshData& mesh, SourceMap* map, const DegenerateLimits& limits,
+                       uint64_t* loneVertices = nullptr);
+
+// RemoveDegenerates with every limit at 0: only the triangles degenerate by
+// index go, since with zero limits no area, edge or angle test can hold (the
+// square roots are never negative, and the library's Acos never exceeds pi,
+// NaN included). The positions are not read.
+bool RemoveRepeatedIndices(MeshData& mesh, SourceMap* map, uint64_t* loneVertices = nullptr);

@@ -23,15 +23,14 @@ bool ZeroArea(const Vec3* positions, const uint32_t* tri) {
 
 }  // namespace
 
-bool RemoveTrulyDegenerates(MeshData& mesh, SourceMap& map) {
-    // A triangle of zero area gets a repeated index, and the removal with
-    // every threshold at 0 then drops exactly those and the ones degenerate
-    // by index: its area, edge and angle tests cannot hold for the others.
+bool RemoveTrulyDegenerates(MeshData& mesh, SourceMap& map, uint64_t* loneVertices) {
+    // A triangle of zero area gets a repeated index, and the removal by
+    // index then drops exactly those and the ones degenerate by index.
     for (uint32_t t = 0; t < mesh.triangleCount; ++t) {
         uint32_t* tri = mesh.indices + 3 * static_cast<size_t>(t);
         const bool inRange = tri[0] < mesh.vertexCount && tri[1] < mesh.vertexCount && tri[2] < mesh.vertexCount;
         if (inRange && tri[0] != tri[1] && tri[1] != tri[2] && tri[2] != tri[0] && ZeroArea(mesh.positions, tri))
             tri[1] = tri[2] = tri[0];
     }
-    return RemoveDegenerates(mesh, &map, DegenerateLimits{0.0, 0.0, 0.0});
+    return RemoveRepeatedIndices(mesh, &map, loneVertices);
 }

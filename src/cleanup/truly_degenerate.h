@@ -3,6 +3,8 @@
 // panels, window frames) stay at full detail.
 #pragma once
 
+#include <cstdint>
+
 #include "host_records/host_records.h"
 #include "host_records/mesh_data.h"
 
@@ -10,5 +12,6 @@
 // the same map and vertex compaction), only the triangles with a repeated
 // index or an index at or above mesh.vertexCount, and those whose doubled
 // area is at most kZeroAreaShare times the square of their longest edge:
-// zero within rounding. False when the heap refuses.
-bool RemoveTrulyDegenerates(MeshData& mesh, SourceMap& map);
+// zero within rounding. False when the heap refuses. loneVertices as for
+// RemoveDegenerates.
+bool RemoveTrulyDegenerates(MeshData& mesh, SourceMap& map, uint64_t* loneVertices = nullptr);

@@ -1,17 +1,17 @@
 #include "cleanup/weld_grid.h"
 
 #include "foundation/allocation.h"
+#include "foundation/bit_set.h"
 
 namespace {
 
-bool Matches(const WeldGrid& grid, int32_t i, const Vec3& p, const Vec3& n) {
-    return WithinWeldTolerance(p, grid.points[i]) && Dot(grid.pointNormals[i], n) > kWeldNormalLimit;
-}
-
-// The newest matching point of the chain that starts at head, or -1.
-int32_t FindInChain(const WeldGrid& grid, int32_t head, const Vec3& p, const Vec3& n) {
+// The newest matching point of the chain that starts at head, or -1; near
+// is set when the chain holds a point within the tolerance (a match is one).
+int32_t FindInChain(const WeldGrid& grid, int32_t head, const Vec3& p, const Vec3& n, bool& near) {
     for (int32_t i = head; i >= 0; i = grid.next[i]) {
-        if (Matches(grid, i, p, n)) return i;
+        if (!WithinWeldTolerance(p, grid.points[i])) continue;
+        near = true;
+        if (Dot(grid.pointNormals[i], n) > kWeldNormalLimit) return i;
     }
     return -1;
 }
@@ -25,6 +25,9 @@ bool MakeRoom(WeldGrid& grid) {
     const uint32_t capacity = grid.capacity >= half ? grid.maxPoints : 2 * grid.capacity;
     if (!ResizeArray(&grid.next, capacity) || !ResizeArray(&grid.points, capacity) ||
         !ResizeArray(&grid.pointNormals, capacity))
+        return false;
+    if (grid.newestOwn != nullptr &&
+        (!ResizeArray(&grid.olderOwn, capacity) || !ResizeArray(&grid.crowdedPoints, BitWords(capacity))))
         return false;
     grid.capacity = capacity;
     return true;
@@ -54,7 +57,7 @@ int32_t FirstInBucketOrder(const WeldGrid& grid, const GridCell* cells, const ui
 
 }  // namespace
 
-bool InitWeldGrid(WeldGrid& grid, uint32_t maxPoints) {
+bool InitWeldGrid(WeldGrid& grid, uint32_t maxPoints, uint32_t inputVertices) {
     const uint32_t capacity = maxPoints < 1024 ? maxPoints : (maxPoints / 4 > 1024 ? maxPoints / 4 : 1024);
     // The cell table has room for one cell per point before it grows.
     const bool cells = InitCellTable(grid.cells, capacity);
@@ -65,7 +68,17 @@ bool InitWeldGrid(WeldGrid& grid, uint32_t maxPoints) {
     grid.capacity = capacity;
     grid.maxPoints = maxPoints;
     grid.bucketCount = kCellBuckets;
-    if (cells && grid.next && grid.points && grid.pointNormals) return true;
+    grid.newestOwn = grid.olderOwn = nullptr;
+    grid.crowdedPoints = nullptr;
+    bool owners = true;
+    if (inputVertices > 0) {
+        grid.newestOwn = AllocArray<int32_t>(inputVertices);
+        grid.olderOwn = AllocArray<int32_t>(capacity);
+        grid.crowdedPoints = AllocArray<uint64_t>(BitWords(capacity));
+        owners = grid.newestOwn && grid.olderOwn && grid.crowdedPoints;
+        for (uint32_t v = 0; owners && v < inputVertices; ++v) grid.newestOwn[v] = -1;
+    }
+    if (cells && grid.next && grid.points && grid.pointNormals && owners) return true;
     FreeWeldGrid(grid);
     return false;
 }
@@ -75,36 +88,43 @@ void FreeWeldGrid(WeldGrid& grid) {
     FreeBlock(grid.next);
     FreeBlock(grid.points);
     FreeBlock(grid.pointNormals);
+    FreeBlock(grid.newestOwn);
+    FreeBlock(grid.olderOwn);
+    FreeBlock(grid.crowdedPoints);
+    grid.newestOwn = grid.olderOwn = nullptr;
+    grid.crowdedPoints = nullptr;
     grid.next = nullptr;
     grid.points = grid.pointNormals = nullptr;
     grid.count = grid.capacity = 0;
 }
 
-bool FindOrInsert(WeldGrid& grid, const Vec3& p, const Vec3& n, uint32_t* index) {
+namespace {
+
+// The answer of the candidate cells: the first match in bucket order, or -1.
+// near is set when a cell holds a point within the tolerance.
+int32_t SearchCandidates(const WeldGrid& grid, const GridCell* cells, uint32_t candidateCount, const Vec3& p,
+                         const Vec3& n, bool& near) {
     // Each occupied candidate cell is searched once for its newest match.
     // Mostly one cell matches, and then it is the answer whatever the bucket
     // order.
-    GridCell cells[8];
-    const uint32_t candidateCount = CandidateCells(p, cells);
     uint32_t matched[8];
     int32_t found[8];
     uint32_t matchCount = 0;
     for (uint32_t i = 0; i < candidateCount; ++i) {
         const int32_t head = CellHead(grid.cells, cells[i]);
         if (head < 0) continue;
-        const int32_t match = FindInChain(grid, head, p, n);
+        const int32_t match = FindInChain(grid, head, p, n, near);
         if (match < 0) continue;
         matched[matchCount] = i;
         found[matchCount++] = match;
     }
-    if (matchCount > 0) {
-        const int32_t best =
-            matchCount == 1 ? found[0] : FirstInBucketOrder(grid, cells, matched, found, matchCount);
-        *index = static_cast<uint32_t>(best);
-        return true;
-    }
+    if (matchCount == 0) return -1;
+    return matchCount == 1 ? found[0] : FirstInBucketOrder(grid, cells, matched, found, matchCount);
+}
 
-    // No match: store p in its own cell, newest first.
+// Stores p with normal n in its own cell, newest first; false (nothing
+// stored) when there is no room.
+bool StorePoint(WeldGrid& grid, const Vec3& p, const Vec3& n, uint32_t* index) {
     const int32_t stored = static_cast<int32_t>(grid.count);
     if (!MakeRoom(grid) || !PushEntry(grid.cells, CellOf(p), stored, &grid.next[stored])) return false;
     grid.points[stored] = p;
@@ -112,4 +132,75 @@ bool FindOrInsert(WeldGrid& grid, const Vec3& p, const Vec3& n, uint32_t* index)
     grid.count += 1;
     *index = static_cast<uint32_t>(stored);
     return true;
+}
+
+bool IsOwnPoint(const WeldGrid& grid, uint32_t vertex, int32_t point) {
+    for (int32_t i = grid.newestOwn[vertex]; i >= 0; i = grid.olderOwn[i])
+        if (i == point) return true;
+    return false;
+}
+
+// Marks crowded every point of another vertex within the tolerance of p in
+// the candidate cells; true when there was one.
+bool MarkNearPointsCrowded(WeldGrid& grid, const GridCell* cells, uint32_t candidateCount, const Vec3& p,
+                           uint32_t vertex) {
+    bool marked = false;
+    for (uint32_t c = 0; c < candidateCount; ++c)
+        for (int32_t i = CellHead(grid.cells, cells[c]); i >= 0; i = grid.next[i]) {
+            if (!WithinWeldTolerance(p, grid.points[i]) || IsOwnPoint(grid, vertex, i)) continue;
+            SetBit(grid.crowdedPoints, i);
+            marked = true;
+        }
+    return marked;
+}
+
+// Stores p as the newest point of vertex, crowded or not.
+bool StoreOwnPoint(WeldGrid& grid, uint32_t vertex, const Vec3& p, const Vec3& n, bool crowded, uint32_t* index) {
+    if (!StorePoint(grid, p, n, index)) return false;
+    const int32_t stored = static_cast<int32_t>(*index);
+    grid.olderOwn[stored] = grid.newestOwn[vertex];
+    grid.newestOwn[vertex] = stored;
+    if (crowded) {
+        SetBit(grid.crowdedPoints, stored);
+    } else {
+        ClearBit(grid.crowdedPoints, stored);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool FindOrInsert(WeldGrid& grid, const Vec3& p, const Vec3& n, uint32_t* index) {
+    GridCell cells[8];
+    const uint32_t candidateCount = CandidateCells(p, cells);
+    bool near = false;
+    const int32_t best = SearchCandidates(grid, cells, candidateCount, p, n, near);
+    if (best >= 0) {
+        *index = static_cast<uint32_t>(best);
+        return true;
+    }
+    return StorePoint(grid, p, n, index);
+}
+
+bool StoreAlonePoint(WeldGrid& grid, uint32_t vertex, const Vec3& p, const Vec3& n, uint32_t* index) {
+    return StoreOwnPoint(grid, vertex, p, n, false, index);
+}
+
+// A point of another vertex near p can come only from a store after a search
+// of the candidate cells (a vertex alone stores only at its own position,
+// where no other vertex's point is near). That search finds every point near
+// p of the vertices before it, and each store marks the points it crowds, so
+// a vertex whose newest point is not marked is alone. A vertex that took
+// another's point has none of its own and is searched in full.
+bool FindOrInsertNotAlone(WeldGrid& grid, uint32_t vertex, const Vec3& p, const Vec3& n, uint32_t* index) {
+    GridCell cells[8];
+    const uint32_t candidateCount = CandidateCells(p, cells);
+    bool near = false;
+    const int32_t best = SearchCandidates(grid, cells, candidateCount, p, n, near);
+    if (best >= 0) {
+        *index = static_cast<uint32_t>(best);
+        return true;
+    }
+    const bool crowded = near && MarkNearPointsCrowded(grid, cells, candidateCount, p, vertex);
+    return StoreOwnPoint(grid, vertex, p, n, crowded, index);
 }

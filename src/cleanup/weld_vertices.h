@@ -3,6 +3,8 @@
 // triangles face nearly opposite ways.
 #pragma once
 
+#include <cstdint>
+
 #include "foundation/vec3.h"
 #include "host_records/mesh_data.h"
 
@@ -18,4 +20,10 @@
 // corner (with that triangle's normal), and all its corners take that point:
 // corners of one input vertex always stay together, and only coincident
 // corners of different input vertices are kept apart by the normal rule.
-bool WeldVertices(MeshData& mesh, const Vec3* faceNormals, bool keepHostVertices = false);
+//
+// loneVertices, when given, receives a new block of one bit per stored point,
+// set when no other stored point lies within the tolerance, or null when the
+// weld did not follow that (a mesh of one vertex per corner) or the heap
+// refused the block; a bit not set says nothing.
+bool WeldVertices(MeshData& mesh, const Vec3* faceNormals, bool keepHostVertices = false,
+                  uint64_t** loneVertices = nullptr);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "foundation/lanes.h"
 #include "foundation/vec3.h"
 
 // Grid constants: weld tolerance, and cell size evaluated as 5 * tolerance in
@@ -146,6 +147,14 @@ inline int32_t CellHead(const CellTable& table, GridCell cell) {
     const uint32_t bit = CellOccupiedBit(table, cell);
     if (!((table.occupied[bit >> 6] >> (bit & 63)) & 1u)) return -1;
     return LocateCell(table, cell).head;
+}
+
+// Asks for the occupancy word and the first slot of a cell ahead of a
+// lookup or a store; changes nothing.
+inline void PrefetchCell(const CellTable& table, GridCell cell) {
+    const uint32_t bit = CellOccupiedBit(table, cell);
+    BREVANE_PREFETCH(&table.occupied[bit >> 6]);
+    BREVANE_PREFETCH(&table.slots[CellSlotHash(cell) & table.slotMask]);
 }
 
 // Makes entry the newest of the cell and writes the entry it displaces (-1

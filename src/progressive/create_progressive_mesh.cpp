@@ -26,8 +26,11 @@ ProgressiveMesh* BuildProgressiveMesh(MeshData& mesh, const CreationOptions& opt
     SourceMap map;
     std::memset(&map, 0, sizeof map);
     ProgressReport* progress = options.progress;
+    // What the weld learnt of the vertices alone spares the wedge table
+    // their search.
+    uint64_t* loneVertices = nullptr;
     if (!ReportStage(progress, CreationStage::kStarted) ||
-        !CleanupMesh(mesh, map, options.keepHostConnectivity, options.keepThinTriangles)) {
+        !CleanupMesh(mesh, map, options.keepHostConnectivity, options.keepThinTriangles, &loneVertices)) {
         ReleaseMeshData(mesh);
         return nullptr;
     }
@@ -39,11 +42,15 @@ ProgressiveMesh* BuildProgressiveMesh(MeshData& mesh, const CreationOptions& opt
     // block that cannot be had fails the creation.
     const bool built = t != nullptr && BuildTriMap(*t, mesh.vertexCount, mesh.positions, mesh.triangleCount,
                                                    mesh.indices) != TriMapBuild::kNoMemory;
+    // A refused build leaves no vertices for the bits to name.
+    const bool bitsName = t != nullptr && uint32_t(t->vertexCount) == mesh.vertexCount;
     WedgeTable* wedges = built ? BuildWedgeTable(mesh, *t, map.sources,
                                                      options.hardEdges ? WedgeNormalRule::kHostCreases
-                                                                       : WedgeNormalRule::kSummed)
+                                                                       : WedgeNormalRule::kSummed,
+                                                     bitsName ? loneVertices : nullptr)
                                    : nullptr;
     // The TriMap and the wedges hold all that is read from here on.
+    FreeBlock(loneVertices);
     FreeBlock(map.sources); // map.removed points into it
     ReleaseMeshData(mesh);
 

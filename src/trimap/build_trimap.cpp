@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/allocation.h"
+#include "foundation/bit_set.h"
 
 namespace {
 
@@ -13,54 +14,62 @@ namespace {
 constexpr uint32_t kMaxVertexCount = 0x7fffffffu;
 constexpr uint32_t kMaxTriangleCount = 0x7fffffffu / 6;
 
-// Exact map from a directed edge (from, to) to the half-edge that runs it,
-// kept as the outgoing edges of each vertex in one block (offsets from a
-// counting pass). A lookup scans the few edges leaving one vertex, so every
-// operation is constant time for bounded valence whatever order the
-// triangles arrive in, and meshes numbered coherently stay cache-friendly.
-struct OutgoingEntry {
-    uint32_t to;
-    int32_t halfEdge;
+// Exact map from an undirected edge to the half-edges that run it, kept as
+// the edges of each lower vertex in one block (offsets from a counting
+// pass). A half-edge's one scan of its lower vertex's few edges finds both a
+// repeat of its direction and its twin, so every operation is constant time
+// for bounded valence whatever order the triangles arrive in, and meshes
+// numbered coherently stay cache-friendly.
+struct EdgeEntry {
+    uint32_t upper;    // the edge's higher vertex
+    int32_t halfEdge;  // the first half-edge met on it
+    int32_t twin;      // the half-edge running it the other way, -1 while none
 };
 
 struct EdgeMap {
-    uint32_t* first;  // per vertex: start of its entries
-    uint32_t* end;    // per vertex: end of the entries filled so far
-    OutgoingEntry* entries;
+    uint32_t* first;      // per vertex: start of the edges it is the lower vertex of
+    uint32_t* end;        // per vertex: end of those filled so far
+    EdgeEntry* entries;
+    uint64_t* usedVertices;  // one bit per vertex, set when a triangle uses it
 };
 
 void FreeEdgeMap(EdgeMap& map) {
     FreeBlock(map.first);
     FreeBlock(map.end);
     FreeBlock(map.entries);
+    FreeBlock(map.usedVertices);
+}
+
+// The lower and higher vertex of the edge ending at corner k of tri.
+inline void EdgeEnds(const uint32_t* tri, int k, uint32_t& lower, uint32_t& upper) {
+    const uint32_t from = tri[k == 0 ? 2 : k - 1], to = tri[k];
+    lower = from < to ? from : to;
+    upper = from < to ? to : from;
 }
 
 bool InitEdgeMap(EdgeMap& map, uint32_t vertexCount, uint32_t triangleCount, const uint32_t* indices) {
     const size_t corners = 3 * static_cast<size_t>(triangleCount);
     map.first = AllocZeroedArray<uint32_t>(static_cast<size_t>(vertexCount) + 1);
     map.end = AllocArray<uint32_t>(static_cast<size_t>(vertexCount) + 1);
-    map.entries = AllocArray<OutgoingEntry>(corners);
-    if (!map.first || !map.end || !map.entries) {
+    map.entries = AllocArray<EdgeEntry>(corners);
+    map.usedVertices = AllocZeroedArray<uint64_t>(BitWords(vertexCount));
+    if (!map.first || !map.end || !map.entries || !map.usedVertices) {
         FreeEdgeMap(map);
         return false;
     }
-    // Corner k of a triangle starts the edge to corner k + 1.
-    for (size_t c = 0; c < corners; ++c) map.first[indices[c] + 1] += 1;
+    // Room for every half-edge at its lower vertex; at most one entry per
+    // edge is filled.
+    for (size_t t = 0; t < triangleCount; ++t) {
+        const uint32_t* tri = indices + 3 * t;
+        for (int k = 0; k < 3; ++k) {
+            uint32_t lower, upper;
+            EdgeEnds(tri, k, lower, upper);
+            map.first[lower + 1] += 1;
+            SetBit(map.usedVertices, static_cast<int32_t>(tri[k]));
+        }
+    }
     for (uint32_t v = 0; v < vertexCount; ++v) map.first[v + 1] += map.first[v];
     std::memcpy(map.end, map.first, (static_cast<size_t>(vertexCount) + 1) * sizeof(uint32_t));
-    return true;
-}
-
-int32_t FindEdge(const EdgeMap& map, uint32_t from, uint32_t to) {
-    for (uint32_t i = map.first[from]; i < map.end[from]; ++i)
-        if (map.entries[i].to == to) return map.entries[i].halfEdge;
-    return -1;
-}
-
-// Inserts the edge; false when the directed edge is already present.
-bool InsertEdge(EdgeMap& map, uint32_t from, uint32_t to, int32_t halfEdge) {
-    if (FindEdge(map, from, to) >= 0) return false;
-    map.entries[map.end[from]++] = OutgoingEntry{to, halfEdge};
     return true;
 }
 
@@ -75,40 +84,63 @@ bool ValidCorners(uint32_t vertexCount, uint32_t triangleCount, const uint32_t* 
     return true;
 }
 
+// Enters half-edge h, which ends at `to`, on its edge: the edge's first
+// half-edge, or the twin of the one there. False when a half-edge of the
+// same direction is there already.
+bool EnterHalfEdge(EdgeMap& map, const uint32_t* indices, uint32_t lower, uint32_t upper, int32_t h) {
+    for (uint32_t i = map.first[lower]; i < map.end[lower]; ++i) {
+        EdgeEntry& entry = map.entries[i];
+        if (entry.upper != upper) continue;
+        if (entry.twin >= 0 || indices[entry.halfEdge] == indices[h]) return false;
+        entry.twin = h;
+        return true;
+    }
+    map.entries[map.end[lower]++] = EdgeEntry{upper, h, -1};
+    return true;
+}
+
 // Every directed edge once, half-edge 3t + k running from corner k - 1 to
-// corner k of triangle t; false at the first edge used twice.
+// corner k of triangle t; false at the first edge used twice in one
+// direction (which also covers every edge with three or more uses).
 bool InsertEveryEdge(EdgeMap& map, uint32_t triangleCount, const uint32_t* indices) {
     for (uint32_t t = 0; t < triangleCount; ++t) {
-        const uint32_t* c = indices + 3 * static_cast<size_t>(t);
-        for (int k = 0; k < 3; ++k)
-            if (!InsertEdge(map, c[(k + 2) % 3], c[k], static_cast<int32_t>(3 * t) + k)) return false;
+        const uint32_t* tri = indices + 3 * static_cast<size_t>(t);
+        for (int k = 0; k < 3; ++k) {
+            uint32_t lower, upper;
+            EdgeEnds(tri, k, lower, upper);
+            if (!EnterHalfEdge(map, indices, lower, upper, static_cast<int32_t>(3 * t) + k)) return false;
+        }
     }
     return true;
 }
 
-// A vertex starts as many edges as it has corners.
 bool EveryVertexUsed(const EdgeMap& map, uint32_t vertexCount) {
     for (uint32_t v = 0; v < vertexCount; ++v)
-        if (map.first[v] == map.first[v + 1]) return false;
+        if (!TestBit(map.usedVertices, static_cast<int32_t>(v))) return false;
     return true;
 }
 
 // The interior half-edges with their twins (-1 where none), in a block that
 // will grow by the boundary half-edges, and the count of those without a
 // twin in boundary; false without memory.
-bool PairInteriorHalfEdges(TriMap& m, const EdgeMap& map, int32_t faces, const uint32_t* indices, int32_t& boundary) {
+bool PairInteriorHalfEdges(TriMap& m, const EdgeMap& map, uint32_t vertexCount, int32_t faces, const uint32_t* indices,
+                           int32_t& boundary) {
     const int32_t interior = 3 * faces;
     m.faceCount = faces;
     m.halfEdges = AllocArray<HalfEdge>(static_cast<size_t>(interior));
     if (!m.halfEdges) return false;
+    for (int32_t h = 0; h < interior; ++h) m.halfEdges[h].vertex = static_cast<int32_t>(indices[h]);
     boundary = 0;
-    for (int32_t h = 0; h < interior; ++h) {
-        const uint32_t to = indices[h];
-        const uint32_t from = indices[h % 3 == 0 ? h + 2 : h - 1];
-        const int32_t twin = FindEdge(map, to, from);
-        m.halfEdges[h] = HalfEdge{twin, static_cast<int32_t>(to)};
-        boundary += twin < 0 ? 1 : 0;
-    }
+    for (uint32_t v = 0; v < vertexCount; ++v)
+        for (uint32_t i = map.first[v]; i < map.end[v]; ++i) {
+            const EdgeEntry& entry = map.entries[i];
+            m.halfEdges[entry.halfEdge].twin = entry.twin;
+            if (entry.twin >= 0) {
+                m.halfEdges[entry.twin].twin = entry.halfEdge;
+            } else {
+                boundary += 1;
+            }
+        }
     return true;
 }
 
@@ -186,7 +218,8 @@ TriMapBuild BuildTriMap(TriMap& m, uint32_t vertexCount, const Vec3* positions, 
     TriMapBuild result = TriMapBuild::kRefused;
     if (InsertEveryEdge(map, triangleCount, indices) && EveryVertexUsed(map, vertexCount)) {
         int32_t boundary = 0;
-        const bool built = PairInteriorHalfEdges(m, map, static_cast<int32_t>(triangleCount), indices, boundary) &&
+        const bool built =
+            PairInteriorHalfEdges(m, map, vertexCount, static_cast<int32_t>(triangleCount), indices, boundary) &&
                            AllocateTriMap(m, static_cast<int32_t>(vertexCount), boundary);
         result = built ? TriMapBuild::kBuilt : TriMapBuild::kNoMemory;
     }

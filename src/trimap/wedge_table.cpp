@@ -46,6 +46,7 @@ struct WedgeHash {
     // Whether the wedge whose normal so far is `wedge` takes a corner of
     // normal n, updating `wedge` when it does (the rule of WedgeNormalRule).
     bool (*takesNormal)(Vec3& wedge, const double* n);
+    bool anyAttribute;  // the mesh has normals, uv, uv2 or colours
 };
 
 // A corner joins a wedge only when its uv, uv2 and colours lie within this
@@ -69,7 +70,10 @@ void FreeWedgeHash(WedgeHash& hash) {
 // Marks every vertex alone that has no other within the tolerance (the
 // entries' own test), probing for each vertex the cells of those before it.
 // Counts in crowded those that are not alone; false without memory.
-bool FindVerticesAlone(WedgeHash& hash, uint32_t vertices, uint32_t& crowded) {
+// known, when given, marks vertices already known to be alone: only the
+// others are probed and stored, since a vertex alone lies near none of them,
+// and the bits come out the same.
+bool FindVerticesAlone(WedgeHash& hash, uint32_t vertices, const uint64_t* known, uint32_t& crowded) {
     hash.alone = AllocArray<uint64_t>(BitWords(vertices));
     int32_t* chain = AllocArray<int32_t>(vertices);
     if (!hash.alone || !chain) {
@@ -77,14 +81,18 @@ bool FindVerticesAlone(WedgeHash& hash, uint32_t vertices, uint32_t& crowded) {
         return false;
     }
     SetFirstBits(hash.alone, vertices);
+    uint32_t probed = vertices;
+    if (known != nullptr)
+        for (uint32_t v = 0; v < vertices; ++v) probed -= TestBit(known, static_cast<int32_t>(v)) ? 1 : 0;
     CellTable cells;
-    if (!InitCellTable(cells, vertices)) {
+    if (!InitCellTable(cells, probed)) {
         FreeBlock(chain);
         return false;
     }
     bool found = true;
     crowded = 0;
     for (uint32_t v = 0; v < vertices; ++v) {
+        if (known != nullptr && TestBit(known, static_cast<int32_t>(v))) continue;
         const Vec3 p = hash.positions[v];
         GridCell probe[8];
         const uint32_t cellCount = CandidateCells(p, probe);
@@ -125,11 +133,11 @@ bool TakesCreaseSideNormal(Vec3& first, const double* n) {
 }
 
 // Room for about one wedge per vertex to start with.
-bool InitWedgeHash(WedgeHash& hash, const TriMap& trimap, const MeshData& mesh) {
+bool InitWedgeHash(WedgeHash& hash, const TriMap& trimap, const MeshData& mesh, const uint64_t* knownAlone) {
     const uint32_t vertices = static_cast<uint32_t>(trimap.vertexCount);
     hash.positions = trimap.positions;
     uint32_t crowded = 0;
-    const bool found = FindVerticesAlone(hash, vertices, crowded);
+    const bool found = FindVerticesAlone(hash, vertices, knownAlone, crowded);
     hash.vertexChain = AllocArray<int32_t>(vertices);
     if (!found || !hash.vertexChain) return false;
     for (uint32_t v = 0; v < vertices; ++v) hash.vertexChain[v] = -1;
@@ -139,6 +147,7 @@ bool InitWedgeHash(WedgeHash& hash, const TriMap& trimap, const MeshData& mesh) 
     hash.normals = mesh.normals ? AllocArray<Vec3>(hash.capacity) : nullptr;
     hash.entryCount = 0;
     hash.mesh = &mesh;
+    hash.anyAttribute = mesh.normals || mesh.uv || mesh.uv2 || mesh.colors;
     return hash.entries && (hash.normals || !mesh.normals);
 }
 
@@ -158,17 +167,22 @@ bool CloseAttributes(const double* a, const double* b, int n) {
     return SafeSqrt(sq) <= kAttributeTolerance;
 }
 
-// Whether entry e takes the corner at p; on a match with normals the entry's
-// normal follows the hash's normal rule.
-bool MatchEntry(WedgeHash& hash, int32_t e, Vec3 p, int32_t corner) {
-    const WedgeEntry& entry = hash.entries[e];
-    if (!WithinWeldTolerance(p, hash.positions[entry.vertex])) return false;
+// Whether the attributes of entry e take the corner; with normals the
+// entry's normal follows the hash's normal rule when they do.
+bool AttributesTake(WedgeHash& hash, int32_t e, int32_t corner) {
     const MeshData& mesh = *hash.mesh;
-    int32_t first = entry.corner;
+    const int32_t first = hash.entries[e].corner;
     if (mesh.uv && !CloseAttributes(mesh.uv + 2 * corner, mesh.uv + 2 * first, 2)) return false;
     if (mesh.uv2 && !CloseAttributes(mesh.uv2 + 2 * corner, mesh.uv2 + 2 * first, 2)) return false;
     if (mesh.colors && !CloseAttributes(mesh.colors + 4 * corner, mesh.colors + 4 * first, 4)) return false;
     return !mesh.normals || hash.takesNormal(hash.normals[e], mesh.normals + 3 * corner);
+}
+
+// Whether entry e takes the corner at p: within the tolerance, then its
+// attributes (none to compare on a mesh of positions only).
+inline bool MatchEntry(WedgeHash& hash, int32_t e, Vec3 p, int32_t corner) {
+    if (!WithinWeldTolerance(p, hash.positions[hash.entries[e].vertex])) return false;
+    return !hash.anyAttribute || AttributesTake(hash, e, corner);
 }
 
 // The first entry that takes the corner, searching the candidate cells in
@@ -276,7 +290,8 @@ bool SameCreaseSide(const double* a, const double* b) {
     return dot > 0.0 && dot * dot >= kCreaseCos * kCreaseCos * aa * bb;
 }
 
-WedgeTable* BuildWedgeTable(const MeshData& mesh, TriMap& trimap, const uint32_t* sources, WedgeNormalRule normalRule) {
+WedgeTable* BuildWedgeTable(const MeshData& mesh, TriMap& trimap, const uint32_t* sources, WedgeNormalRule normalRule,
+                            const uint64_t* loneVertices) {
     WedgeTable* wedges = NewRecord<WedgeTable>();
     if (!wedges) return nullptr;
     wedges->triMap = &trimap;
@@ -285,7 +300,7 @@ WedgeTable* BuildWedgeTable(const MeshData& mesh, TriMap& trimap, const uint32_t
     std::memset(&hash, 0, sizeof hash);
     const bool creases = normalRule == WedgeNormalRule::kHostCreases;
     hash.takesNormal = creases ? TakesCreaseSideNormal : TakesSummedNormal;
-    bool built = wedges->wedgeOf && InitWedgeHash(hash, trimap, mesh) && MergeCorners(hash, *wedges, trimap, sources) &&
+    bool built = wedges->wedgeOf && InitWedgeHash(hash, trimap, mesh, loneVertices) && MergeCorners(hash, *wedges, trimap, sources) &&
                  FillWedges(*wedges, hash, mesh, trimap, sources);
     // The hash's lone bits stay with the table.
     wedges->loneVertices = hash.alone;

@@ -55,9 +55,13 @@ struct AttributeChannels {
 // joins the first matching wedge of the candidate cells in probe order, each
 // cell newest first.
 // sources, when not null, names for every face the input triangle whose
-// corners and tag it carries. Null when an allocation fails.
+// corners and tag it carries. loneVertices, when not null, holds one bit per
+// TriMap vertex, set only where no other vertex lies within the tolerance
+// (as the cleanup's weld tells): only the other vertices are searched for
+// neighbours, with the same outcome. Null when an allocation fails.
 WedgeTable* BuildWedgeTable(const MeshData& mesh, TriMap& trimap, const uint32_t* sources,
-                            WedgeNormalRule normalRule = WedgeNormalRule::kSummed);
+                            WedgeNormalRule normalRule = WedgeNormalRule::kSummed,
+                            const uint64_t* loneVertices = nullptr);
 // Frees the table and its arrays; null does nothing.
 void DestroyWedgeTable(WedgeTable* wedges);
 void FillAttributeChannels(AttributeChannels& channels, const WedgeTable& wedges);

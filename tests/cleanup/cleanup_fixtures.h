@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -128,4 +129,56 @@ inline std::string ContractViolation(uint32_t V, uint32_t T, const uint32_t* ind
             if (root(t) != r) return "triangles around vertex " + std::to_string(v) + " form more than one fan";
     }
     return "";
+}
+
+// An indexed grid (every vertex serves up to six corners) damaged at random:
+// copies of vertices moved by less than the tolerance or not at all, taking
+// some of the corners; fans of extra triangles round one vertex; repeated
+// and flipped faces; triangles that repeat a vertex or are collinear; NaN
+// and infinite corners; unused vertices, some on used ones.
+inline TestMesh MakeBrokenGrid(uint32_t seed, uint32_t n) {
+    TestMesh m = MakeGrid(n);
+    std::mt19937 rng(seed);
+    const uint32_t gridVertices = m.VertexCount(), gridTriangles = m.TriangleCount();
+    auto copyOf = [&](uint32_t v, int jitter) {
+        Vec3 p = m.positions[v];
+        p.x = Single(p.x + jitter * 3e-7);
+        p.y = Single(p.y - jitter * 2e-7);
+        m.positions.push_back(p);
+        return m.VertexCount() - 1;
+    };
+    for (uint32_t t = 0; t < gridTriangles; ++t) {
+        uint32_t* tri = &m.indices[3 * t];
+        const uint32_t r = rng() % 16;
+        if (r == 0) tri[rng() % 3] = copyOf(tri[0], static_cast<int>(rng() % 3) - 1);
+        if (r == 1) m.indices.insert(m.indices.end(), {tri[0], tri[1], tri[2]});
+        if (r == 2) m.indices.insert(m.indices.end(), {tri[0], tri[2], tri[1]});
+        if (r == 3) m.indices.insert(m.indices.end(), {tri[0], tri[0], tri[1]});
+        if (r == 4) tri[1] = copyOf(tri[1], 0);
+    }
+    // Fans of triangles round one vertex that share no edge with the grid.
+    for (int fan = 0; fan < 3; ++fan) {
+        const uint32_t apex = rng() % gridVertices;
+        const Vec3 c = m.positions[apex];
+        const uint32_t first = m.VertexCount();
+        for (int k = 0; k < 5; ++k)
+            m.positions.push_back({c.x + 0.3 * (k % 2), c.y + 0.1 * k, c.z + 0.2 + 0.05 * fan});
+        for (uint32_t k = 0; k + 1 < 5; ++k) m.indices.insert(m.indices.end(), {apex, first + k, first + k + 1});
+    }
+    // Collinear corners, then corners at NaN and infinity.
+    m.positions.push_back({0.25, 0.0, 0.0});
+    m.indices.insert(m.indices.end(), {0, 1, m.VertexCount() - 1});
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (float bad : {nan, inf, -inf}) {
+        m.positions.push_back({bad, 0.5, 0.5});
+        m.positions.push_back({0.5, bad, bad});
+        const uint32_t a = m.VertexCount() - 2, b = m.VertexCount() - 1;
+        m.indices.insert(m.indices.end(), {a, 1, 2, b, 2, 1, a, b, 3, a, 3, b});
+    }
+    // Unused vertices: one far away, one on a used vertex, one within the
+    // tolerance of another.
+    m.positions.push_back({9, 9, 9});
+    m.positions.push_back(m.positions[5]);
+    m.positions.push_back({Single(m.positions[7].x + 4e-7), m.positions[7].y, m.positions[7].z});
+    return m;
 }

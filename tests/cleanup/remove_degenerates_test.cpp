@@ -169,3 +169,114 @@ TEST(RemoveDegenerates, OptionalMapAndEmptyMesh) {
 }
 
 }  // namespace
+
+namespace {
+
+// The index-only removal against RemoveDegenerates with every limit at 0, on
+// triangles that come as close to each geometric test as doubles allow:
+// needles and slivers whose angle nears 0 or pi, corners on one point,
+// collinear corners, NaN and infinite corners, next to repeated and
+// out-of-range indices. Indices, vertices, counts and the map must agree.
+TEST(RemoveRepeatedIndices, EqualsTheRemovalWithZeroLimits) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    std::vector<Vec3> positions;
+    for (int i = 0; i < 400; ++i) {
+        const double angle = std::exp(std::log(1e-12) * unit(rng));
+        const double r = std::exp(8.0 * unit(rng) - 4.0);
+        positions.push_back({0, 0, 0});
+        positions.push_back({1, 0, 0});
+        positions.push_back({r * std::cos(angle), r * std::sin(angle), 0});
+        positions.push_back({0.5 + 1e-17 * i, 0, 0});
+    }
+    positions.push_back({nan, 0, 0});
+    positions.push_back({inf, 1, 0});
+    positions.push_back({-inf, inf, nan});
+    const uint32_t V = static_cast<uint32_t>(positions.size());
+    std::vector<uint32_t> indices;
+    auto below = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
+    for (uint32_t t = 0; t < 3000; ++t) {
+        const uint32_t kind = below(8);
+        const uint32_t base = 4 * below(400);
+        uint32_t tri[3] = {base + below(4), base + below(4), base + below(4)};
+        if (kind == 0) tri[1] = tri[0];
+        if (kind == 1) tri[2] = V - 1 - below(3);
+        if (kind == 2) tri[0] = V + below(3);
+        if (kind >= 4) {
+            // The middle point between the first two, or a needle corner.
+            tri[0] = base;
+            tri[1] = kind == 4 ? base + 3 : base + 1;
+            tri[2] = kind == 4 ? base + 1 : base + 2 + below(2);
+        }
+        indices.insert(indices.end(), tri, tri + 3);
+    }
+    std::vector<Vec3> slowPositions = positions;
+    std::vector<uint32_t> slowIndices = indices;
+    std::vector<uint32_t> fastSources(3000), slowSources(3000);
+    for (uint32_t t = 0; t < 3000; ++t) fastSources[t] = slowSources[t] = t;
+    SourceMap fastMap = {fastSources.data(), nullptr}, slowMap = {slowSources.data(), nullptr};
+    MeshData fast = {}, slow = {};
+    fast.vertexCount = slow.vertexCount = V;
+    fast.triangleCount = slow.triangleCount = 3000;
+    fast.positions = positions.data();
+    fast.indices = indices.data();
+    slow.positions = slowPositions.data();
+    slow.indices = slowIndices.data();
+    ASSERT_TRUE(RemoveRepeatedIndices(fast, &fastMap));
+    ASSERT_TRUE(RemoveDegenerates(slow, &slowMap, DegenerateLimits{0.0, 0.0, 0.0}));
+    ASSERT_EQ(fast.triangleCount, slow.triangleCount);
+    ASSERT_EQ(fast.vertexCount, slow.vertexCount);
+    EXPECT_EQ(indices, slowIndices);
+    EXPECT_EQ(fastSources, slowSources);
+    EXPECT_EQ(fastMap.removed - fastSources.data(), slowMap.removed - slowSources.data());
+    EXPECT_EQ(std::memcmp(positions.data(), slowPositions.data(), sizeof(Vec3) * fast.vertexCount), 0);
+    // Both kinds of triangle are there: some go, most stay.
+    EXPECT_GT(fast.triangleCount, 1000u);
+    EXPECT_LT(fast.triangleCount, 2500u);
+}
+
+}  // namespace
+
+namespace {
+
+// The quick test in squares must leave every outcome of the full test as it
+// was: triangles scaled round the area and edge limits, needles and slivers,
+// corners far out, tiny, NaN and infinite, under the pipeline's limits and
+// others up to tiny, huge and NaN ones.
+TEST(IsDegenerateTriangle, QuickTestKeepsEveryOutcomeOfTheFullOne) {
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    const DegenerateLimits limits[] = {kCleanupDegenerateLimits, {0.0, 0.0, 0.0},        {1e-3, 1e-2, 0.05},
+                                       {1e-80, 1e-160, 0.001},   {1e75, 1e-6, 0.001},    {1e-10, 1e80, 0.0},
+                                       {nan, 1e-6, 0.001},       {1e-10, nan, 0.001},    {1e-10, 1e-6, 0.2},
+                                       {1e-2, 1e-6, 0.001},      {1e-5, 1e-8, 0.001}};
+    int outcomes[2] = {0, 0};
+    for (int i = 0; i < 40000; ++i) {
+        // Edges of 1e-8 to 1e-4 round the edge limit, of any size, or of
+        // about 1e-80, whose areas round to subnormal numbers; a third corner
+        // off the first edge's line by a share from 1e-16 to 1.
+        const double decades[3][2] = {{280.0, -140.0}, {4.0, -82.0}, {4.0, -8.0}};
+        const double scale = std::exp(std::log(10.0) * (decades[i % 3][0] * unit(rng) + decades[i % 3][1]));
+        const double along = 2.0 * unit(rng) - 0.5, off = std::exp(std::log(10.0) * (-16.0 * unit(rng)));
+        Vec3 p[3] = {{0.3, -0.2, 0.1}, {0.3 + scale, -0.2, 0.1}, {0.3 + along * scale, -0.2 + off * scale, 0.1}};
+        const int damage = static_cast<int>(rng() % 24);
+        if (damage == 0) p[rng() % 3].x = nan;
+        if (damage == 1) p[rng() % 3].y = inf;
+        if (damage == 2) p[rng() % 3].z = -inf;
+        if (damage == 3) p[2] = p[rng() % 2];
+        const uint32_t tri[3] = {0, 1, 2};
+        for (const DegenerateLimits& l : limits) {
+            const bool expected = DegenerateWithEveryAcos(p, l);
+            ASSERT_EQ(IsDegenerateTriangle(3, p, tri, l), expected)
+                << "triangle " << i << " scale " << scale << " off " << off << " limits " << l.area << " " << l.edge
+                << " " << l.angle;
+            outcomes[expected] += 1;
+        }
+    }
+    EXPECT_GT(outcomes[0], 50000);
+    EXPECT_GT(outcomes[1], 50000);
+}
+
+}  // namespace

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <random>
+#include <set>
+#include <string>
+#include <utility>
 
 #include "brevane.h"
+#include "cleanup/cleanup_fixtures.h"
 #include "literal_build.h"
 #include "trimap/check_trimap.h"
 #include "trimap_fixtures.h"
@@ -164,6 +168,58 @@ TEST(BuildTriMap, SameAsLiteralBuildOnShuffledMeshes) {
             DestroyTriMap(literal);
         }
     }
+}
+
+// Whether a triangle list is inside the build's contract, by plain sets:
+// indices in range, no triangle repeating a vertex, every directed edge
+// once, every vertex used.
+bool InsideTheContract(const TestMesh& f) {
+    const uint32_t V = f.VertexCount();
+    std::set<std::pair<uint32_t, uint32_t>> directed;
+    std::set<uint32_t> used;
+    for (uint32_t t = 0; t < f.TriangleCount(); ++t) {
+        const uint32_t* c = &f.indices[3 * t];
+        for (int k = 0; k < 3; ++k) {
+            if (c[k] >= V || c[k] == c[(k + 1) % 3]) return false;
+            if (!directed.insert({c[k], c[(k + 1) % 3]}).second) return false;
+            used.insert(c[k]);
+        }
+    }
+    return used.size() == V;
+}
+
+// The cleaned shared meshes, reproducers and broken grids give the literal
+// build's TriMap; the raw broken grids, full of repeated and flipped faces,
+// are refused exactly when the plain sets find them outside the contract.
+TEST(BuildTriMap, SameAsLiteralBuildOnCleanedRealAndBrokenMeshes) {
+    std::vector<std::pair<std::string, TestMesh>> raw;
+    for (const char* name : {"bunny00.off", "bear.off", "fandisk.off", "holes.off", "lion.off", "man.off"}) {
+        TestMesh m;
+        ASSERT_TRUE(ReadOff(MeshPath(name), m)) << name;
+        raw.push_back({name, m});
+    }
+    TestMesh degenerate;
+    ASSERT_TRUE(ReadOff(std::string(BREVANE_SOURCE_DIR) + "/tests/progressive/repeated_index/degen_level.off",
+                        degenerate));
+    raw.push_back({"degen_level.off", degenerate});
+    for (uint32_t seed = 1; seed <= 4; ++seed) raw.push_back({"broken grid " + std::to_string(seed), MakeBrokenGrid(seed, 15)});
+    raw.push_back({"tangle", MakeTangle(7, 25, 200)});
+    int refused = 0;
+    for (auto& [name, mesh] : raw) {
+        BuiltTriMap asGiven(mesh);
+        EXPECT_EQ(asGiven.built, InsideTheContract(mesh)) << name;
+        refused += asGiven.built ? 0 : 1;
+        const TestMesh cleaned = Clean(mesh).mesh;
+        BuiltTriMap fast(cleaned);
+        ASSERT_TRUE(fast.built) << name;
+        TriMap literal;
+        LiteralBuildTriMap(literal, cleaned.VertexCount(), cleaned.positions.data(), cleaned.TriangleCount(),
+                           cleaned.indices.data());
+        EXPECT_TRUE(SameTriMap(Snapshot(fast.m), Snapshot(literal))) << name;
+        EXPECT_EQ(CheckTriMap(fast.m, nullptr), nullptr) << name;
+        DestroyTriMap(literal);
+    }
+    EXPECT_GE(refused, 5);
 }
 
 }  // namespace
