@@ -144,7 +144,9 @@ TEST(SplitNonManifold, MatchesTheLiteralSetsOnTangledMeshes) {
             EXPECT_EQ(fast, slow) << "seed " << seed << " repeats " << repeats;
             EXPECT_EQ(std::vector<uint32_t>(sources, sources + count), literalSources)
                 << "seed " << seed << " repeats " << repeats;
-            if (!repeats) EXPECT_EQ(ContractViolation(V + count, T, fast.data(), false), "") << "seed " << seed;
+            if (!repeats) {
+                EXPECT_EQ(ContractViolation(V + count, T, fast.data(), false), "") << "seed " << seed;
+            }
             std::free(sources);
         }
     }

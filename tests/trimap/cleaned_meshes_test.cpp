@@ -61,8 +61,9 @@ void ExpectSameWedges(const WedgeTable& a, const WedgeTable& b, const TriMap& m,
     const size_t widths[] = {3, 2, 2, 4};
     for (int i = 0; i < 4; ++i) {
         ASSERT_EQ(blocks[i].first == nullptr, blocks[i].second == nullptr) << what;
-        if (blocks[i].first)
+        if (blocks[i].first) {
             EXPECT_EQ(std::memcmp(blocks[i].first, blocks[i].second, sizeof(double) * widths[i] * w), 0) << what;
+        }
     }
 }
 
