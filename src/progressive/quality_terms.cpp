@@ -49,7 +49,7 @@ size_t QualityRoom(const SimplifyState& state, int32_t u, uint32_t n) {
 // half-edge as well) and its memory summed into one quadric about U, the
 // faces' attribute blocks (and the seam records' zero blocks without exact
 // attributes) into channel sums about U, then one error per candidate,
-// near-equal ones made ties.
+// near-equal ones made ties where there are no channels.
 void SummedCosts(SimplifyState& state, int32_t u, const int32_t* candidates, uint32_t n, double* costs) {
     const TriMap& m = *state.triMap;
     const SimplifyOptions& options = state.options;
@@ -91,6 +91,10 @@ void SummedCosts(SimplifyState& state, int32_t u, const int32_t* candidates, uin
     if (options.tipWeight > 0) AddTipDistanceCosts(state, u, candidates, n, costs);
     if (options.tipWeight > 0) AddSharpTipCosts(state, u, shape, candidates, n, costs);
     AddKnifeEdgeCosts(state, u, candidates, n, costs);
+    // With channels the costs are left as summed: clearing their low bits
+    // too moved textured levels further from the gathered records' (the
+    // uv sphere's and ClearCoatTest's 1% levels, docs/speed.md).
+    if (state.channels.channelCount > 0) return;
     for (uint32_t k = 0; k < n; ++k) costs[k] = TieRounded(costs[k]);
 }
 
