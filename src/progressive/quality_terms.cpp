@@ -1,7 +1,8 @@
-// The quality mode's terms: without attribute channels U's faces, seam
-// planes and memory summed into one quadric about U (fan_quadric.h) from the
-// per-face planes (face_plane_cache.h); with channels the faithful gather
-// widened by the options and its exact attribute blocks. Either way the
+// The quality mode's terms: U's faces, seam planes and memory summed into
+// one quadric about U (fan_quadric.h) from the per-face planes
+// (face_plane_cache.h), and the faces' attribute blocks into channel sums
+// about U (channel_sums.h). The faithful gather widened by the options and
+// its exact attribute blocks stays as the reference they are held to. The
 // admissibility check waits for the top of the heap (CostTerms::deferChecks),
 // which takes the same vertices for a fraction of the checks.
 #include "progressive/quality_terms.h"
@@ -9,6 +10,7 @@
 #include <cstring>
 
 #include "foundation/lanes.h"
+#include "progressive/channel_sums.h"
 #include "progressive/face_plane_cache.h"
 #include "progressive/fan_quadric.h"
 #include "progressive/knife_edges.h"
@@ -43,15 +45,19 @@ size_t QualityRoom(const SimplifyState& state, int32_t u, uint32_t n) {
     return state.channels.channelCount > 0 ? (r + 1) * Slots(state, u, n) : 0;
 }
 
-// Without channels: U's seam planes and faces (with soft seams the face of
-// each seam half-edge as well) and its memory summed into one quadric about
-// U, then one error per candidate, near-equal ones made ties.
+// U's seam planes and faces (with soft seams the face of each seam
+// half-edge as well) and its memory summed into one quadric about U, the
+// faces' attribute blocks (and the seam records' zero blocks without exact
+// attributes) into channel sums about U, then one error per candidate,
+// near-equal ones made ties where there are no channels.
 void SummedCosts(SimplifyState& state, int32_t u, const int32_t* candidates, uint32_t n, double* costs) {
     const TriMap& m = *state.triMap;
     const SimplifyOptions& options = state.options;
     const Vec3 pu = m.positions[u];
     RelativeQuadric q = {};
     FanShape shape = {{0.0, 0.0, 0.0}, 0.0};
+    ChannelSums channels;
+    StartChannelSums(channels, state, u);
     int32_t s = m.vertexSlots[u];
     for (uint32_t i = 0; i < n; ++i, s = NextInFan(m, s)) {
         const bool seam = state.seamFlags.storage[s] == 1;
@@ -62,9 +68,12 @@ void SummedCosts(SimplifyState& state, int32_t u, const int32_t* candidates, uin
             double weight;
             const Vec3 normal = SeamPlaneDirection(m, s, &weight, SeamWeightOf(m, s, f, options));
             AddPlaneThroughU(q, normal, weight);
+            if (!options.exactAttributes) AddZeroBlocksToChannelSums(channels, weight);
             if (!options.softSeams || f < 0) continue;
         }
-        AddOuterProduct(q, state.faceNormals != nullptr ? state.faceNormals[f] : ScaledFaceNormal(m, f));
+        const Vec3 scaled = state.faceNormals != nullptr ? state.faceNormals[f] : ScaledFaceNormal(m, f);
+        AddOuterProduct(q, scaled);
+        AddFaceToChannelSums(channels, state, f, Dot(scaled, scaled));
     }
     // U already pays its memory's error at its own position, and the
     // collapse hands the memory on to V: charging all of it again at V makes
@@ -78,14 +87,20 @@ void SummedCosts(SimplifyState& state, int32_t u, const int32_t* candidates, uin
         const Vec3& a = HeadPosition(m, candidates[k]);
         RelativeErrorPair(q, pu, a, k + 1 < n ? HeadPosition(m, candidates[k + 1]) : a, costs + k);
     }
+    AddChannelCosts(channels, state, candidates, n, costs);
     if (options.tipWeight > 0) AddTipDistanceCosts(state, u, candidates, n, costs);
     if (options.tipWeight > 0) AddSharpTipCosts(state, u, shape, candidates, n, costs);
     AddKnifeEdgeCosts(state, u, candidates, n, costs);
+    // With channels the costs are left as summed: clearing their low bits
+    // too moved textured levels further from the gathered records' (the
+    // uv sphere's and ClearCoatTest's 1% levels, docs/speed.md).
+    if (state.channels.channelCount > 0) return;
     for (uint32_t k = 0; k < n; ++k) costs[k] = TieRounded(costs[k]);
 }
 
 // With channels: U's records gathered one by one, each candidate summing
-// them with its attribute values.
+// them with its attribute values (the reference the summed terms are held
+// to in the tests).
 void QualityCosts(SimplifyState& state, int32_t u, double* records, const int32_t* candidates, uint32_t n,
                   double* costs) {
     if (state.channels.channelCount == 0) {
@@ -149,6 +164,14 @@ void QualityRefresh(SimplifyState& state, int32_t f) {
     for (int32_t i = 0; i < state.faceGradients.recordDoubles; ++i) blocks[i] = blocks[i] / length;
 }
 
+// Every fan summed about U, channels or not: no room.
+size_t NoRoom(const SimplifyState&, int32_t, uint32_t) { return 0; }
+void SummedQualityCosts(SimplifyState& state, int32_t u, double*, const int32_t* candidates, uint32_t n,
+                        double* costs) {
+    SummedCosts(state, u, candidates, n, costs);
+}
+
 }  // namespace
 
-const CostTerms kQualityTerms = {QualityRoom, QualityCosts, QualityRefresh, true};
+const CostTerms kQualityTerms = {NoRoom, SummedQualityCosts, QualityRefresh, true};
+const CostTerms kGatheredQualityTerms = {QualityRoom, QualityCosts, QualityRefresh, true};

@@ -20,6 +20,10 @@ constexpr double kMemoryHeldShare = 0.5;
 // (the faithful ones divided by the doubled area) and seam records without
 // attribute terms; with a memory, U's memory weighted by memoryWeight, less
 // kMemoryHeldShare of its error at U itself (so a cost may be below 0) and
-// without attribute terms. Without attribute channels the same planes are
-// summed about U first, so each candidate costs O(1) (and rounds otherwise).
+// without attribute terms. The planes and attribute blocks are summed
+// about U first, so each candidate costs O(channels) (and rounds otherwise).
 extern const CostTerms kQualityTerms;
+// The same records gathered one per face and summed per candidate (the
+// channel terms included), with their own rounding: what the summed
+// channel terms (channel_sums.h) are held to.
+extern const CostTerms kGatheredQualityTerms;

@@ -85,6 +85,7 @@ void DriveAndCheck(TestMesh mesh, int32_t minimumCollapses, const SimplifyOption
             if (IsLiveHalfEdge(m, h)) tails[h] = HeadOf(m, Twin(m, h));
         const int32_t top = f.state.heap.size > 0 ? f.state.heap.elements[0] : -1;
         const bool deferred = top >= 0 && f.state.unchecked.storage[top] == 1;
+        const bool staleTop = top >= 0 && TipKeyIsStale(f.state, top);
         if (!deferred && top >= 0 && stored[top] >= 0) {
             // A checked collapse is still admissible when it is taken.
             ASSERT_TRUE(admissible[top]) << "step " << steps;
@@ -105,9 +106,10 @@ void DriveAndCheck(TestMesh mesh, int32_t minimumCollapses, const SimplifyOption
             // A deferred collapse is taken only when its check passes...
             ASSERT_TRUE(admissible[tail]) << "step " << steps;
         } else {
-            // ...else its vertex is costed anew with every check, and
-            // whatever is then taken came from such a cost or passed.
-            ASSERT_FALSE(admissible[top]) << "step " << steps;
+            // ...else its vertex is costed anew (with every check, or for a
+            // key from before the tip distance's scale grew), and whatever
+            // is then taken came from such a cost or passed.
+            ASSERT_TRUE(staleTop || !admissible[top]) << "step " << steps;
         }
         ASSERT_EQ(m.liveVertexCount, liveBefore - 1);
         ASSERT_EQ(CheckTriMap(m, f.wedges), nullptr) << "step " << steps;
@@ -252,6 +254,20 @@ double PlaneMagnitude(const double* q, Vec3 p) {
            std::fabs(q[3]) * y * y + 2 * std::fabs(q[4]) * y * z + std::fabs(q[5]) * z * z +
            2 * std::fabs(q[6]) * x + 2 * std::fabs(q[7]) * y + 2 * std::fabs(q[8]) * z + std::fabs(q[9]);
 }
+// The same for the channel terms QuadricError adds: the square of the sum
+// of the magnitudes in each channel's linear error.
+double ChannelMagnitude(const double* record, Vec3 p, int32_t used, const AttributeChannels& channels,
+                        int32_t wedge) {
+    double sum = 0;
+    for (int32_t k = 0; k < used; ++k) {
+        const double* g = record + 10 + 4 * k;
+        const double value = channels.channelValues[k][static_cast<size_t>(wedge) * channels.channelStride[k]];
+        const double e = std::fabs(g[0] * p.x) + std::fabs(g[1] * p.y) + std::fabs(g[2] * p.z) + std::fabs(g[3]) +
+                         std::fabs(value);
+        sum += e * e;
+    }
+    return sum;
+}
 
 struct LiteralLoop {
     PmFixture f;
@@ -333,6 +349,9 @@ struct LiteralLoop {
                                                    state.channels, wedge) +
                            cost;
                     scale += std::fabs(g.weight) * PlaneMagnitude(g.record.data(), HeadPosition(m, c));
+                    if (g.channels)
+                        scale += std::fabs(g.weight) *
+                                 ChannelMagnitude(g.record.data(), HeadPosition(m, c), used, state.channels, wedge);
                 }
                 if (options.tipWeight > 0) {
                     const double tip = state.tipScale * TipSquaredDistance(m, u, HeadOf(m, c));
@@ -551,12 +570,12 @@ TEST(Simplify, MatchesTheLiteralLoopBitForBit) {
 
 // The quality mode leaves the admissibility check to the top of the heap, so
 // its keys are not the literal loop's; a cost with every check is the
-// literal one, vertex by vertex. With channels it sums the same records in
-// the same order: bit for bit, with the same collapse. Without, U's fan is
+// literal one, vertex by vertex. U's fan (and its attribute blocks) is
 // summed about U first and near-equal costs are ties: the cost of the
 // candidate it picks agrees with the literal one up to rounding on the scale
 // of the products summed and the tie rounding, and no admissible candidate
-// is cheaper by more than that.
+// is cheaper by more than that. A vertex without an admissible collapse
+// has none either way.
 TEST(Simplify, QualityCheckedCostsMatchTheLiteralLoop) {
     for (const auto& [terms, options] : QualityTerms())
     for (const TestMesh& mesh : LiteralLoopMeshes()) {
@@ -565,7 +584,6 @@ TEST(Simplify, QualityCheckedCostsMatchTheLiteralLoop) {
         LiteralLoop literal(mesh, options);
         StartSimplify(library.pm, library.state);
         literal.Start();
-        const bool summed = library.state.channels.channelCount == 0;
         int32_t costed = 0;
         for (int32_t x = 0; x < library.map->vertexCount; ++x) {
             const double expected = literal.Cost(x);
@@ -573,7 +591,7 @@ TEST(Simplify, QualityCheckedCostsMatchTheLiteralLoop) {
             const int32_t expectedCollapse = literal.f.state.bestCollapse.storage[x];
             const int32_t collapse = library.state.bestCollapse.storage[x];
             costed += expected < 1e32 ? 1 : 0;
-            if (!summed || expectedCollapse < 0) {
+            if (expectedCollapse < 0) {
                 ASSERT_EQ(std::memcmp(&cost, &expected, sizeof cost), 0)
                     << "vertex " << x << ": " << cost << " vs " << expected;
                 ASSERT_EQ(collapse, expectedCollapse) << "vertex " << x;
