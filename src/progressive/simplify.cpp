@@ -155,21 +155,6 @@ bool GatherNeighbours(SimplifyState& state, int32_t u) {
     return true;
 }
 
-namespace {
-
-// What the terms keep of each face round V, made anew.
-void RefreshFacesAround(SimplifyState& state, int32_t v) {
-    const TriMap& m = *state.triMap;
-    const int32_t start = m.vertexSlots[v];
-    int32_t s = start;
-    do {
-        if (HasFace(m, s)) RefreshFace(state, FaceOf(m, s));
-        s = NextInFan(m, s);
-    } while (s != start);
-}
-
-}  // namespace
-
 void RecostFormerNeighbours(SimplifyState& state, int32_t v) {
     const TriMap& m = *state.triMap;
     // Only U's faces that stay have new corners (V in U's place); V's own
