@@ -168,15 +168,29 @@ bool StoreOwnPoint(WeldGrid& grid, uint32_t vertex, const Vec3& p, const Vec3& n
     return true;
 }
 
+// The cells round p and the best stored point among them; near tells whether
+// any stored point lies near p at all.
+struct CandidateSearch {
+    GridCell cells[8];
+    uint32_t cellCount;
+    bool near;
+    int32_t best;
+};
+
+CandidateSearch SearchAround(const WeldGrid& grid, const Vec3& p, const Vec3& n) {
+    CandidateSearch search;
+    search.cellCount = CandidateCells(p, search.cells);
+    search.near = false;
+    search.best = SearchCandidates(grid, search.cells, search.cellCount, p, n, search.near);
+    return search;
+}
+
 }  // namespace
 
 bool FindOrInsert(WeldGrid& grid, const Vec3& p, const Vec3& n, uint32_t* index) {
-    GridCell cells[8];
-    const uint32_t candidateCount = CandidateCells(p, cells);
-    bool near = false;
-    const int32_t best = SearchCandidates(grid, cells, candidateCount, p, n, near);
-    if (best >= 0) {
-        *index = static_cast<uint32_t>(best);
+    const CandidateSearch search = SearchAround(grid, p, n);
+    if (search.best >= 0) {
+        *index = static_cast<uint32_t>(search.best);
         return true;
     }
     return StorePoint(grid, p, n, index);
@@ -193,14 +207,11 @@ bool StoreAlonePoint(WeldGrid& grid, uint32_t vertex, const Vec3& p, const Vec3&
 // a vertex whose newest point is not marked is alone. A vertex that took
 // another's point has none of its own and is searched in full.
 bool FindOrInsertNotAlone(WeldGrid& grid, uint32_t vertex, const Vec3& p, const Vec3& n, uint32_t* index) {
-    GridCell cells[8];
-    const uint32_t candidateCount = CandidateCells(p, cells);
-    bool near = false;
-    const int32_t best = SearchCandidates(grid, cells, candidateCount, p, n, near);
-    if (best >= 0) {
-        *index = static_cast<uint32_t>(best);
+    const CandidateSearch search = SearchAround(grid, p, n);
+    if (search.best >= 0) {
+        *index = static_cast<uint32_t>(search.best);
         return true;
     }
-    const bool crowded = near && MarkNearPointsCrowded(grid, cells, candidateCount, p, vertex);
+    const bool crowded = search.near && MarkNearPointsCrowded(grid, search.cells, search.cellCount, p, vertex);
     return StoreOwnPoint(grid, vertex, p, n, crowded, index);
 }
