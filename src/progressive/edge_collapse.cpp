@@ -371,7 +371,16 @@ void InitSeamState(SimplifyState& state) {
     const TriMap& m = *state.triMap;
     const WedgeTable& wedges = *state.wedges;
     state.seamFlags.count = state.seamFlags.capacity;
-    for (int32_t i = 0; i < m.halfEdgeCount; ++i) state.seamFlags.storage[i] = IsSeamEdge(wedges, i) ? 1 : 0;
+    bool anySeam = false;
+    for (int32_t i = 0; i < m.halfEdgeCount; ++i) {
+        state.seamFlags.storage[i] = IsSeamEdge(wedges, i) ? 1 : 0;
+        anySeam = anySeam || state.seamFlags.storage[i] != 0;
+    }
+    // A collapse on a closed mesh leaves it closed. With no tag seam, each
+    // part's faces share one tag, and a collapse only joins faces of one
+    // part; so without uv or crease wedges no flag can turn on.
+    state.seamless = !anySeam && wedges.wedgeUv == nullptr && wedges.wedgeUv2 == nullptr &&
+                     wedges.creaseNormals == nullptr;
     state.seamCounts.count = state.seamCounts.capacity;
     for (int32_t x = 0; x < m.vertexCount; ++x) state.seamCounts.storage[x] = FanSeams(state, x);
     state.valences.count = state.valences.capacity;
@@ -389,6 +398,12 @@ void InitSeamState(SimplifyState& state) {
 // neighbour whose edge to V changed its flag (its other edges kept theirs).
 void RefreshSeamState(SimplifyState& state, int32_t v, int32_t w, int32_t x, uint32_t formerNeighbours) {
     const TriMap& m = *state.triMap;
+    if (state.seamless) {
+        const int32_t reshaped[3] = {v, w, x};
+        for (int32_t c : reshaped)
+            if (c >= 0) state.valences.storage[c] = FanSteps(m, c);
+        return;
+    }
     const WedgeTable& wedges = *state.wedges;
     uint8_t* flags = state.seamFlags.storage;
     const int32_t start = m.vertexSlots[v];

@@ -54,6 +54,9 @@ struct SimplifyState {
     AttributeChannels channels;    // scalar views of the wedge attributes
     Array<uint8_t> seamFlags;      // per half-edge: 1 on a seam edge (IsSeamEdge)
     Array<uint32_t> seamCounts;    // per vertex: seam edges at the vertex
+    // No edge is a seam and none can become one: the mesh is closed, has no
+    // tag seam and no uv or crease wedges, so the collapses keep every flag 0.
+    bool seamless;
     Array<uint32_t> valences;      // per vertex: edges at the vertex
     // Per face: the attribute blocks of its QuadricRecord, four doubles per
     // channel; empty without channels. The plane part is computed where the

@@ -186,6 +186,32 @@ TEST(Simplify, EveryStepLeavesCurrentState) {
     }
 }
 
+// Only a closed mesh without uv or crease wedges skips the seam refresh; the
+// step-by-step check above runs the plain and the coloured torus through that
+// path and finds every seam flag and count current after each step.
+TEST(Simplify, OnlyClosedMeshesWithoutSeamWedgesSkipTheSeamRefresh) {
+    TorusOptions colours;
+    colours.colors = true;
+    TestMesh slit = GridMesh(6);
+    AddSlitUv(slit, 1.0, 2, 3);
+    const struct {
+        const char* what;
+        TestMesh mesh;
+        bool seamless;
+    } cases[] = {
+        {"closed torus", MakeTorus(10, 8), true},
+        {"closed torus with colours", MakeTorus(9, 7, colours), true},
+        {"torus with a uv seam and tags", MakeTorus(10, 8, SeamAndTagTorus()), false},
+        {"open grid", GridMesh(6), false},
+        {"grid with a uv slit", slit, false},
+    };
+    for (const auto& c : cases) {
+        PmFixture f(c.mesh);
+        StartSimplify(f.pm, f.state);
+        EXPECT_EQ(f.state.seamless, c.seamless) << c.what;
+    }
+}
+
 TEST(Simplify, CountsAfterTheRunAndAfterUndoingIt) {
     const TorusOptions seams = SeamAndTagTorus();
     PmFixture f(MakeTorus(16, 10, seams));
