@@ -33,6 +33,7 @@ bool InitKnifeEdges(SimplifyState& state) {
     const TriMap& m = *state.triMap;
     state.knifeVertices = AllocZeroedArray<uint8_t>(static_cast<size_t>(m.vertexCount));
     if (state.knifeVertices == nullptr) return false;
+    bool anyKnife = false;
     // Each edge between two live faces once, from its lower half-edge.
     for (int32_t h = 0; h < 3 * m.faceCount; ++h) {
         const int32_t t = Twin(m, h);
@@ -40,6 +41,13 @@ bool InitKnifeEdges(SimplifyState& state) {
         if (!Opposed(CornerNormal(m, h), CornerNormal(m, t))) continue;
         state.knifeVertices[HeadOf(m, h)] = 1;
         state.knifeVertices[HeadOf(m, t)] = 1;
+        anyKnife = true;
+    }
+    // Without a knife edge the marks are all 0: dropping them spares every
+    // cost a read of a mark that cannot be set.
+    if (!anyKnife) {
+        FreeBlock(state.knifeVertices);
+        state.knifeVertices = nullptr;
     }
     return true;
 }

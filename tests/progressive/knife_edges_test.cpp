@@ -39,10 +39,15 @@ TEST(KnifeEdges, MarksTheRimOfSheetsBackToBackOnly) {
     };
     for (const Case c : {Case{0.0, true}, Case{0.1, true}, Case{0.5, false}}) {
         PmFixture f(DoubleSheet(c.depth), kWithTips);
+        if (!c.rimMarked) {
+            // A mesh without a knife edge keeps no marks at all.
+            EXPECT_EQ(f.state.knifeVertices, nullptr) << c.depth;
+            continue;
+        }
         ASSERT_NE(f.state.knifeVertices, nullptr);
         EXPECT_EQ(f.state.knifeVertices[0], 0) << c.depth;
         EXPECT_EQ(f.state.knifeVertices[7], 0) << c.depth;
-        for (int32_t v = 1; v <= 6; ++v) EXPECT_EQ(f.state.knifeVertices[v], c.rimMarked ? 1 : 0) << c.depth;
+        for (int32_t v = 1; v <= 6; ++v) EXPECT_EQ(f.state.knifeVertices[v], 1) << c.depth;
     }
     // Without the tip distance nothing is marked.
     PmFixture off(DoubleSheet(0.0), SimplifyOptions{false, false, 1.0, 0.0});
