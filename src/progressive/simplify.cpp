@@ -5,7 +5,6 @@
 #include "progressive/edge_collapse.h"
 #include "progressive/face_plane_cache.h"
 #include "progressive/knife_edges.h"
-#include "progressive/moved_faces.h"
 #include "progressive/quadric_memory.h"
 #include "progressive/small_parts.h"
 #include "progressive/tip_distance.h"
@@ -101,7 +100,7 @@ bool CollapseStep(ProgressiveMesh& pm, SimplifyState& state) {
     }
     const int32_t v = HeadOf(*state.triMap, h);
     const bool deferred = state.terms->deferChecks;
-    if (deferred && !GatherNeighbours(state, u)) {
+    if (!GatherFormerFaces(state, u) || (deferred && !GatherNeighbours(state, u))) {
         state.outOfMemory = true;
         return false;
     }
@@ -120,6 +119,7 @@ bool CollapseStep(ProgressiveMesh& pm, SimplifyState& state) {
     AssertTriMapAtIntervals(*pm.triMap, pm.wedges, pm.collapses.count);
     Pop(state.heap);
     StepTipScale(state);
+    RefreshFormerFaces(state);
     if (deferred)
         RecostFormerNeighbours(state, v);
     else
@@ -141,15 +141,33 @@ void MarkNeighboursChanged(SimplifyState& state, int32_t u) {
     } while (s != start);
 }
 
-bool GatherNeighbours(SimplifyState& state, int32_t u) {
+bool GatherFormerFaces(SimplifyState& state, int32_t u) {
     const TriMap& m = *state.triMap;
-    Clear(state.formerNeighbours);
     Clear(state.formerFaces);
     const int32_t start = m.vertexSlots[u];
     int32_t s = start;
     do {
-        if (!Append(state.formerNeighbours, HeadOf(m, Twin(m, s)))) return false;
         if (HasFace(m, s) && !Append(state.formerFaces, FaceOf(m, s))) return false;
+        s = NextInFan(m, s);
+    } while (s != start);
+    return true;
+}
+
+void RefreshFormerFaces(SimplifyState& state) {
+    const TriMap& m = *state.triMap;
+    for (int32_t i = 0; i < state.formerFaces.count; ++i) {
+        const int32_t f = state.formerFaces.storage[i];
+        if (IsLiveFace(m, f)) RefreshFace(state, f);
+    }
+}
+
+bool GatherNeighbours(SimplifyState& state, int32_t u) {
+    const TriMap& m = *state.triMap;
+    Clear(state.formerNeighbours);
+    const int32_t start = m.vertexSlots[u];
+    int32_t s = start;
+    do {
+        if (!Append(state.formerNeighbours, HeadOf(m, Twin(m, s)))) return false;
         s = NextInFan(m, s);
     } while (s != start);
     return true;
@@ -157,12 +175,6 @@ bool GatherNeighbours(SimplifyState& state, int32_t u) {
 
 void RecostFormerNeighbours(SimplifyState& state, int32_t v) {
     const TriMap& m = *state.triMap;
-    // Only U's faces that stay have new corners (V in U's place); V's own
-    // keep theirs, and what the terms keep of them with it.
-    for (int32_t i = 0; i < state.formerFaces.count; ++i) {
-        const int32_t f = state.formerFaces.storage[i];
-        if (IsLiveFace(m, f)) RefreshFace(state, f);
-    }
     for (int32_t i = 0; i < state.formerNeighbours.count; ++i) {
         const int32_t n = state.formerNeighbours.storage[i];
         if (n != v) Update(state.heap, n, VertexCost(state, n));
@@ -182,7 +194,6 @@ void RecostFormerNeighbours(SimplifyState& state, int32_t v) {
 
 void RecostAround(SimplifyState& state, int32_t v) {
     const TriMap& m = *state.triMap;
-    RefreshMovedFaces(state, v);
     const int32_t first = Twin(m, m.vertexSlots[v]);
     int32_t c = first;
     do {

@@ -40,13 +40,19 @@ bool CollapseStep(ProgressiveMesh& pm, SimplifyState& state);
 // neighbours (V, W and X among them) as having changed records, so that
 // RecostAround costs them afresh.
 void MarkNeighboursChanged(SimplifyState& state, int32_t u);
-// After a collapse into V: what the terms keep of V's faces, then the keys
-// of V's neighbours, then V's own key (RecostVertex).
+// Before a collapse of U, in either loop: lists U's faces (false when the
+// list cannot grow). After it, RefreshFormerFaces makes anew what the terms
+// keep of those that stay: only they have new corners (V in U's place); a
+// face V had before keeps its corners, and what the terms keep of it.
+bool GatherFormerFaces(SimplifyState& state, int32_t u);
+void RefreshFormerFaces(SimplifyState& state);
+// After a collapse into V (its faces refreshed): the keys of V's
+// neighbours, then V's own key (RecostVertex).
 void RecostAround(SimplifyState& state, int32_t v);
 // With terms that defer the checks, only what the collapse of U into V can
-// have changed: before it, GatherNeighbours lists U's neighbours and faces
-// (false when a list cannot grow); after it, RecostFormerNeighbours refreshes
-// those of U's faces that stay (now V's) and re-costs those neighbours and V.
+// have changed: before it, GatherNeighbours lists U's neighbours (false when
+// the list cannot grow); after it, RecostFormerNeighbours re-costs those
+// neighbours and V.
 // Every other neighbour of V keeps its
 // faces, seam records, memory and candidates, so its cheapest candidate is
 // as it was (and checked when it reaches the top); only one whose key came

@@ -103,7 +103,8 @@ struct SimplifyState {
     // Per vertex: 1 while its bestCollapse waits for the admissibility check
     // (CostTerms::deferChecks).
     Array<uint8_t> unchecked;
-    // U's neighbours and faces before its collapse (GatherNeighbours).
+    // U's neighbours and faces before its collapse (GatherNeighbours,
+    // GatherFormerFaces).
     Array<int32_t> formerNeighbours;
     Array<int32_t> formerFaces;
     CollapseRules admissible;          // the rules every collapse passes now
