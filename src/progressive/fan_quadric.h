@@ -38,13 +38,13 @@ void AddPlaneThroughU(RelativeQuadric& q, Vec3 normal, double weight);
 // not doubled) about u, less heldShare of its error at u itself:
 // weight·(g(u + d) - heldShare·g(u)).
 void AddGeneralQuadric(RelativeQuadric& q, const double* g, Vec3 u, double weight, double heldShare);
-// The errors at positions a and b, U being at u (d·A·d + l·d + c with d the
-// offset from u, summed in a fixed order), into errors[0] and errors[1]:
-// each lane makes the same operations in the same order, so the same bits.
-inline void RelativeErrorPair(const RelativeQuadric& q, Vec3 u, Vec3 a, Vec3 b, double* errors) {
-    const DoublePair x = PairOf(a.x, b.x) - PairSplat(u.x);
-    const DoublePair y = PairOf(a.y, b.y) - PairSplat(u.y);
-    const DoublePair z = PairOf(a.z, b.z) - PairSplat(u.z);
+// The errors at offsets d and e from U (d·A·d + l·d + c, summed in a fixed
+// order), into errors[0] and errors[1]: each lane makes the same operations
+// in the same order, so the same bits.
+inline void RelativeErrorPairAt(const RelativeQuadric& q, Vec3 d, Vec3 e, double* errors) {
+    const DoublePair x = PairOf(d.x, e.x);
+    const DoublePair y = PairOf(d.y, e.y);
+    const DoublePair z = PairOf(d.z, e.z);
     const DoublePair quadratic = PairSplat(q.a[0]) * (x * x) + PairSplat(q.a[1]) * (x * y) +
                                  PairSplat(q.a[2]) * (x * z) + PairSplat(q.a[3]) * (y * y) +
                                  PairSplat(q.a[4]) * (y * z) + PairSplat(q.a[5]) * (z * z);
@@ -52,4 +52,8 @@ inline void RelativeErrorPair(const RelativeQuadric& q, Vec3 u, Vec3 a, Vec3 b, 
     const DoublePair error = quadratic + linear + PairSplat(q.c);
     errors[0] = PairLow(error);
     errors[1] = PairHigh(error);
+}
+// The same at positions a and b, U being at u.
+inline void RelativeErrorPair(const RelativeQuadric& q, Vec3 u, Vec3 a, Vec3 b, double* errors) {
+    RelativeErrorPairAt(q, a - u, b - u, errors);
 }

@@ -7,20 +7,9 @@
 
 namespace {
 
-// What U's fan gives every candidate, in coordinates relative to U: the sum
-// of a x b over its faces (a, b the corners after U: twice the fan's
-// area-weighted normal) with its squared length, and on a border the two
-// border neighbours.
-struct FanView {
-    Vec3 normal;
-    double squaredLength;
-    int32_t p, q;  // -1 off a border
-    Vec3 toP, toQ;
-};
-
-FanView ViewOf(const TriMap& m, int32_t u) {
+TipFan ViewOf(const TriMap& m, int32_t u) {
     const Vec3 at = m.positions[u];
-    FanView view = {{0.0, 0.0, 0.0}, 0.0, -1, -1, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
+    TipFan view = EmptyTipFan();
     const int32_t start = m.vertexSlots[u];
     int32_t s = start;
     do {
@@ -45,9 +34,9 @@ FanView ViewOf(const TriMap& m, int32_t u) {
 // is the one after the fan walk's k-th slot in its face, so the faces come
 // in the fan walk's order with the same corners, and the sum has the same
 // bits without walking the fan again.
-FanView ViewOfCandidates(const TriMap& m, int32_t u, const int32_t* candidates, uint32_t n) {
+TipFan ViewOfCandidates(const TriMap& m, int32_t u, const int32_t* candidates, uint32_t n) {
     const Vec3 at = m.positions[u];
-    FanView view = {{0.0, 0.0, 0.0}, 0.0, -1, -1, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
+    TipFan view = EmptyTipFan();
     for (uint32_t k = n; k-- > 0;) {
         const int32_t c = candidates[k];
         if (HasFace(m, c)) {
@@ -80,7 +69,7 @@ double Larger(double most, double d) { return d > most ? d : most; }
 
 // U's squared distance to the plane through V (at to) across the fan's
 // normal, and on a border to the lines of the border edges V takes over.
-double ViewSquaredDistance(const FanView& view, int32_t v, Vec3 to) {
+double ViewSquaredDistance(const TipFan& view, int32_t v, Vec3 to) {
     double most = 0.0;
     if (view.squaredLength > 0.0) {
         const double height = Dot(to, view.normal);
@@ -138,11 +127,23 @@ double TipSquaredDistance(const TriMap& m, int32_t u, int32_t v) {
     return ViewSquaredDistance(ViewOf(m, u), v, m.positions[v] - m.positions[u]);
 }
 
+void AddTipFanCosts(SimplifyState& state, int32_t u, TipFan& fan, const int32_t* candidates, const Vec3* offsets,
+                    uint32_t n, double* costs) {
+    const TriMap& m = *state.triMap;
+    if (state.tipEpochs != nullptr) state.tipEpochs[u] = state.tipEpoch;
+    fan.squaredLength = Dot(fan.normal, fan.normal);
+    for (uint32_t k = 0; k < n; ++k) {
+        // The head is read only on a border, which compares it with P and Q.
+        const int32_t v = fan.p >= 0 ? HeadOf(m, candidates[k]) : -1;
+        costs[k] = costs[k] + state.tipScale * ViewSquaredDistance(fan, v, offsets[k]);
+    }
+}
+
 void AddTipDistanceCosts(SimplifyState& state, int32_t u, const int32_t* candidates, uint32_t n,
                          double* costs) {
     const TriMap& m = *state.triMap;
     if (state.tipEpochs != nullptr) state.tipEpochs[u] = state.tipEpoch;
-    const FanView view = ViewOfCandidates(m, u, candidates, n);
+    const TipFan view = ViewOfCandidates(m, u, candidates, n);
     const Vec3 at = m.positions[u];
     for (uint32_t k = 0; k < n; ++k) {
         const int32_t v = HeadOf(m, candidates[k]);
