@@ -7,6 +7,7 @@
 // which takes the same vertices for a fraction of the checks.
 #include "progressive/quality_terms.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "foundation/lanes.h"
@@ -49,6 +50,40 @@ size_t QualityRoom(const SimplifyState& state, int32_t u, uint32_t n) {
     return state.channels.channelCount > 0 ? (r + 1) * Slots(state, u, n) : OffsetRoom(state, u, n);
 }
 
+// The running sums of U's fan walk two at a time: the quadric's terms
+// (xx, yy), (2xy, 2xz), (2yz, zz), the fan shape's normal (x, y) and
+// (z, area), and the tip fan's normal (x, y) and z. Each lane makes the
+// operations AddOuterProduct, AddToFanShape and AddFaceToTipFan make for its
+// term, in the same order, so every sum has their bits.
+struct FanLanes {
+    DoublePair a03, a12, a45;
+    DoublePair shapeXY, shapeZA;
+    DoublePair tipXY;
+    double tipZ;
+};
+
+FanLanes EmptyFanLanes() {
+    const DoublePair zero = PairSplat(0.0);
+    return {zero, zero, zero, zero, zero, zero, 0.0};
+}
+
+void AddOuterProductLanes(FanLanes& sums, Vec3 m) {
+    const DoublePair xy = PairOf(m.x, m.y), yz = PairOf(m.y, m.z);
+    sums.a03 = sums.a03 + xy * xy;
+    sums.a12 = sums.a12 + PairSplat(2.0) * (PairSplat(m.x) * yz);
+    sums.a45 = sums.a45 + PairOf(2.0, 1.0) * (yz * PairSplat(m.z));
+}
+
+void AddShapeAndTipLanes(FanLanes& sums, Vec3 m, Vec3 a, Vec3 b) {
+    const double area = Dot(m, m);
+    const double root = std::sqrt(area);
+    sums.shapeXY = sums.shapeXY + PairOf(m.x, m.y) * PairSplat(root);
+    sums.shapeZA = sums.shapeZA + PairOf(m.z * root, area);
+    // Cross(a, b)'s x and y, then its z.
+    sums.tipXY = sums.tipXY + (PairOf(a.y, a.z) * PairOf(b.z, b.x) - PairOf(a.z, a.x) * PairOf(b.y, b.z));
+    sums.tipZ = sums.tipZ + (a.x * b.y - a.y * b.x);
+}
+
 // U's seam planes and faces (with soft seams the face of each seam
 // half-edge as well) and its memory summed into one quadric about U, the
 // faces' attribute blocks (and the seam records' zero blocks without exact
@@ -64,7 +99,7 @@ void SummedCosts(SimplifyState& state, int32_t u, Vec3* offsets, const int32_t* 
     const bool channelsOn = state.channels.channelCount > 0;
     const Vec3 pu = m.positions[u];
     RelativeQuadric q = {};
-    FanShape shape = {{0.0, 0.0, 0.0}, 0.0};
+    FanLanes sums = EmptyFanLanes();
     TipFan fan = EmptyTipFan();
     ChannelSums channels;
     StartChannelSums(channels, state, u);
@@ -82,8 +117,7 @@ void SummedCosts(SimplifyState& state, int32_t u, Vec3* offsets, const int32_t* 
         const Vec3 scaled =
             f < 0 ? Vec3{0.0, 0.0, 0.0} : state.faceNormals != nullptr ? state.faceNormals[f] : ScaledFaceNormal(m, f);
         if (tip && f >= 0) {
-            AddToFanShape(shape, scaled);
-            AddFaceToTipFan(fan, behind, ahead);
+            AddShapeAndTipLanes(sums, scaled, behind, ahead);
         } else if (tip) {
             AddBorderToTipFan(fan, HeadOf(m, Twin(m, s)), HeadOf(m, next), behind, ahead);
         }
@@ -93,13 +127,22 @@ void SummedCosts(SimplifyState& state, int32_t u, Vec3* offsets, const int32_t* 
         if (seam) {
             double weight;
             const Vec3 normal = SeamPlaneDirection(m, at, &weight, SeamWeightOf(m, at, f, options));
-            AddPlaneThroughU(q, normal, weight);
+            AddOuterProductLanes(sums, normal * std::sqrt(weight / Dot(normal, normal)));
             if (!options.exactAttributes && channelsOn) AddZeroBlocksToChannelSums(channels, weight);
             if (!options.softSeams || f < 0) continue;
         }
-        AddOuterProduct(q, scaled);
+        AddOuterProductLanes(sums, scaled);
         if (channelsOn) AddFaceToChannelSums(channels, state, f, Dot(scaled, scaled));
     }
+    q.a[0] = PairLow(sums.a03);
+    q.a[1] = PairLow(sums.a12);
+    q.a[2] = PairHigh(sums.a12);
+    q.a[3] = PairHigh(sums.a03);
+    q.a[4] = PairLow(sums.a45);
+    q.a[5] = PairHigh(sums.a45);
+    const FanShape shape = {{PairLow(sums.shapeXY), PairHigh(sums.shapeXY), PairLow(sums.shapeZA)},
+                            PairHigh(sums.shapeZA)};
+    fan.normal = {PairLow(sums.tipXY), PairHigh(sums.tipXY), sums.tipZ};
     // U already pays its memory's error at its own position, and the
     // collapse hands the memory on to V: charging all of it again at V makes
     // a vertex that holds much memory ever dearer to move, while charging
