@@ -5,6 +5,7 @@
 #include "foundation/allocation.h"
 #include "foundation/lanes.h"
 #include "foundation/vec3.h"
+#include "progressive/face_plane_cache.h"
 
 namespace {
 
@@ -86,9 +87,7 @@ double LiveArea(const TriMap& m) {
     double area = 0.0;
     for (int32_t f = 0; f < m.faceCount; ++f) {
         if (!IsLiveFace(m, f)) continue;
-        const int32_t h = FaceSlot(m, f);
-        const Vec3 a = HeadPosition(m, h);
-        const Vec3 e = Cross(HeadPosition(m, Next(m, h)) - a, HeadPosition(m, Prev(m, h)) - a);
+        const Vec3 e = SlotCross(m, f);
         area = area + 0.5 * std::sqrt(Dot(e, e));
     }
     return area;
