@@ -39,9 +39,9 @@ void AddPlaneThroughU(RelativeQuadric& q, Vec3 normal, double weight);
 // weight·(g(u + d) - heldShare·g(u)).
 void AddGeneralQuadric(RelativeQuadric& q, const double* g, Vec3 u, double weight, double heldShare);
 // The errors at offsets d and e from U (d·A·d + l·d + c, summed in a fixed
-// order), into errors[0] and errors[1]: each lane makes the same operations
-// in the same order, so the same bits.
-inline void RelativeErrorPairAt(const RelativeQuadric& q, Vec3 d, Vec3 e, double* errors) {
+// order), in the low and the high lane, or into errors[0] and errors[1]: each
+// lane makes the same operations in the same order, so the same bits.
+inline DoublePair RelativeErrorsAt(const RelativeQuadric& q, Vec3 d, Vec3 e) {
     const DoublePair x = PairOf(d.x, e.x);
     const DoublePair y = PairOf(d.y, e.y);
     const DoublePair z = PairOf(d.z, e.z);
@@ -49,7 +49,10 @@ inline void RelativeErrorPairAt(const RelativeQuadric& q, Vec3 d, Vec3 e, double
                                  PairSplat(q.a[2]) * (x * z) + PairSplat(q.a[3]) * (y * y) +
                                  PairSplat(q.a[4]) * (y * z) + PairSplat(q.a[5]) * (z * z);
     const DoublePair linear = PairSplat(q.l[0]) * x + PairSplat(q.l[1]) * y + PairSplat(q.l[2]) * z;
-    const DoublePair error = quadratic + linear + PairSplat(q.c);
+    return quadratic + linear + PairSplat(q.c);
+}
+inline void RelativeErrorPairAt(const RelativeQuadric& q, Vec3 d, Vec3 e, double* errors) {
+    const DoublePair error = RelativeErrorsAt(q, d, e);
     errors[0] = PairLow(error);
     errors[1] = PairHigh(error);
 }

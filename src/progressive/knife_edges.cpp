@@ -63,7 +63,7 @@ bool InitKnifeEdges(SimplifyState& state) {
 
 void AddKnifeEdgeCosts(const SimplifyState& state, int32_t u, const int32_t* candidates, uint32_t n,
                        double* costs) {
-    if (state.knifeVertices == nullptr || state.knifeVertices[u] == 0) return;
+    if (!IsKnifeVertex(state, u)) return;
     const TriMap& m = *state.triMap;
     const Vec3 at = m.positions[u];
     const int32_t start = m.vertexSlots[u];

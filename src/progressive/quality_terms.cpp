@@ -150,11 +150,28 @@ void SummedCosts(SimplifyState& state, int32_t u, Vec3* offsets, const int32_t* 
     // it measured best.
     const double* memory = HeldMemory(state, u);
     if (memory != nullptr) AddGeneralQuadric(q, memory, pu, options.memoryWeight, kMemoryHeldShare);
+    if (tip) FinishTipFan(state, u, fan);
+    // Most costs have only the quadric and the tip fan's plane: the terms
+    // whose gates cannot open (no channels, a fan neither on a border nor
+    // sharp, U on no knife edge) are skipped, and each pair of candidates is
+    // summed and made ties in one go, in the order the terms add.
+    if (!channelsOn && tip && IsPlainTipFan(fan) && !IsSharp(shape) && !IsKnifeVertex(state, u)) {
+        const DoublePair scale = PairSplat(state.tipScale);
+        for (uint32_t k = 0; k < n; k += 2) {
+            const Vec3& d = offsets[k];
+            const Vec3& e = offsets[k + 1 < n ? k + 1 : k];
+            const DoublePair cost = RelativeErrorsAt(q, d, e) + scale * PlainTipDistances(fan, d, e);
+            // costs has room for one spare.
+            costs[k] = TieRounded(PairLow(cost));
+            costs[k + 1] = TieRounded(PairHigh(cost));
+        }
+        return;
+    }
     // Two candidates at a time (costs has room for one spare).
     for (uint32_t k = 0; k < n; k += 2)
         RelativeErrorPairAt(q, offsets[k], offsets[k + 1 < n ? k + 1 : k], costs + k);
     AddChannelCosts(channels, state, candidates, n, costs);
-    if (tip) AddTipFanCosts(state, u, fan, candidates, offsets, n, costs);
+    if (tip) AddTipFanCosts(state, fan, candidates, offsets, n, costs);
     if (tip) AddSharpTipCosts(state, u, shape, candidates, n, costs);
     AddKnifeEdgeCosts(state, u, candidates, n, costs);
     // With channels the costs are left as summed: clearing their low bits

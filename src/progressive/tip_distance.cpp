@@ -127,32 +127,31 @@ double TipSquaredDistance(const TriMap& m, int32_t u, int32_t v) {
     return ViewSquaredDistance(ViewOf(m, u), v, m.positions[v] - m.positions[u]);
 }
 
-void AddTipFanCosts(SimplifyState& state, int32_t u, TipFan& fan, const int32_t* candidates, const Vec3* offsets,
-                    uint32_t n, double* costs) {
-    const TriMap& m = *state.triMap;
+void FinishTipFan(SimplifyState& state, int32_t u, TipFan& fan) {
     if (state.tipEpochs != nullptr) state.tipEpochs[u] = state.tipEpoch;
     fan.squaredLength = Dot(fan.normal, fan.normal);
-    if (fan.p >= 0) {
-        for (uint32_t k = 0; k < n; ++k)
-            costs[k] = costs[k] + state.tipScale * ViewSquaredDistance(fan, HeadOf(m, candidates[k]), offsets[k]);
+}
+
+void AddTipFanCosts(const SimplifyState& state, const TipFan& fan, const int32_t* candidates, const Vec3* offsets,
+                    uint32_t n, double* costs) {
+    const TriMap& m = *state.triMap;
+    if (!IsPlainTipFan(fan)) {
+        for (uint32_t k = 0; k < n; ++k) {
+            // The head is read only on a border, which compares it with P and Q.
+            const int32_t v = fan.p >= 0 ? HeadOf(m, candidates[k]) : -1;
+            costs[k] = costs[k] + state.tipScale * ViewSquaredDistance(fan, v, offsets[k]);
+        }
         return;
     }
-    // Off a border the distance is to the plane alone: two candidates at a
-    // time, each lane making ViewSquaredDistance's operations.
-    if (!(fan.squaredLength > 0.0)) {
-        for (uint32_t k = 0; k < n; ++k) costs[k] = costs[k] + state.tipScale * 0.0;
-        return;
-    }
-    const DoublePair nx = PairSplat(fan.normal.x), ny = PairSplat(fan.normal.y), nz = PairSplat(fan.normal.z);
-    const DoublePair length = PairSplat(fan.squaredLength), scale = PairSplat(state.tipScale);
-    for (uint32_t k = 0; k < n; k += 2) {
-        const Vec3& d = offsets[k];
-        const Vec3& e = offsets[k + 1 < n ? k + 1 : k];
-        const DoublePair height = PairOf(d.x, e.x) * nx + PairOf(d.y, e.y) * ny + PairOf(d.z, e.z) * nz;
-        const DoublePair cost = PairOf(costs[k], k + 1 < n ? costs[k + 1] : 0.0) + scale * (height * height / length);
+    // Two candidates at a time.
+    const DoublePair scale = PairSplat(state.tipScale);
+    uint32_t k = 0;
+    for (; k + 1 < n; k += 2) {
+        const DoublePair cost = PairOf(costs[k], costs[k + 1]) + scale * PlainTipDistances(fan, offsets[k], offsets[k + 1]);
         costs[k] = PairLow(cost);
-        if (k + 1 < n) costs[k + 1] = PairHigh(cost);
+        costs[k + 1] = PairHigh(cost);
     }
+    if (k < n) costs[k] = costs[k] + PairLow(scale * PlainTipDistances(fan, offsets[k], offsets[k]));
 }
 
 void AddTipDistanceCosts(SimplifyState& state, int32_t u, const int32_t* candidates, uint32_t n,

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "foundation/lanes.h"
 #include "foundation/vec3.h"
 #include "progressive/simplify_state.h"
 #include "trimap/trimap.h"
@@ -67,11 +68,24 @@ inline void AddBorderToTipFan(TipFan& fan, int32_t p, int32_t q, Vec3 toP, Vec3 
     fan.toQ = toQ;
 }
 
+// Marks U's costs as of the current epoch and sets the walked fan's squared
+// length, which the costs below read.
+void FinishTipFan(SimplifyState& state, int32_t u, TipFan& fan);
+// Whether a finished fan's distances are to its plane alone: off a border,
+// with area.
+inline bool IsPlainTipFan(const TipFan& fan) { return fan.p < 0 && fan.squaredLength > 0.0; }
+// A plain fan's squared distances at the offsets d and e from U, each lane
+// making TipSquaredDistance's operations.
+inline DoublePair PlainTipDistances(const TipFan& fan, Vec3 d, Vec3 e) {
+    const DoublePair height = PairOf(d.x, e.x) * PairSplat(fan.normal.x) + PairOf(d.y, e.y) * PairSplat(fan.normal.y) +
+                              PairOf(d.z, e.z) * PairSplat(fan.normal.z);
+    return height * height / PairSplat(fan.squaredLength);
+}
 // Adds state.tipScale times U's squared distance of TipSquaredDistance to
-// costs[k], read from U's fan as walked, for each candidate half-edge
-// candidates[k] leaving U whose head lies at offsets[k] from U, and marks
-// U's costs as of the current epoch: the same bits as AddTipDistanceCosts.
-void AddTipFanCosts(SimplifyState& state, int32_t u, TipFan& fan, const int32_t* candidates, const Vec3* offsets,
+// costs[k], read from U's finished fan, for each candidate half-edge
+// candidates[k] leaving U whose head lies at offsets[k] from U: the same bits
+// as AddTipDistanceCosts.
+void AddTipFanCosts(const SimplifyState& state, const TipFan& fan, const int32_t* candidates, const Vec3* offsets,
                     uint32_t n, double* costs);
 
 // Adds state.tipScale times TipSquaredDistance to costs[k], for each

@@ -156,7 +156,8 @@ TEST(TipDistance, CandidatesGiveTheFanWalksBits) {
                     AddBorderToTipFan(fan, HeadOf(m, Twin(m, s)), HeadOf(m, Next(m, s)), behind, ahead);
             }
             std::vector<double> summed(n, 0.0);
-            AddTipFanCosts(f.state, u, fan, candidates.data(), offsets.data(), n, summed.data());
+            FinishTipFan(f.state, u, fan);
+            AddTipFanCosts(f.state, fan, candidates.data(), offsets.data(), n, summed.data());
             for (size_t k = 0; k < candidates.size(); ++k) {
                 const double walked = 0.0 + f.state.tipScale * TipSquaredDistance(m, u, HeadOf(m, candidates[k]));
                 ASSERT_EQ(std::memcmp(&costs[k], &walked, sizeof walked), 0)
