@@ -113,7 +113,12 @@ void SummedCosts(SimplifyState& state, int32_t u, Vec3* offsets, const int32_t* 
         const int32_t f = FaceOf(m, s);
         const int32_t next = Next(m, s);
         const Vec3 ahead = HeadPosition(m, next) - pu;
-        offsets[n - 1 - i] = ahead;
+        // Stored one component at a time: the compiler takes a whole Vec3
+        // through the stack.
+        Vec3& offset = offsets[n - 1 - i];
+        offset.x = ahead.x;
+        offset.y = ahead.y;
+        offset.z = ahead.z;
         const Vec3 scaled =
             f < 0 ? Vec3{0.0, 0.0, 0.0} : state.faceNormals != nullptr ? state.faceNormals[f] : ScaledFaceNormal(m, f);
         if (tip && f >= 0) {
