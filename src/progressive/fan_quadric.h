@@ -7,6 +7,7 @@
 // about U as well.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "foundation/lanes.h"
@@ -30,9 +31,11 @@ inline void AddOuterProduct(RelativeQuadric& q, Vec3 m) {
     q.a[4] = q.a[4] + 2.0 * (m.y * m.z);
     q.a[5] = q.a[5] + m.z * m.z;
 }
-// Adds w·n·nᵀ for the unit normal n of the plane through U along `normal`,
-// whose length is not 1: the outer product of normal·sqrt(weight / |normal|²).
-// A zero normal makes every error NaN.
+// The vector whose outer product is w·n·nᵀ for the unit normal n of the
+// plane through U along `normal`, whose length is not 1:
+// normal·sqrt(weight / |normal|²). A zero normal makes it NaN.
+inline Vec3 PlaneThroughU(Vec3 normal, double weight) { return normal * std::sqrt(weight / Dot(normal, normal)); }
+// Adds its outer product w·n·nᵀ: a zero normal makes every error NaN.
 void AddPlaneThroughU(RelativeQuadric& q, Vec3 normal, double weight);
 // Adds weight times the general quadric g (PlaneError's layout, cross terms
 // not doubled) about u, less heldShare of its error at u itself:

@@ -132,7 +132,7 @@ void SummedCosts(SimplifyState& state, int32_t u, Vec3* offsets, const int32_t* 
         if (seam) {
             double weight;
             const Vec3 normal = SeamPlaneDirection(m, at, &weight, SeamWeightOf(m, at, f, options));
-            AddOuterProductLanes(sums, normal * std::sqrt(weight / Dot(normal, normal)));
+            AddOuterProductLanes(sums, PlaneThroughU(normal, weight));
             if (!options.exactAttributes && channelsOn) AddZeroBlocksToChannelSums(channels, weight);
             if (!options.softSeams || f < 0) continue;
         }

@@ -9,6 +9,7 @@
 
 namespace {
 
+// U's fan by the walk round it.
 TipFan ViewOf(const TriMap& m, int32_t u) {
     const Vec3 at = m.positions[u];
     TipFan view = EmptyTipFan();
@@ -18,12 +19,10 @@ TipFan ViewOf(const TriMap& m, int32_t u) {
         if (HasFace(m, s)) {
             const Vec3 pa = m.positions[HeadOf(m, Prev(m, s))] - at;
             const Vec3 pb = m.positions[HeadOf(m, Next(m, s))] - at;
-            view.normal = view.normal + Cross(pa, pb);
+            AddFaceToTipFan(view, pa, pb);
         } else if (view.p < 0) {
-            view.p = HeadOf(m, Twin(m, s));
-            view.q = HeadOf(m, Next(m, s));
-            view.toP = m.positions[view.p] - at;
-            view.toQ = m.positions[view.q] - at;
+            const int32_t p = HeadOf(m, Twin(m, s)), q = HeadOf(m, Next(m, s));
+            AddBorderToTipFan(view, p, q, m.positions[p] - at, m.positions[q] - at);
         }
         s = NextInFan(m, s);
     } while (s != start);
@@ -44,12 +43,10 @@ TipFan ViewOfCandidates(const TriMap& m, int32_t u, const int32_t* candidates, u
         if (HasFace(m, c)) {
             const Vec3 pa = m.positions[HeadOf(m, Next(m, c))] - at;
             const Vec3 pb = m.positions[HeadOf(m, c)] - at;
-            view.normal = view.normal + Cross(pa, pb);
+            AddFaceToTipFan(view, pa, pb);
         } else if (view.p < 0) {
-            view.p = HeadOf(m, Twin(m, Prev(m, c)));
-            view.q = HeadOf(m, c);
-            view.toP = m.positions[view.p] - at;
-            view.toQ = m.positions[view.q] - at;
+            const int32_t p = HeadOf(m, Twin(m, Prev(m, c))), q = HeadOf(m, c);
+            AddBorderToTipFan(view, p, q, m.positions[p] - at, m.positions[q] - at);
         }
     }
     view.squaredLength = Dot(view.normal, view.normal);
