@@ -381,10 +381,21 @@ void InitSeamState(SimplifyState& state) {
     // part; so without uv or crease wedges no flag can turn on.
     state.seamless = !anySeam && wedges.wedgeUv == nullptr && wedges.wedgeUv2 == nullptr &&
                      wedges.creaseNormals == nullptr;
+    // Each vertex's seam count and valence (FanSeams and FanSteps) from one walk.
     state.seamCounts.count = state.seamCounts.capacity;
-    for (int32_t x = 0; x < m.vertexCount; ++x) state.seamCounts.storage[x] = FanSeams(state, x);
     state.valences.count = state.valences.capacity;
-    for (int32_t x = 0; x < m.vertexCount; ++x) state.valences.storage[x] = FanSteps(m, x);
+    for (int32_t x = 0; x < m.vertexCount; ++x) {
+        const int32_t start = m.vertexSlots[x];
+        uint32_t steps = 0, seams = 0;
+        int32_t s = start;
+        do {
+            ++steps;
+            if (state.seamFlags.storage[s] == 1) ++seams;
+            s = NextInFan(m, s);
+        } while (s != start);
+        state.seamCounts.storage[x] = seams;
+        state.valences.storage[x] = steps;
+    }
 }
 
 // Only edges at V change their seam flag: the wedges that change are those

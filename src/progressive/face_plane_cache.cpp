@@ -13,9 +13,7 @@ bool InitFacePlaneCache(SimplifyState& state) {
 }
 
 Vec3 ScaledFaceNormal(const TriMap& m, int32_t f) {
-    const int32_t s = FaceSlot(m, f);
-    const Vec3 p0 = HeadPosition(m, s), p1 = HeadPosition(m, Next(m, s)), p2 = HeadPosition(m, Prev(m, s));
-    const Vec3 normal = Cross(p1 - p0, p2 - p0);
+    const Vec3 normal = SlotCross(m, f);
     // 1/sqrt(0) is infinite and 0·∞ NaN: no area, no plane.
     return normal * (1.0 / std::sqrt(2.0 * SafeSqrt(Dot(normal, normal))));
 }

@@ -6,7 +6,7 @@
 #include "progressive/cost_records.h"
 
 void AddPlaneThroughU(RelativeQuadric& q, Vec3 normal, double weight) {
-    AddOuterProduct(q, normal * std::sqrt(weight / Dot(normal, normal)));
+    AddOuterProduct(q, PlaneThroughU(normal, weight));
 }
 
 void AddGeneralQuadric(RelativeQuadric& q, const double* g, Vec3 u, double weight, double heldShare) {

@@ -7,6 +7,7 @@
 // about U as well.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "foundation/lanes.h"
@@ -30,26 +31,35 @@ inline void AddOuterProduct(RelativeQuadric& q, Vec3 m) {
     q.a[4] = q.a[4] + 2.0 * (m.y * m.z);
     q.a[5] = q.a[5] + m.z * m.z;
 }
-// Adds w·n·nᵀ for the unit normal n of the plane through U along `normal`,
-// whose length is not 1: the outer product of normal·sqrt(weight / |normal|²).
-// A zero normal makes every error NaN.
+// The vector whose outer product is w·n·nᵀ for the unit normal n of the
+// plane through U along `normal`, whose length is not 1:
+// normal·sqrt(weight / |normal|²). A zero normal makes it NaN.
+inline Vec3 PlaneThroughU(Vec3 normal, double weight) { return normal * std::sqrt(weight / Dot(normal, normal)); }
+// Adds its outer product w·n·nᵀ: a zero normal makes every error NaN.
 void AddPlaneThroughU(RelativeQuadric& q, Vec3 normal, double weight);
 // Adds weight times the general quadric g (PlaneError's layout, cross terms
 // not doubled) about u, less heldShare of its error at u itself:
 // weight·(g(u + d) - heldShare·g(u)).
 void AddGeneralQuadric(RelativeQuadric& q, const double* g, Vec3 u, double weight, double heldShare);
-// The errors at positions a and b, U being at u (d·A·d + l·d + c with d the
-// offset from u, summed in a fixed order), into errors[0] and errors[1]:
-// each lane makes the same operations in the same order, so the same bits.
-inline void RelativeErrorPair(const RelativeQuadric& q, Vec3 u, Vec3 a, Vec3 b, double* errors) {
-    const DoublePair x = PairOf(a.x, b.x) - PairSplat(u.x);
-    const DoublePair y = PairOf(a.y, b.y) - PairSplat(u.y);
-    const DoublePair z = PairOf(a.z, b.z) - PairSplat(u.z);
+// The errors at offsets d and e from U (d·A·d + l·d + c, summed in a fixed
+// order), in the low and the high lane, or into errors[0] and errors[1]: each
+// lane makes the same operations in the same order, so the same bits.
+inline DoublePair RelativeErrorsAt(const RelativeQuadric& q, Vec3 d, Vec3 e) {
+    const DoublePair x = PairOf(d.x, e.x);
+    const DoublePair y = PairOf(d.y, e.y);
+    const DoublePair z = PairOf(d.z, e.z);
     const DoublePair quadratic = PairSplat(q.a[0]) * (x * x) + PairSplat(q.a[1]) * (x * y) +
                                  PairSplat(q.a[2]) * (x * z) + PairSplat(q.a[3]) * (y * y) +
                                  PairSplat(q.a[4]) * (y * z) + PairSplat(q.a[5]) * (z * z);
     const DoublePair linear = PairSplat(q.l[0]) * x + PairSplat(q.l[1]) * y + PairSplat(q.l[2]) * z;
-    const DoublePair error = quadratic + linear + PairSplat(q.c);
+    return quadratic + linear + PairSplat(q.c);
+}
+inline void RelativeErrorPairAt(const RelativeQuadric& q, Vec3 d, Vec3 e, double* errors) {
+    const DoublePair error = RelativeErrorsAt(q, d, e);
     errors[0] = PairLow(error);
     errors[1] = PairHigh(error);
+}
+// The same at positions a and b, U being at u.
+inline void RelativeErrorPair(const RelativeQuadric& q, Vec3 u, Vec3 a, Vec3 b, double* errors) {
+    RelativeErrorPairAt(q, a - u, b - u, errors);
 }

@@ -61,6 +61,67 @@ bool KeepsNeedlesAsTheyWere(const TriMap& m, int32_t h) {
     return true;
 }
 
+namespace {
+
+// The most ring elements whose directions KeepsNeedlesOnRing keeps on the
+// stack; a larger fan is walked instead.
+constexpr uint32_t kRingDirections = 64;
+
+// Whether a kept face (B, U, A) whose angle at V has the |cosine| `after`
+// (no needle) passes; `removed` is the limit the removed faces allow, taken
+// the first time a face needs it.
+bool KeepsNeedle(const TriMap& m, int32_t h, double after, const Vec3& pb, const Vec3& pu, const Vec3& pa,
+                 double& removed) {
+    if (after <= kNeedleCosine) return true;
+    if (removed < 0.0)
+        removed = Raised(Raised(kNeedleCosine, SharpestCornerOfFace(m, h)), SharpestCornerOfFace(m, Twin(m, h)));
+    // A NaN angle passes neither comparison and refuses.
+    return after <= removed || after <= SharpestCorner(pb, pu, pa);
+}
+
+// KeepsNeedlesAsTheyWere over U's gathered ring (PrepareChecks), g being its
+// element ig: each kept face j has the corners (tail j + 1, U, tail j), and
+// the direction from V to a tail serves the two faces beside it, so each is
+// made once, two at a time; every lane makes CornerCosine's operations, so
+// every angle has its bits.
+bool KeepsNeedlesOnRing(const TriMap& m, const FanRing& ring, uint32_t ig, int32_t h) {
+    const uint32_t n = ring.count;
+    if (n < 3) return true;
+    const Vec3& pu = m.positions[ring.vertex];
+    const Vec3& pv = HeadPosition(m, h);
+    const int32_t hFace = FaceOf(m, h), gFace = FaceOf(m, Twin(m, h));
+    // directions[k]: from V to the tail of the ring element k steps after ig,
+    // for k from 1 to n - 1 (the kept faces' corners).
+    Vec3 directions[kRingDirections];
+    const Vec3Pair v = PairOf(pv, pv);
+    // The ring element k steps after ig, for k below n.
+    auto element = [&](uint32_t k) { return ig + k < n ? ig + k : ig + k - n; };
+    auto tail = [&](uint32_t k) -> const Vec3& { return ring.tails[element(k)]; };
+    for (uint32_t k = 1; k < n; k += 2) {
+        const Vec3Pair d = Normalised(PairOf(tail(k), tail(k + 1 < n ? k + 1 : k)) - v);
+        StorePair(d, directions[k], directions[k + 1 < n ? k + 1 : k]);
+    }
+    double removed = -1.0;
+    for (uint32_t k = 1; k + 1 < n; ++k) {
+        const int32_t s = ring.halfEdges[element(k)];
+        const int32_t face = FaceOf(m, s);
+        if (face < 0 || face == hFace || face == gFace) continue;
+        const double after = std::fabs(Dot(directions[k + 1], directions[k]));
+        if (!KeepsNeedle(m, h, after, tail(k), pu, tail(k + 1), removed)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool CanCollapseKeepingNeedles(SimplifyState& state, int32_t h) {
-    return CanCollapseWithNeedles(state, h) && KeepsNeedlesAsTheyWere(*state.triMap, h);
+    if (!CanCollapseWithNeedles(state, h)) return false;
+    const TriMap& m = *state.triMap;
+    const int32_t g = Twin(m, h);
+    const FanRing& ring = state.ring;
+    uint32_t ig = 0;
+    while (ring.vertex == HeadOf(m, g) && ig < ring.count && ring.halfEdges[ig] != g) ++ig;
+    if (ring.vertex == HeadOf(m, g) && ig < ring.count && ring.count <= kRingDirections)
+        return KeepsNeedlesOnRing(m, ring, ig, h);
+    return KeepsNeedlesAsTheyWere(m, h);
 }

@@ -34,14 +34,23 @@ bool InitKnifeEdges(SimplifyState& state) {
     state.knifeVertices = AllocZeroedArray<uint8_t>(static_cast<size_t>(m.vertexCount));
     if (state.knifeVertices == nullptr) return false;
     bool anyKnife = false;
-    // Each edge between two live faces once, from its lower half-edge.
-    for (int32_t h = 0; h < 3 * m.faceCount; ++h) {
-        const int32_t t = Twin(m, h);
-        if (t < h || !HasFace(m, t) || !IsLiveFace(m, FaceOf(m, h)) || !IsLiveFace(m, FaceOf(m, t))) continue;
-        if (!Opposed(CornerNormal(m, h), CornerNormal(m, t))) continue;
-        state.knifeVertices[HeadOf(m, h)] = 1;
-        state.knifeVertices[HeadOf(m, t)] = 1;
-        anyKnife = true;
+    // Each edge between two live faces once, from its lower half-edge, face
+    // by face: the corners of h's face are read once for its three edges.
+    for (int32_t f = 0; f < m.faceCount; ++f) {
+        if (!IsLiveFace(m, f)) continue;
+        const Vec3 corners[3] = {HeadPosition(m, 3 * f), HeadPosition(m, 3 * f + 1), HeadPosition(m, 3 * f + 2)};
+        for (int32_t c = 0; c < 3; ++c) {
+            const int32_t h = 3 * f + c;
+            const int32_t t = Twin(m, h);
+            if (t < h || !HasFace(m, t) || !IsLiveFace(m, FaceOf(m, t))) continue;
+            // CornerNormal(m, h) from the corners read.
+            const Vec3& a = corners[c];
+            const Vec3 normal = Cross(corners[(c + 1) % 3] - a, corners[(c + 2) % 3] - a);
+            if (!Opposed(normal, CornerNormal(m, t))) continue;
+            state.knifeVertices[HeadOf(m, h)] = 1;
+            state.knifeVertices[HeadOf(m, t)] = 1;
+            anyKnife = true;
+        }
     }
     // Without a knife edge the marks are all 0: dropping them spares every
     // cost a read of a mark that cannot be set.
@@ -54,7 +63,7 @@ bool InitKnifeEdges(SimplifyState& state) {
 
 void AddKnifeEdgeCosts(const SimplifyState& state, int32_t u, const int32_t* candidates, uint32_t n,
                        double* costs) {
-    if (state.knifeVertices == nullptr || state.knifeVertices[u] == 0) return;
+    if (!IsKnifeVertex(state, u)) return;
     const TriMap& m = *state.triMap;
     const Vec3 at = m.positions[u];
     const int32_t start = m.vertexSlots[u];

@@ -27,6 +27,11 @@ constexpr double kKnifeEdgeWeight = 1.0;
 // left to the other terms. False when the heap refuses.
 bool InitKnifeEdges(SimplifyState& state);
 
+// Whether U is marked (AddKnifeEdgeCosts adds nothing elsewhere).
+inline bool IsKnifeVertex(const SimplifyState& state, int32_t u) {
+    return state.knifeVertices != nullptr && state.knifeVertices[u] != 0;
+}
+
 // At a marked U, adds to costs[k], for each candidate half-edge candidates[k] leaving U,
 // kKnifeEdgeWeight times the squared length of each knife edge at U times
 // the squared distance of the candidate's V from that edge's plane.

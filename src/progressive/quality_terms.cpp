@@ -7,6 +7,7 @@
 // which takes the same vertices for a fraction of the checks.
 #include "progressive/quality_terms.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "foundation/lanes.h"
@@ -39,42 +40,114 @@ uint32_t Slots(const SimplifyState& state, int32_t u, uint32_t n) {
     return (state.options.softSeams ? 2 * n : n) + (HeldMemory(state, u) != nullptr ? 1 : 0);
 }
 
-// Without channels U's fan is one relative quadric and needs no room.
+// The summed costs' room: an offset from U per neighbour.
+size_t OffsetRoom(const SimplifyState&, int32_t, uint32_t n) { return 3 * static_cast<size_t>(n); }
+
+// Without channels U's fan is one relative quadric and needs room only for
+// the neighbours' offsets.
 size_t QualityRoom(const SimplifyState& state, int32_t u, uint32_t n) {
     const uint32_t r = 10 + 4 * static_cast<uint32_t>(state.channels.channelCount);
-    return state.channels.channelCount > 0 ? (r + 1) * Slots(state, u, n) : 0;
+    return state.channels.channelCount > 0 ? (r + 1) * Slots(state, u, n) : OffsetRoom(state, u, n);
+}
+
+// The running sums of U's fan walk two at a time: the quadric's terms
+// (xx, yy), (2xy, 2xz), (2yz, zz), the fan shape's normal (x, y) and
+// (z, area), and the tip fan's normal (x, y) and z. Each lane makes the
+// operations AddOuterProduct, AddToFanShape and AddFaceToTipFan make for its
+// term, in the same order, so every sum has their bits.
+struct FanLanes {
+    DoublePair a03, a12, a45;
+    DoublePair shapeXY, shapeZA;
+    DoublePair tipXY;
+    double tipZ;
+};
+
+FanLanes EmptyFanLanes() {
+    const DoublePair zero = PairSplat(0.0);
+    return {zero, zero, zero, zero, zero, zero, 0.0};
+}
+
+void AddOuterProductLanes(FanLanes& sums, Vec3 m) {
+    const DoublePair xy = PairOf(m.x, m.y), yz = PairOf(m.y, m.z);
+    sums.a03 = sums.a03 + xy * xy;
+    sums.a12 = sums.a12 + PairSplat(2.0) * (PairSplat(m.x) * yz);
+    sums.a45 = sums.a45 + PairOf(2.0, 1.0) * (yz * PairSplat(m.z));
+}
+
+void AddShapeAndTipLanes(FanLanes& sums, Vec3 m, Vec3 a, Vec3 b) {
+    const double area = Dot(m, m);
+    const double root = std::sqrt(area);
+    sums.shapeXY = sums.shapeXY + PairOf(m.x, m.y) * PairSplat(root);
+    sums.shapeZA = sums.shapeZA + PairOf(m.z * root, area);
+    // Cross(a, b)'s x and y, then its z.
+    sums.tipXY = sums.tipXY + (PairOf(a.y, a.z) * PairOf(b.z, b.x) - PairOf(a.z, a.x) * PairOf(b.y, b.z));
+    sums.tipZ = sums.tipZ + (a.x * b.y - a.y * b.x);
 }
 
 // U's seam planes and faces (with soft seams the face of each seam
 // half-edge as well) and its memory summed into one quadric about U, the
 // faces' attribute blocks (and the seam records' zero blocks without exact
 // attributes) into channel sums about U, then one error per candidate,
-// near-equal ones made ties where there are no channels.
-void SummedCosts(SimplifyState& state, int32_t u, const int32_t* candidates, uint32_t n, double* costs) {
+// near-equal ones made ties where there are no channels. The one walk round
+// U also sums the tip terms' fan and keeps each neighbour's offset from U in
+// `offsets` (room for n), in the candidates' turn, for every candidate term.
+void SummedCosts(SimplifyState& state, int32_t u, Vec3* offsets, const int32_t* candidates, uint32_t n,
+                 double* costs) {
     const TriMap& m = *state.triMap;
     const SimplifyOptions& options = state.options;
+    const bool tip = options.tipWeight > 0;
+    const bool channelsOn = state.channels.channelCount > 0;
     const Vec3 pu = m.positions[u];
     RelativeQuadric q = {};
-    FanShape shape = {{0.0, 0.0, 0.0}, 0.0};
+    FanLanes sums = EmptyFanLanes();
+    TipFan fan = EmptyTipFan();
     ChannelSums channels;
     StartChannelSums(channels, state, u);
     int32_t s = m.vertexSlots[u];
-    for (uint32_t i = 0; i < n; ++i, s = NextInFan(m, s)) {
+    // The fan walk's i-th half-edge s runs from the neighbour at `behind` to
+    // U, its next from U to the one at `ahead`, which is where the next s
+    // starts and where the candidate n - 1 - i ends.
+    Vec3 behind = HeadPosition(m, Twin(m, s)) - pu;
+    for (uint32_t i = 0; i < n; ++i) {
         const bool seam = state.seamFlags.storage[s] == 1;
         const int32_t f = FaceOf(m, s);
-        if (options.tipWeight > 0 && f >= 0)
-            AddToFanShape(shape, state.faceNormals != nullptr ? state.faceNormals[f] : ScaledFaceNormal(m, f));
+        const int32_t next = Next(m, s);
+        const Vec3 ahead = HeadPosition(m, next) - pu;
+        // Stored one component at a time: the compiler takes a whole Vec3
+        // through the stack.
+        Vec3& offset = offsets[n - 1 - i];
+        offset.x = ahead.x;
+        offset.y = ahead.y;
+        offset.z = ahead.z;
+        const Vec3 scaled =
+            f < 0 ? Vec3{0.0, 0.0, 0.0} : state.faceNormals != nullptr ? state.faceNormals[f] : ScaledFaceNormal(m, f);
+        if (tip && f >= 0) {
+            AddShapeAndTipLanes(sums, scaled, behind, ahead);
+        } else if (tip) {
+            AddBorderToTipFan(fan, HeadOf(m, Twin(m, s)), HeadOf(m, next), behind, ahead);
+        }
+        const int32_t at = s;
+        behind = ahead;
+        s = Twin(m, next);
         if (seam) {
             double weight;
-            const Vec3 normal = SeamPlaneDirection(m, s, &weight, SeamWeightOf(m, s, f, options));
-            AddPlaneThroughU(q, normal, weight);
-            if (!options.exactAttributes) AddZeroBlocksToChannelSums(channels, weight);
+            const Vec3 normal = SeamPlaneDirection(m, at, &weight, SeamWeightOf(m, at, f, options));
+            AddOuterProductLanes(sums, PlaneThroughU(normal, weight));
+            if (!options.exactAttributes && channelsOn) AddZeroBlocksToChannelSums(channels, weight);
             if (!options.softSeams || f < 0) continue;
         }
-        const Vec3 scaled = state.faceNormals != nullptr ? state.faceNormals[f] : ScaledFaceNormal(m, f);
-        AddOuterProduct(q, scaled);
-        AddFaceToChannelSums(channels, state, f, Dot(scaled, scaled));
+        AddOuterProductLanes(sums, scaled);
+        if (channelsOn) AddFaceToChannelSums(channels, state, f, Dot(scaled, scaled));
     }
+    q.a[0] = PairLow(sums.a03);
+    q.a[1] = PairLow(sums.a12);
+    q.a[2] = PairHigh(sums.a12);
+    q.a[3] = PairHigh(sums.a03);
+    q.a[4] = PairLow(sums.a45);
+    q.a[5] = PairHigh(sums.a45);
+    const FanShape shape = {{PairLow(sums.shapeXY), PairHigh(sums.shapeXY), PairLow(sums.shapeZA)},
+                            PairHigh(sums.shapeZA)};
+    fan.normal = {PairLow(sums.tipXY), PairHigh(sums.tipXY), sums.tipZ};
     // U already pays its memory's error at its own position, and the
     // collapse hands the memory on to V: charging all of it again at V makes
     // a vertex that holds much memory ever dearer to move, while charging
@@ -82,19 +155,34 @@ void SummedCosts(SimplifyState& state, int32_t u, const int32_t* candidates, uin
     // it measured best.
     const double* memory = HeldMemory(state, u);
     if (memory != nullptr) AddGeneralQuadric(q, memory, pu, options.memoryWeight, kMemoryHeldShare);
-    // Two candidates at a time (costs has room for one spare).
-    for (uint32_t k = 0; k < n; k += 2) {
-        const Vec3& a = HeadPosition(m, candidates[k]);
-        RelativeErrorPair(q, pu, a, k + 1 < n ? HeadPosition(m, candidates[k + 1]) : a, costs + k);
+    if (tip) FinishTipFan(state, u, fan);
+    // Most costs have only the quadric and the tip fan's plane: the terms
+    // whose gates cannot open (no channels, a fan neither on a border nor
+    // sharp, U on no knife edge) are skipped, and each pair of candidates is
+    // summed and made ties in one go, in the order the terms add.
+    if (!channelsOn && tip && IsPlainTipFan(fan) && !IsSharp(shape) && !IsKnifeVertex(state, u)) {
+        const DoublePair scale = PairSplat(state.tipScale);
+        for (uint32_t k = 0; k < n; k += 2) {
+            const Vec3& d = offsets[k];
+            const Vec3& e = offsets[k + 1 < n ? k + 1 : k];
+            const DoublePair cost = RelativeErrorsAt(q, d, e) + scale * PlainTipDistances(fan, d, e);
+            // costs has room for one spare.
+            costs[k] = TieRounded(PairLow(cost));
+            costs[k + 1] = TieRounded(PairHigh(cost));
+        }
+        return;
     }
+    // Two candidates at a time (costs has room for one spare).
+    for (uint32_t k = 0; k < n; k += 2)
+        RelativeErrorPairAt(q, offsets[k], offsets[k + 1 < n ? k + 1 : k], costs + k);
     AddChannelCosts(channels, state, candidates, n, costs);
-    if (options.tipWeight > 0) AddTipDistanceCosts(state, u, candidates, n, costs);
-    if (options.tipWeight > 0) AddSharpTipCosts(state, u, shape, candidates, n, costs);
+    if (tip) AddTipFanCosts(state, fan, candidates, offsets, n, costs);
+    if (tip) AddSharpTipCosts(state, u, shape, candidates, n, costs);
     AddKnifeEdgeCosts(state, u, candidates, n, costs);
     // With channels the costs are left as summed: clearing their low bits
     // too moved textured levels further from the gathered records' (the
     // uv sphere's and ClearCoatTest's 1% levels, docs/speed.md).
-    if (state.channels.channelCount > 0) return;
+    if (channelsOn) return;
     for (uint32_t k = 0; k < n; ++k) costs[k] = TieRounded(costs[k]);
 }
 
@@ -104,7 +192,7 @@ void SummedCosts(SimplifyState& state, int32_t u, const int32_t* candidates, uin
 void QualityCosts(SimplifyState& state, int32_t u, double* records, const int32_t* candidates, uint32_t n,
                   double* costs) {
     if (state.channels.channelCount == 0) {
-        SummedCosts(state, u, candidates, n, costs);
+        SummedCosts(state, u, reinterpret_cast<Vec3*>(records), candidates, n, costs);
         return;
     }
     const TriMap& m = *state.triMap;
@@ -164,14 +252,13 @@ void QualityRefresh(SimplifyState& state, int32_t f) {
     for (int32_t i = 0; i < state.faceGradients.recordDoubles; ++i) blocks[i] = blocks[i] / length;
 }
 
-// Every fan summed about U, channels or not: no room.
-size_t NoRoom(const SimplifyState&, int32_t, uint32_t) { return 0; }
-void SummedQualityCosts(SimplifyState& state, int32_t u, double*, const int32_t* candidates, uint32_t n,
+// Every fan summed about U, channels or not.
+void SummedQualityCosts(SimplifyState& state, int32_t u, double* room, const int32_t* candidates, uint32_t n,
                         double* costs) {
-    SummedCosts(state, u, candidates, n, costs);
+    SummedCosts(state, u, reinterpret_cast<Vec3*>(room), candidates, n, costs);
 }
 
 }  // namespace
 
-const CostTerms kQualityTerms = {NoRoom, SummedQualityCosts, QualityRefresh, true};
+const CostTerms kQualityTerms = {OffsetRoom, SummedQualityCosts, QualityRefresh, true};
 const CostTerms kGatheredQualityTerms = {QualityRoom, QualityCosts, QualityRefresh, true};

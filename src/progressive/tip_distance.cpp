@@ -3,36 +3,26 @@
 #include <cmath>
 
 #include "foundation/allocation.h"
+#include "foundation/lanes.h"
 #include "foundation/vec3.h"
+#include "progressive/face_plane_cache.h"
 
 namespace {
 
-// What U's fan gives every candidate, in coordinates relative to U: the sum
-// of a x b over its faces (a, b the corners after U: twice the fan's
-// area-weighted normal) with its squared length, and on a border the two
-// border neighbours.
-struct FanView {
-    Vec3 normal;
-    double squaredLength;
-    int32_t p, q;  // -1 off a border
-    Vec3 toP, toQ;
-};
-
-FanView ViewOf(const TriMap& m, int32_t u) {
+// U's fan by the walk round it.
+TipFan ViewOf(const TriMap& m, int32_t u) {
     const Vec3 at = m.positions[u];
-    FanView view = {{0.0, 0.0, 0.0}, 0.0, -1, -1, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
+    TipFan view = EmptyTipFan();
     const int32_t start = m.vertexSlots[u];
     int32_t s = start;
     do {
         if (HasFace(m, s)) {
             const Vec3 pa = m.positions[HeadOf(m, Prev(m, s))] - at;
             const Vec3 pb = m.positions[HeadOf(m, Next(m, s))] - at;
-            view.normal = view.normal + Cross(pa, pb);
+            AddFaceToTipFan(view, pa, pb);
         } else if (view.p < 0) {
-            view.p = HeadOf(m, Twin(m, s));
-            view.q = HeadOf(m, Next(m, s));
-            view.toP = m.positions[view.p] - at;
-            view.toQ = m.positions[view.q] - at;
+            const int32_t p = HeadOf(m, Twin(m, s)), q = HeadOf(m, Next(m, s));
+            AddBorderToTipFan(view, p, q, m.positions[p] - at, m.positions[q] - at);
         }
         s = NextInFan(m, s);
     } while (s != start);
@@ -45,20 +35,18 @@ FanView ViewOf(const TriMap& m, int32_t u) {
 // is the one after the fan walk's k-th slot in its face, so the faces come
 // in the fan walk's order with the same corners, and the sum has the same
 // bits without walking the fan again.
-FanView ViewOfCandidates(const TriMap& m, int32_t u, const int32_t* candidates, uint32_t n) {
+TipFan ViewOfCandidates(const TriMap& m, int32_t u, const int32_t* candidates, uint32_t n) {
     const Vec3 at = m.positions[u];
-    FanView view = {{0.0, 0.0, 0.0}, 0.0, -1, -1, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
+    TipFan view = EmptyTipFan();
     for (uint32_t k = n; k-- > 0;) {
         const int32_t c = candidates[k];
         if (HasFace(m, c)) {
             const Vec3 pa = m.positions[HeadOf(m, Next(m, c))] - at;
             const Vec3 pb = m.positions[HeadOf(m, c)] - at;
-            view.normal = view.normal + Cross(pa, pb);
+            AddFaceToTipFan(view, pa, pb);
         } else if (view.p < 0) {
-            view.p = HeadOf(m, Twin(m, Prev(m, c)));
-            view.q = HeadOf(m, c);
-            view.toP = m.positions[view.p] - at;
-            view.toQ = m.positions[view.q] - at;
+            const int32_t p = HeadOf(m, Twin(m, Prev(m, c))), q = HeadOf(m, c);
+            AddBorderToTipFan(view, p, q, m.positions[p] - at, m.positions[q] - at);
         }
     }
     view.squaredLength = Dot(view.normal, view.normal);
@@ -80,7 +68,7 @@ double Larger(double most, double d) { return d > most ? d : most; }
 
 // U's squared distance to the plane through V (at to) across the fan's
 // normal, and on a border to the lines of the border edges V takes over.
-double ViewSquaredDistance(const FanView& view, int32_t v, Vec3 to) {
+double ViewSquaredDistance(const TipFan& view, int32_t v, Vec3 to) {
     double most = 0.0;
     if (view.squaredLength > 0.0) {
         const double height = Dot(to, view.normal);
@@ -96,9 +84,7 @@ double LiveArea(const TriMap& m) {
     double area = 0.0;
     for (int32_t f = 0; f < m.faceCount; ++f) {
         if (!IsLiveFace(m, f)) continue;
-        const int32_t h = FaceSlot(m, f);
-        const Vec3 a = HeadPosition(m, h);
-        const Vec3 e = Cross(HeadPosition(m, Next(m, h)) - a, HeadPosition(m, Prev(m, h)) - a);
+        const Vec3 e = SlotCross(m, f);
         area = area + 0.5 * std::sqrt(Dot(e, e));
     }
     return area;
@@ -138,11 +124,38 @@ double TipSquaredDistance(const TriMap& m, int32_t u, int32_t v) {
     return ViewSquaredDistance(ViewOf(m, u), v, m.positions[v] - m.positions[u]);
 }
 
+void FinishTipFan(SimplifyState& state, int32_t u, TipFan& fan) {
+    if (state.tipEpochs != nullptr) state.tipEpochs[u] = state.tipEpoch;
+    fan.squaredLength = Dot(fan.normal, fan.normal);
+}
+
+void AddTipFanCosts(const SimplifyState& state, const TipFan& fan, const int32_t* candidates, const Vec3* offsets,
+                    uint32_t n, double* costs) {
+    const TriMap& m = *state.triMap;
+    if (!IsPlainTipFan(fan)) {
+        for (uint32_t k = 0; k < n; ++k) {
+            // The head is read only on a border, which compares it with P and Q.
+            const int32_t v = fan.p >= 0 ? HeadOf(m, candidates[k]) : -1;
+            costs[k] = costs[k] + state.tipScale * ViewSquaredDistance(fan, v, offsets[k]);
+        }
+        return;
+    }
+    // Two candidates at a time.
+    const DoublePair scale = PairSplat(state.tipScale);
+    uint32_t k = 0;
+    for (; k + 1 < n; k += 2) {
+        const DoublePair cost = PairOf(costs[k], costs[k + 1]) + scale * PlainTipDistances(fan, offsets[k], offsets[k + 1]);
+        costs[k] = PairLow(cost);
+        costs[k + 1] = PairHigh(cost);
+    }
+    if (k < n) costs[k] = costs[k] + PairLow(scale * PlainTipDistances(fan, offsets[k], offsets[k]));
+}
+
 void AddTipDistanceCosts(SimplifyState& state, int32_t u, const int32_t* candidates, uint32_t n,
                          double* costs) {
     const TriMap& m = *state.triMap;
     if (state.tipEpochs != nullptr) state.tipEpochs[u] = state.tipEpoch;
-    const FanView view = ViewOfCandidates(m, u, candidates, n);
+    const TipFan view = ViewOfCandidates(m, u, candidates, n);
     const Vec3 at = m.positions[u];
     for (uint32_t k = 0; k < n; ++k) {
         const int32_t v = HeadOf(m, candidates[k]);

@@ -84,4 +84,42 @@ TEST(KeepsNeedlesAsTheyWere, IsTheQualityModesFirstRule) {
     }
 }
 
+TEST(KeepsNeedlesAsTheyWere, PreparedRingGivesTheWalksAnswer) {
+    // The admissibility check reads the rule from U's gathered ring; on
+    // meshes full of needles (a grid squeezed to a 50th of its width, with
+    // noise, closed into a thin torus as well) every half-edge's answer is
+    // the one of the fan walk, and both answers occur. A wrong ring element
+    // (the removed faces taken as kept, the tails off by one) fails.
+    const struct {
+        const char* name;
+        TestMesh mesh;
+    } cases[] = {{"squeezed grid with a border", GridMesh(9)}, {"thin torus", MakeTorus(40, 6)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestMesh mesh = c.mesh;
+        uint32_t seed = 4242;
+        for (Vec3& p : mesh.positions) {
+            p.y *= 0.02;
+            for (double* x : {&p.x, &p.y, &p.z}) {
+                seed = seed * 1664525u + 1013904223u;
+                *x += 0.004 * (static_cast<double>(seed >> 8) / 16777216.0 - 0.5);
+            }
+        }
+        PmFixture f(mesh, QualityTerms().back().second);
+        InitSeamState(f.state);
+        const TriMap& m = *f.map;
+        int kept = 0, refused = 0;
+        for (int32_t h = 0; h < m.halfEdgeCount; ++h) {
+            PrepareChecks(f.state, HeadOf(m, Twin(m, h)));
+            const bool shapeAndLink = CanCollapseWithNeedles(f.state, h);
+            const bool walked = shapeAndLink && KeepsNeedlesAsTheyWere(m, h);
+            ASSERT_EQ(CanCollapse(f.state, h), walked) << "half-edge " << h;
+            if (shapeAndLink) (walked ? kept : refused) += 1;
+        }
+        // Both answers come from the needle rule itself, not the steps before it.
+        EXPECT_GT(kept, 0);
+        EXPECT_GT(refused, 0);
+    }
+}
+
 }  // namespace

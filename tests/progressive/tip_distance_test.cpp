@@ -115,10 +115,11 @@ TEST(TipDistance, ScaleFollowsTheLevelAndStaleKeysWaitForTheTop) {
 
 TEST(TipDistance, CandidatesGiveTheFanWalksBits) {
     // The costs sum U's fan normal and find its border from the candidates
-    // rather than from a walk round U; on noisy meshes, closed and with a
-    // border, every vertex's every candidate costs what the fan walk gives,
-    // bit for bit. Faces summed in another order, or the wrong border
-    // neighbours, fail.
+    // rather than from a walk round U, or (the summed cost's form) from the
+    // offsets its own walk keeps; on noisy meshes, closed and with a border,
+    // every vertex's every candidate costs what the fan walk gives, bit for
+    // bit, either way. Faces summed in another order, the wrong border
+    // neighbours or offsets, or lanes that round otherwise, fail.
     const struct {
         const char* name;
         TestMesh mesh;
@@ -139,10 +140,30 @@ TEST(TipDistance, CandidatesGiveTheFanWalksBits) {
             std::vector<double> costs(candidates.size(), 0.0);
             AddTipDistanceCosts(f.state, u, candidates.data(), static_cast<uint32_t>(candidates.size()),
                                 costs.data());
+            // The summed cost's form: the fan from one walk round U and each
+            // candidate's offset from U, two candidates at a time off a border.
+            const uint32_t n = static_cast<uint32_t>(candidates.size());
+            TipFan fan = EmptyTipFan();
+            std::vector<Vec3> offsets(n);
+            const Vec3 pu = m.positions[u];
+            int32_t s = m.vertexSlots[u];
+            for (uint32_t i = 0; i < n; ++i, s = NextInFan(m, s)) {
+                const Vec3 behind = HeadPosition(m, Twin(m, s)) - pu, ahead = HeadPosition(m, Next(m, s)) - pu;
+                offsets[n - 1 - i] = ahead;
+                if (HasFace(m, s))
+                    AddFaceToTipFan(fan, behind, ahead);
+                else
+                    AddBorderToTipFan(fan, HeadOf(m, Twin(m, s)), HeadOf(m, Next(m, s)), behind, ahead);
+            }
+            std::vector<double> summed(n, 0.0);
+            FinishTipFan(f.state, u, fan);
+            AddTipFanCosts(f.state, fan, candidates.data(), offsets.data(), n, summed.data());
             for (size_t k = 0; k < candidates.size(); ++k) {
                 const double walked = 0.0 + f.state.tipScale * TipSquaredDistance(m, u, HeadOf(m, candidates[k]));
                 ASSERT_EQ(std::memcmp(&costs[k], &walked, sizeof walked), 0)
                     << "vertex " << u << " candidate " << k << ": " << costs[k] << " vs " << walked;
+                ASSERT_EQ(std::memcmp(&summed[k], &walked, sizeof walked), 0)
+                    << "vertex " << u << " candidate " << k << " from the walk: " << summed[k] << " vs " << walked;
             }
         }
     }
