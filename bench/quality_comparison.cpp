@@ -75,13 +75,15 @@
 // Usage: bench_quality_comparison [--mesh NAME[,NAME...]] [--ratios r,r,...] [--repeat N]
 //                                 [--samples N] [--threads N] [--tsv FILE] [--mesh-dir DIR]
 //                                 [--assimp-dir DIR] [--flags N] [--memory-weight W]
-//                                 [--held-apart]
+//                                 [--held-apart] [--where]
 // --tsv also writes one tab-separated row per mesh and budget; --flags and
 // --memory-weight set the quality mode's BrevaneOptions (flags in decimal or
 // 0x hexadecimal). --held-apart measures, instead of the meshes above, the
 // real meshes of bench/held_apart_meshes.tsv (from Debian packages, tuned on
 // by nobody), in groups of their own: held-apart (positions only) and
-// held-apart-textured (with uv or normals); --mesh picks among them.
+// held-apart-textured (with uv or normals); --mesh picks among them. --where
+// also lists where the Hausdorff maximum lies in each cell the quality mode
+// loses.
 #include <meshoptimizer.h>
 
 #include <algorithm>
@@ -312,6 +314,10 @@ struct Distances {
     // the diagonal): a sheet laid on its back, not a coarse face passing
     // near a part it no longer follows.
     double onSurfaceShare = 0;
+    // Where the Hausdorff maximum lies: a point of the level farthest from
+    // full detail (onLevel), or of full detail farthest from the level.
+    std::array<double, 3> farthest = {0, 0, 0};
+    bool onLevel = false;
 };
 
 // Full detail, the one side every level is measured against: its tree, its
@@ -407,9 +413,16 @@ Distances Measure(const FullSurface& full, const LevelVertices& level, const std
     const bool uv = full.uv && !level.uv.empty(), normals = full.normals && !level.normals.empty();
     double squares[2] = {0, 0}, worst[2] = {0, 0}, uvSquares = 0, normalSquares = 0;
     uint32_t counts[2] = {0, 0}, flipped = 0, flippedOnSurface = 0;
+    std::array<double, 3> farthest[2] = {};
+    // Keeps the point of the larger distance on one side.
+    auto further = [&](int side, double distance, const double* p) {
+        if (!(distance > worst[side])) return;
+        worst[side] = distance;
+        farthest[side] = {p[0], p[1], p[2]};
+    };
     for (const SurfaceSample& s : samples) {
         const NearestPoint n = NearestSurfacePoint(full.tree, s.point);
-        worst[0] = std::max(worst[0], n.distance);
+        further(0, n.distance, s.point);
         if (s.centroid) continue;
         squares[0] += n.distance * n.distance;
         counts[0] += 1;
@@ -432,19 +445,21 @@ Distances Measure(const FullSurface& full, const LevelVertices& level, const std
         }
     }
     for (const auto& p : UsedVertices(positions, indices.data(), triangles))
-        worst[0] = std::max(worst[0], NearestSurfaceDistance(full.tree, p.data()));
+        further(0, NearestSurfaceDistance(full.tree, p.data()), p.data());
     for (const SurfaceSample& s : full.samples) {
         const double distance = NearestSurfaceDistance(tree, s.point);
-        worst[1] = std::max(worst[1], distance);
+        further(1, distance, s.point);
         if (s.centroid) continue;
         squares[1] += distance * distance;
         counts[1] += 1;
     }
-    for (const auto& p : full.vertices) worst[1] = std::max(worst[1], NearestSurfaceDistance(tree, p.data()));
+    for (const auto& p : full.vertices) further(1, NearestSurfaceDistance(tree, p.data()), p.data());
     double rms = 0;
     for (int side = 0; side < 2; ++side) rms = std::max(rms, counts[side] ? std::sqrt(squares[side] / counts[side]) : 0.0);
     d.rms = 100.0 * rms / full.tree.diagonal;
     d.hausdorff = 100.0 * std::max(worst[0], worst[1]) / full.tree.diagonal;
+    d.onLevel = worst[0] >= worst[1];
+    d.farthest = farthest[d.onLevel ? 0 : 1];
     if (counts[0]) {
         d.flippedShare = 100.0 * flipped / counts[0];
         d.onSurfaceShare = 100.0 * flippedOnSurface / counts[0];
@@ -1017,11 +1032,32 @@ void PrintFlipped(const std::vector<BenchMesh>& meshes, const std::vector<MeshFi
         }
 }
 
+// Where each quality level's Hausdorff maximum lies, beside the peer's, for
+// the cells where the quality mode's is above the peer's (--where): the
+// point to trace a level's collapses from.
+void PrintFarthest(const std::vector<BenchMesh>& meshes, const std::vector<MeshFigures>& figures) {
+    std::printf("\nWhere the Hausdorff maximum lies where the quality mode's is above the peer's ('level': a point\n"
+                "of the level far from full detail; 'full': a point of full detail far from the level):\n"
+                "%-16s %5s  %8s %5s %30s  %8s %5s %30s\n",
+                "mesh", "level", "qual %", "side", "point", "peer %", "side", "point");
+    for (size_t i = 0; i < meshes.size(); ++i)
+        for (size_t b = 0; b < figures[i].budgets.size(); ++b) {
+            const Distances& q = figures[i].quality.distances[b];
+            const Distances& p = figures[i].budgets[b].peer;
+            if (!(q.hausdorff > p.hausdorff)) continue;
+            std::printf("%-16s %4s%%  %8.4f %5s %9.5f %9.5f %9.5f  %8.4f %5s %9.5f %9.5f %9.5f\n",
+                        meshes[i].name.c_str(), Figure(100 * figures[i].ratios[b], "%g").c_str(), q.hausdorff,
+                        q.onLevel ? "level" : "full", q.farthest[0], q.farthest[1], q.farthest[2], p.hausdorff,
+                        p.onLevel ? "level" : "full", p.farthest[0], p.farthest[1], p.farthest[2]);
+        }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::string which = "all", meshDir = BREVANE_MESH_DIR, tsvPath;
     int repeat = 5;
+    bool where = false;
     uint32_t spread = 300000;
     unsigned threads = 6;
     std::string assimpDir = "/usr/share/assimp/models";
@@ -1048,6 +1084,8 @@ int main(int argc, char** argv) {
                 ratios.push_back(x);
                 r = *end == ',' ? end + 1 : end;
             }
+        } else if (a == "--where") {
+            where = true;
         } else if (a == "--tsv" && i + 1 < argc) {
             tsvPath = argv[++i];
         } else if (a == "--mesh-dir" && i + 1 < argc) {
@@ -1065,7 +1103,7 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr, "usage: bench_quality_comparison [--mesh NAME[,NAME...]] [--ratios r,r,...] "
                                  "[--repeat N] [--samples N] [--threads N] [--tsv FILE] [--mesh-dir DIR] "
-                                 "[--assimp-dir DIR] [--flags N] [--memory-weight W] [--held-apart]\n");
+                                 "[--assimp-dir DIR] [--flags N] [--memory-weight W] [--held-apart] [--where]\n");
             return 2;
         }
     }
@@ -1255,6 +1293,7 @@ int main(int argc, char** argv) {
     PrintAttributes(meshes, figures);
     PrintAttributePeer(meshes, figures);
     PrintFlipped(meshes, figures);
+    if (where) PrintFarthest(meshes, figures);
     if (tsv) std::fclose(tsv);
     return 0;
 }

@@ -17,9 +17,12 @@
 // back. (At 0.9 the crest of a sharp V, which the faces' planes already
 // hold, counts too, and coarse levels of such rings lose.)
 constexpr double kKnifeEdgeCosine = 0.97;
-// The weight of a knife edge's plane per squared unit of its length (a
-// border's: kSoftBoundaryWeight).
-constexpr double kKnifeEdgeWeight = 1.0;
+// The weight of a knife edge's plane per squared unit of its length: three
+// quarters of a border's (kSoftBoundaryWeight). At a border's weight the
+// elk's 1% level measured an RMS of 5.6% and a maximum of 20.5% of the
+// diagonal, at three quarters 4.4% and 13.6%; a half and a quarter measured
+// alike there but gave larger maxima at the cow's and the man's 50% levels.
+constexpr double kKnifeEdgeWeight = 0.75;
 
 // With the tip distance on (tipWeight above 0), marks each vertex on a knife
 // edge of the mesh as it is at the start (state.knifeVertices); edges that

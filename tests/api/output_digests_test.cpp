@@ -50,7 +50,7 @@ const Expected kExpected[] = {
 
 // The same meshes in the quality mode.
 const Expected kExpectedQuality[] = {
-    {"cow.off", 0xdf26e05f4a7728bbull, 0x7fb2d2210b8d016eull, 0x96ad9425264a0ed3ull, 0xb2c73639052d001cull, 5804, 4},
+    {"cow.off", 0xdf26e05f4a7728bbull, 0x7fb2d2210b8d016eull, 0x81a20051fab2d216ull, 0xb2c73639052d001cull, 5804, 4},
     {"fandisk.off", 0xde1627a73086fcd7ull, 0x5ad3adcbb969b4b5ull, 0xb29943b2a7a28979ull, 0x9c5ea5ca682a437full, 12946, 4},
     {"holes.off", 0x81db63fa4d2ae580ull, 0x26dca992c1f65830ull, 0x98935bf8a2539551ull, 0xa8c252178eb017c1ull, 8288, 31},
     {"bunny00.off", 0xd9bf174b9b528250ull, 0x4646b2b79cec249bull, 0x7a3ca8b5f3c664feull, 0x7643906311860f0bull, 75408, 4},
