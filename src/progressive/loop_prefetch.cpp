@@ -1,0 +1,86 @@
+#include "progressive/loop_prefetch.h"
+
+namespace {
+
+// Walks at once; more vertices are walked in turns of this many.
+constexpr uint32_t kWalks = 16;
+// A walk stops after this many steps even inside a larger fan: a hint that
+// ends early only leaves the rest to the cost.
+constexpr uint32_t kMostSteps = 32;
+
+// The hints for half-edge s, ending at the walked vertex.
+void PrefetchAt(const SimplifyState& state, int32_t s) {
+    const TriMap& m = *state.triMap;
+    BREVANE_PREFETCH(&state.seamFlags.storage[s]);
+    const int32_t f = FaceOf(m, s);
+    if (f < 0) return;
+    if (state.faceNormals != nullptr) BREVANE_PREFETCH(&state.faceNormals[f]);
+    if (state.facePlanes.count > 0) BREVANE_PREFETCH(KeptPlane(state, f));
+}
+
+// The re-cost set's records and fans, with those of the next top (whose
+// records were asked for at the pop) and of the vertex its cheapest collapse
+// leads into. The set has room for two more.
+void PrefetchRecostSet(const SimplifyState& state, int32_t* set, uint32_t count, int32_t next) {
+    const TriMap& m = *state.triMap;
+    for (uint32_t i = 0; i < count; ++i) PrefetchVertexRecords(state, set[i]);
+    if (next >= 0) {
+        set[count++] = next;
+        const int32_t h = state.bestCollapse.storage[next];
+        if (h >= 0) {
+            set[count] = HeadOf(m, h);
+            PrefetchVertexRecords(state, set[count++]);
+        }
+    }
+    PrefetchFans(state, set, count);
+}
+
+}  // namespace
+
+void PrefetchFormerNeighbours(const SimplifyState& state, int32_t v, int32_t next) {
+    int32_t set[kWalks];
+    uint32_t count = 0;
+    for (int32_t i = 0; i < state.formerNeighbours.count && count + 3 < kWalks; ++i)
+        if (state.formerNeighbours.storage[i] != v) set[count++] = state.formerNeighbours.storage[i];
+    set[count++] = v;
+    PrefetchRecostSet(state, set, count, next);
+}
+
+void PrefetchAround(const SimplifyState& state, int32_t v, int32_t next) {
+    const TriMap& m = *state.triMap;
+    int32_t set[kWalks];
+    uint32_t count = 0;
+    const int32_t start = m.vertexSlots[v];
+    int32_t s = start;
+    do {
+        set[count++] = HeadOf(m, Twin(m, s));
+        s = NextInFan(m, s);
+    } while (s != start && count + 3 < kWalks);
+    set[count++] = v;
+    PrefetchRecostSet(state, set, count, next);
+}
+
+void PrefetchFans(const SimplifyState& state, const int32_t* vertices, uint32_t count) {
+    const TriMap& m = *state.triMap;
+    for (uint32_t first = 0; first < count; first += kWalks) {
+        const uint32_t walks = count - first < kWalks ? count - first : kWalks;
+        int32_t start[kWalks], at[kWalks];
+        for (uint32_t i = 0; i < walks; ++i) start[i] = at[i] = m.vertexSlots[vertices[first + i]];
+        uint32_t open = walks;
+        for (uint32_t step = 0; step < kMostSteps && open > 0; ++step) {
+            for (uint32_t i = 0; i < walks; ++i) {
+                const int32_t s = at[i];
+                if (s < 0) continue;
+                PrefetchAt(state, s);
+                // The half-edge leaving the vertex after s: its head is a
+                // neighbour (a candidate's far end), its twin the next step.
+                const int32_t leaving = Next(m, s);
+                if (state.candidateCosts.storage != nullptr) BREVANE_PREFETCH(&state.candidateCosts.storage[leaving]);
+                BREVANE_PREFETCH(&HeadPosition(m, leaving));
+                const int32_t next = Twin(m, leaving);
+                at[i] = next == start[i] ? -1 : next;
+                if (next == start[i]) open -= 1;
+            }
+        }
+    }
+}
