@@ -8,10 +8,14 @@ constexpr uint32_t kWalks = 16;
 // ends early only leaves the rest to the cost.
 constexpr uint32_t kMostSteps = 32;
 
-// The hints for half-edge s, ending at the walked vertex.
+// The hints for half-edge s, ending at the walked vertex, and for the one
+// leaving the vertex in s's face (a candidate, whose head is a neighbour).
 void PrefetchAt(const SimplifyState& state, int32_t s) {
     const TriMap& m = *state.triMap;
     BREVANE_PREFETCH(&state.seamFlags.storage[s]);
+    const int32_t leaving = Next(m, s);
+    if (state.candidateCosts.storage != nullptr) BREVANE_PREFETCH(&state.candidateCosts.storage[leaving]);
+    BREVANE_PREFETCH(&HeadPosition(m, leaving));
     const int32_t f = FaceOf(m, s);
     if (f < 0) return;
     if (state.faceNormals != nullptr) BREVANE_PREFETCH(&state.faceNormals[f]);
@@ -64,22 +68,32 @@ void PrefetchFans(const SimplifyState& state, const int32_t* vertices, uint32_t 
     const TriMap& m = *state.triMap;
     for (uint32_t first = 0; first < count; first += kWalks) {
         const uint32_t walks = count - first < kWalks ? count - first : kWalks;
-        int32_t start[kWalks], at[kWalks];
-        for (uint32_t i = 0; i < walks; ++i) start[i] = at[i] = m.vertexSlots[vertices[first + i]];
+        // Each fan is walked from its slot both ways at once, forward
+        // (NextInFan) and back (the twin's previous half-edge), which halves
+        // the chain of loads; a walk ends where its two ends meet.
+        int32_t forward[kWalks], back[kWalks];
+        for (uint32_t i = 0; i < walks; ++i) {
+            const int32_t slot = m.vertexSlots[vertices[first + i]];
+            PrefetchAt(state, slot);
+            forward[i] = NextInFan(m, slot);
+            back[i] = Prev(m, Twin(m, slot));
+            if (forward[i] == slot) forward[i] = -1;
+        }
         uint32_t open = walks;
         for (uint32_t step = 0; step < kMostSteps && open > 0; ++step) {
             for (uint32_t i = 0; i < walks; ++i) {
-                const int32_t s = at[i];
-                if (s < 0) continue;
-                PrefetchAt(state, s);
-                // The half-edge leaving the vertex after s: its head is a
-                // neighbour (a candidate's far end), its twin the next step.
-                const int32_t leaving = Next(m, s);
-                if (state.candidateCosts.storage != nullptr) BREVANE_PREFETCH(&state.candidateCosts.storage[leaving]);
-                BREVANE_PREFETCH(&HeadPosition(m, leaving));
-                const int32_t next = Twin(m, leaving);
-                at[i] = next == start[i] ? -1 : next;
-                if (next == start[i]) open -= 1;
+                const int32_t f = forward[i], b = back[i];
+                if (f < 0) continue;
+                PrefetchAt(state, f);
+                const int32_t nextForward = f == b ? b : NextInFan(m, f);
+                if (f != b) PrefetchAt(state, b);
+                if (f == b || nextForward == b) {
+                    forward[i] = -1;
+                    open -= 1;
+                    continue;
+                }
+                forward[i] = nextForward;
+                back[i] = Prev(m, Twin(m, b));
             }
         }
     }
