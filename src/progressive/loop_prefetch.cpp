@@ -8,18 +8,34 @@ constexpr uint32_t kWalks = 16;
 // ends early only leaves the rest to the cost.
 constexpr uint32_t kMostSteps = 32;
 
+// What a walk asks for, read once from the state so that the walk keeps it
+// in registers: the map's header and the per-face and per-half-edge arrays
+// the terms keep (null when they keep none).
+struct FanHints {
+    TriMap m;
+    const uint8_t* seamFlags;
+    const double* candidateCosts;
+    const Vec3* faceNormals;
+    const double* facePlanes;
+};
+
+FanHints HintsOf(const SimplifyState& state) {
+    return {*state.triMap, state.seamFlags.storage, state.candidateCosts.storage, state.faceNormals,
+            state.facePlanes.count > 0 ? state.facePlanes.storage : nullptr};
+}
+
 // The hints for half-edge s, ending at the walked vertex, and for the one
 // leaving the vertex in s's face (a candidate, whose head is a neighbour).
-void PrefetchAt(const SimplifyState& state, int32_t s) {
-    const TriMap& m = *state.triMap;
-    BREVANE_PREFETCH(&state.seamFlags.storage[s]);
+inline void PrefetchAt(const FanHints& hints, int32_t s) {
+    const TriMap& m = hints.m;
+    BREVANE_PREFETCH(&hints.seamFlags[s]);
     const int32_t leaving = Next(m, s);
-    if (state.candidateCosts.storage != nullptr) BREVANE_PREFETCH(&state.candidateCosts.storage[leaving]);
+    if (hints.candidateCosts != nullptr) BREVANE_PREFETCH(&hints.candidateCosts[leaving]);
     BREVANE_PREFETCH(&HeadPosition(m, leaving));
     const int32_t f = FaceOf(m, s);
     if (f < 0) return;
-    if (state.faceNormals != nullptr) BREVANE_PREFETCH(&state.faceNormals[f]);
-    if (state.facePlanes.count > 0) BREVANE_PREFETCH(KeptPlane(state, f));
+    if (hints.faceNormals != nullptr) BREVANE_PREFETCH(&hints.faceNormals[f]);
+    if (hints.facePlanes != nullptr) BREVANE_PREFETCH(hints.facePlanes + static_cast<size_t>(f) * kKeptPlaneDoubles);
 }
 
 // The re-cost set's records and fans, with those of the next top (whose
@@ -65,7 +81,8 @@ void PrefetchAround(const SimplifyState& state, int32_t v, int32_t next) {
 }
 
 void PrefetchFans(const SimplifyState& state, const int32_t* vertices, uint32_t count) {
-    const TriMap& m = *state.triMap;
+    const FanHints hints = HintsOf(state);
+    const TriMap& m = hints.m;
     for (uint32_t first = 0; first < count; first += kWalks) {
         const uint32_t walks = count - first < kWalks ? count - first : kWalks;
         // Each fan is walked from its slot both ways at once, forward
@@ -74,7 +91,7 @@ void PrefetchFans(const SimplifyState& state, const int32_t* vertices, uint32_t 
         int32_t forward[kWalks], back[kWalks];
         for (uint32_t i = 0; i < walks; ++i) {
             const int32_t slot = m.vertexSlots[vertices[first + i]];
-            PrefetchAt(state, slot);
+            PrefetchAt(hints, slot);
             forward[i] = NextInFan(m, slot);
             back[i] = Prev(m, Twin(m, slot));
             if (forward[i] == slot) forward[i] = -1;
@@ -84,9 +101,9 @@ void PrefetchFans(const SimplifyState& state, const int32_t* vertices, uint32_t 
             for (uint32_t i = 0; i < walks; ++i) {
                 const int32_t f = forward[i], b = back[i];
                 if (f < 0) continue;
-                PrefetchAt(state, f);
+                PrefetchAt(hints, f);
                 const int32_t nextForward = f == b ? b : NextInFan(m, f);
-                if (f != b) PrefetchAt(state, b);
+                if (f != b) PrefetchAt(hints, b);
                 if (f == b || nextForward == b) {
                     forward[i] = -1;
                     open -= 1;

@@ -129,7 +129,7 @@ bool CollapseStep(ProgressiveMesh& pm, SimplifyState& state) {
         PrefetchFormerNeighbours(state, v, next);
         RecostFormerNeighbours(state, v);
     } else {
-        PrefetchAround(state, v, next);
+        if (FaithfulWalkPaysOff(*state.triMap)) PrefetchAround(state, v, next);
         RecostAround(state, v);
     }
     return true;
