@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "foundation/allocation.h"
-#include "foundation/lanes.h"
 
 template <typename Key>
 struct PriorityQueue {
@@ -77,13 +76,6 @@ inline uint32_t SiftDown(PriorityQueue<Key>& q, uint32_t i) {
     const int32_t id = q.elements[i];
     const Key key = q.keys[i];
     for (;;) {
-        // The grandchildren's keys and ids are asked for ahead of the step
-        // that reads them: deep in a large heap each level is a cache miss.
-        const uint32_t grandchild = 4 * i + 3;
-        if (grandchild < q.size) {
-            BREVANE_PREFETCH(&q.keys[grandchild]);
-            BREVANE_PREFETCH(&q.elements[grandchild]);
-        }
         uint32_t smallest = i;
         const uint32_t left = 2 * i + 1, right = 2 * i + 2;
         if (left < q.size && q.keys[left] < key) smallest = left;
