@@ -30,8 +30,9 @@ inline void PrefetchVertexRecords(const SimplifyState& state, int32_t x) {
     }
 }
 
-// Walks the fans of vertices[0, count) side by side, a step of each in turn,
-// asking on the way for what their costs read: each face's kept record, each
+// Walks the fans of vertices[0, count) side by side, a step of each in turn
+// (each fan from its slot both ways at once), asking on the way for what
+// their costs read: each face's kept record, each
 // half-edge's seam flag and kept cost, each neighbour's position. Each walk
 // waits on its own half-edge loads only, so the walks' misses overlap, and
 // the costs that follow walk the same fans from cache. Reads the vertices'
