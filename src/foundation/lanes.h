@@ -18,7 +18,13 @@
 #endif
 
 // Asks for the cache line holding *address ahead of a read; changes no result.
-#if BREVANE_LANES_SSE2
+// GCC counts its prefetch builtin as no side effect, so a function made only
+// of hints counts as pure and its calls are dropped; the asm form is kept
+// wherever it is written.
+#if BREVANE_LANES_SSE2 && defined(__GNUC__)
+#define BREVANE_PREFETCH(address) \
+    __asm__ __volatile__("prefetcht0 %0" : : "m"(*reinterpret_cast<const char*>(address)))
+#elif BREVANE_LANES_SSE2
 #define BREVANE_PREFETCH(address) _mm_prefetch(reinterpret_cast<const char*>(address), _MM_HINT_T0)
 #elif defined(__GNUC__)
 #define BREVANE_PREFETCH(address) __builtin_prefetch(address)

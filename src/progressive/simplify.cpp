@@ -5,6 +5,7 @@
 #include "progressive/edge_collapse.h"
 #include "progressive/face_plane_cache.h"
 #include "progressive/knife_edges.h"
+#include "progressive/loop_prefetch.h"
 #include "progressive/quadric_memory.h"
 #include "progressive/small_parts.h"
 #include "progressive/tip_distance.h"
@@ -118,12 +119,19 @@ bool CollapseStep(ProgressiveMesh& pm, SimplifyState& state) {
     pm.collapses.count += 1;
     AssertTriMapAtIntervals(*pm.triMap, pm.wedges, pm.collapses.count);
     Pop(state.heap);
+    // The new top is most often the vertex the next step takes: its records
+    // are asked for now, its fan with the re-cost set's.
+    const int32_t next = state.heap.size > 0 ? state.heap.elements[0] : -1;
+    if (next >= 0) PrefetchVertexRecords(state, next);
     StepTipScale(state);
     RefreshFormerFaces(state);
-    if (deferred)
+    if (deferred) {
+        PrefetchFormerNeighbours(state, v, next);
         RecostFormerNeighbours(state, v);
-    else
+    } else {
+        if (FaithfulWalkPaysOff(*state.triMap)) PrefetchAround(state, v, next);
         RecostAround(state, v);
+    }
     return true;
 }
 
