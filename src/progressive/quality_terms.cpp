@@ -15,6 +15,7 @@
 #include "progressive/fan_quadric.h"
 #include "progressive/knife_edges.h"
 #include "progressive/quadric_memory.h"
+#include "progressive/seam_channels.h"
 #include "progressive/sharp_tip.h"
 #include "progressive/tie_rounding.h"
 #include "progressive/tip_distance.h"
@@ -88,6 +89,7 @@ void SummedCosts(SimplifyState& state, int32_t u, const int32_t* candidates, uin
         RelativeErrorPair(q, pu, a, k + 1 < n ? HeadPosition(m, candidates[k + 1]) : a, costs + k);
     }
     AddChannelCosts(channels, state, candidates, n, costs);
+    AddSeamChannelCosts(state, candidates, n, costs);
     if (options.tipWeight > 0) AddTipDistanceCosts(state, u, candidates, n, costs);
     if (options.tipWeight > 0) AddSharpTipCosts(state, u, shape, candidates, n, costs);
     AddKnifeEdgeCosts(state, u, candidates, n, costs);
@@ -147,6 +149,7 @@ void QualityCosts(SimplifyState& state, int32_t u, double* records, const int32_
     }
 
     GatheredCosts(state, records, weights, front, back, slots, r, candidates, n, costs);
+    AddSeamChannelCosts(state, candidates, n, costs);
     if (options.tipWeight > 0) AddTipDistanceCosts(state, u, candidates, n, costs);
     if (options.tipWeight > 0) AddSharpTipCosts(state, u, FanShapeOf(state, u), candidates, n, costs);
     AddKnifeEdgeCosts(state, u, candidates, n, costs);
