@@ -53,5 +53,5 @@ double SeamCandidateError(SimplifyState& state, int32_t h) {
 void AddSeamChannelCosts(SimplifyState& state, const int32_t* candidates, uint32_t n, double* costs) {
     if (state.channels.channelCount == 0 || !state.options.exactAttributes) return;
     for (uint32_t i = 0; i < n; ++i)
-        if (state.seamFlags.storage[candidates[i]] == 1) costs[i] = costs[i] + SeamCandidateError(state, candidates[i]);
+        if (state.seamFlags.storage[candidates[i]] == 1) costs[i] = costs[i] + kSeamChannelShare * SeamCandidateError(state, candidates[i]);
 }

@@ -68,7 +68,7 @@ double ErrorAfterCollapse(PmFixture& f, int32_t h) {
 }
 
 // Every admissible candidate of every vertex: a seam candidate's cost is
-// the error after its collapse (the two faces it removes pay nothing, as
+// its share of the error after its collapse (the two faces it removes pay nothing, as
 // each takes V's wedge of its own corner); any other is left alone.
 TEST(SeamChannels, PriceWhatTheCollapseLeaves) {
     TestMesh slit = GridMesh(8);
@@ -99,7 +99,8 @@ TEST(SeamChannels, PriceWhatTheCollapseLeaves) {
                 if (!CanCollapse(f.state, h)) continue;
                 ++seamCandidates;
                 const double expected = ErrorAfterCollapse(f, h);
-                EXPECT_NEAR(costs[k], expected, 1e-9 * (1 + expected)) << "vertex " << u << " candidate " << k;
+                EXPECT_NEAR(costs[k], kSeamChannelShare * expected, 1e-9 * (1 + expected))
+                    << "vertex " << u << " candidate " << k;
                 apart = apart || expected > 1e-6;
                 }
         }

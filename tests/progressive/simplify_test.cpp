@@ -13,6 +13,7 @@
 #include "progressive/edge_collapse.h"
 #include "progressive/knife_edges.h"
 #include "progressive/quality_terms.h"
+#include "progressive/seam_channels.h"
 #include "progressive/sharp_tip.h"
 #include "progressive/simplify.h"
 #include "progressive/tip_distance.h"
@@ -380,7 +381,7 @@ struct LiteralLoop {
                                  ChannelMagnitude(g.record.data(), HeadPosition(m, c), used, state.channels, wedge);
                 }
                 if (channels && options.exactAttributes && IsSeamEdge(*f.wedges, c)) {
-                    const double seam = SeamChannelCost(c);
+                    const double seam = kSeamChannelShare * SeamChannelCost(c);
                     cost = cost + seam;
                     scale += seam;
                 }
@@ -408,7 +409,8 @@ struct LiteralLoop {
         return best;
     }
 
-    // A collapse along a seam: U's faces from the twin of c round U up to
+    // A collapse along a seam (of which the cost takes kSeamChannelShare):
+    // U's faces from the twin of c round U up to
     // the next seam edge take the wedge of V in the twin's face, the others
     // V's wedge in c's face; each pays its area times its squared attribute
     // error at V against the wedge it takes.
