@@ -16,6 +16,7 @@
 #include "progressive/fan_quadric.h"
 #include "progressive/knife_edges.h"
 #include "progressive/quadric_memory.h"
+#include "progressive/seam_channels.h"
 #include "progressive/sharp_tip.h"
 #include "progressive/tie_rounding.h"
 #include "progressive/tip_distance.h"
@@ -176,6 +177,7 @@ void SummedCosts(SimplifyState& state, int32_t u, Vec3* offsets, const int32_t* 
     for (uint32_t k = 0; k < n; k += 2)
         RelativeErrorPairAt(q, offsets[k], offsets[k + 1 < n ? k + 1 : k], costs + k);
     AddChannelCosts(channels, state, candidates, n, costs);
+    AddSeamChannelCosts(state, candidates, n, costs);
     if (tip) AddTipFanCosts(state, fan, candidates, offsets, n, costs);
     if (tip) AddSharpTipCosts(state, u, shape, candidates, n, costs);
     AddKnifeEdgeCosts(state, u, candidates, n, costs);
@@ -235,6 +237,7 @@ void QualityCosts(SimplifyState& state, int32_t u, double* records, const int32_
     }
 
     GatheredCosts(state, records, weights, front, back, slots, r, candidates, n, costs);
+    AddSeamChannelCosts(state, candidates, n, costs);
     if (options.tipWeight > 0) AddTipDistanceCosts(state, u, candidates, n, costs);
     if (options.tipWeight > 0) AddSharpTipCosts(state, u, FanShapeOf(state, u), candidates, n, costs);
     AddKnifeEdgeCosts(state, u, candidates, n, costs);

@@ -13,6 +13,7 @@
 #include "progressive/edge_collapse.h"
 #include "progressive/knife_edges.h"
 #include "progressive/quality_terms.h"
+#include "progressive/seam_channels.h"
 #include "progressive/sharp_tip.h"
 #include "progressive/simplify.h"
 #include "progressive/tip_distance.h"
@@ -379,6 +380,11 @@ struct LiteralLoop {
                         scale += std::fabs(g.weight) *
                                  ChannelMagnitude(g.record.data(), HeadPosition(m, c), used, state.channels, wedge);
                 }
+                if (channels && options.exactAttributes && IsSeamEdge(*f.wedges, c)) {
+                    const double seam = kSeamChannelShare * SeamChannelCost(c);
+                    cost = cost + seam;
+                    scale += seam;
+                }
                 if (options.tipWeight > 0) {
                     const double tip = state.tipScale * TipSquaredDistance(m, u, HeadOf(m, c));
                     cost = cost + tip;
@@ -401,6 +407,38 @@ struct LiteralLoop {
             c = Twin(m, Prev(m, c));
         } while (c != Twin(m, start));
         return best;
+    }
+
+    // A collapse along a seam (of which the cost takes kSeamChannelShare):
+    // U's faces from the twin of c round U up to
+    // the next seam edge take the wedge of V in the twin's face, the others
+    // V's wedge in c's face; each pays its area times its squared attribute
+    // error at V against the wedge it takes.
+    double SeamChannelCost(int32_t c) const {
+        const TriMap& m = *f.map;
+        const int32_t g = Twin(m, c);
+        std::vector<int32_t> fan;
+        for (int32_t s = g; fan.empty() || s != g; s = NextInFan(m, s)) fan.push_back(s);
+        size_t seamAt = fan.size();
+        for (size_t i = 1; i < fan.size() && seamAt == fan.size(); ++i)
+            if (IsSeamEdge(*f.wedges, fan[i])) seamAt = i;
+        const Vec3 p = HeadPosition(m, c);
+        const AttributeChannels& channels = f.state.channels;
+        double cost = 0;
+        for (size_t i = 0; i < fan.size(); ++i) {
+            if (!HasFace(m, fan[i])) continue;
+            const int32_t face = FaceOf(m, fan[i]);
+            const int32_t wedge = i < seamAt ? f.wedges->wedgeOf[Prev(m, g)] : f.wedges->wedgeOf[c];
+            double error = 0;
+            for (int32_t k = 0; k < channels.channelCount; ++k) {
+                const double* b = &faces[r * face + 10 + 4 * k];
+                const double value = channels.channelValues[k][static_cast<size_t>(wedge) * channels.channelStride[k]];
+                const double e = b[0] * p.x + b[1] * p.y + b[2] * p.z + b[3] - value;
+                error += e * e;
+            }
+            cost += areas[face] * error;
+        }
+        return cost;
     }
 
     // Whether U's faces' area-weighted normals sum to less than the sharp
