@@ -37,3 +37,27 @@ bool ReadAssimpModel(const std::string& path, TestMesh& out) {
     }
     return out.TriangleCount() > 0;
 }
+
+bool ReadAssimpPositions(const std::string& path, TestMesh& out) {
+    Assimp::Importer importer;
+    // Without their normals, uv and colours STL's corners weld by position.
+    importer.SetPropertyInteger(AI_CONFIG_PP_RVC_FLAGS, aiComponent_NORMALS | aiComponent_TANGENTS_AND_BITANGENTS |
+                                                            aiComponent_COLORS | aiComponent_TEXCOORDS);
+    const aiScene* scene = importer.ReadFile(path, aiProcess_RemoveComponent | aiProcess_Triangulate |
+                                                       aiProcess_JoinIdenticalVertices |
+                                                       aiProcess_PreTransformVertices | aiProcess_ValidateDataStructure);
+    if (!scene) return false;
+    out = TestMesh();
+    for (unsigned i = 0; i < scene->mNumMeshes; ++i) {
+        const aiMesh* m = scene->mMeshes[i];
+        const uint32_t base = out.VertexCount();
+        for (unsigned v = 0; v < m->mNumVertices; ++v)
+            out.positions.push_back({m->mVertices[v].x, m->mVertices[v].y, m->mVertices[v].z});
+        for (unsigned f = 0; f < m->mNumFaces; ++f) {
+            const aiFace& face = m->mFaces[f];
+            if (face.mNumIndices != 3) continue; // points and lines
+            for (unsigned k = 0; k < 3; ++k) out.indices.push_back(base + face.mIndices[k]);
+        }
+    }
+    return out.TriangleCount() > 0;
+}

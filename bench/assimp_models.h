@@ -12,3 +12,8 @@
 // where the file has them, and each triangle tagged with its material's
 // index. False when assimp cannot read the file or it holds no triangle.
 bool ReadAssimpModel(const std::string& path, TestMesh& out);
+
+// The triangles' positions only (normals, uv and colours dropped before
+// vertices are joined, so they weld by position), node transforms baked in,
+// no tags. False as above.
+bool ReadAssimpPositions(const std::string& path, TestMesh& out);

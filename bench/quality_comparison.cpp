@@ -75,9 +75,13 @@
 // Usage: bench_quality_comparison [--mesh NAME[,NAME...]] [--ratios r,r,...] [--repeat N]
 //                                 [--samples N] [--threads N] [--tsv FILE] [--mesh-dir DIR]
 //                                 [--assimp-dir DIR] [--flags N] [--memory-weight W]
+//                                 [--held-apart]
 // --tsv also writes one tab-separated row per mesh and budget; --flags and
 // --memory-weight set the quality mode's BrevaneOptions (flags in decimal or
-// 0x hexadecimal).
+// 0x hexadecimal). --held-apart measures, instead of the meshes above, the
+// real meshes of bench/held_apart_meshes.tsv (from Debian packages, tuned on
+// by nobody), in groups of their own: held-apart (positions only) and
+// held-apart-textured (with uv or normals); --mesh picks among them.
 #include <meshoptimizer.h>
 
 #include <algorithm>
@@ -103,6 +107,7 @@
 #include "attribute_peer.h"
 #include "brevane.h"
 #include "cgal_peer.h"
+#include "held_apart_list.h"
 #include "support/meshes.h"
 #include "support/textured_meshes.h"
 #include "support/working_copies.h"
@@ -143,10 +148,12 @@ double Median(std::vector<double> v) {
 }
 
 // Which table a mesh's rows count in: the real meshes (the shared ones), the
-// generated ones with thin parts, folds, holes and a seam, and the textured
-// ones (generated hard-surface and uv meshes, assimp's test models).
-enum class Group { Real, Generated, Textured };
-const char* const kGroupNames[] = {"real", "generated", "textured"};
+// generated ones with thin parts, folds, holes and a seam, the textured
+// ones (generated hard-surface and uv meshes, assimp's test models), and
+// the meshes held apart (--held-apart), without and with uv or normals.
+enum class Group { Real, Generated, Textured, HeldApart, HeldApartTextured };
+constexpr int kGroupCount = 5;
+const char* const kGroupNames[kGroupCount] = {"real", "generated", "textured", "held-apart", "held-apart-textured"};
 
 struct BenchMesh {
     std::string name, what;
@@ -201,6 +208,42 @@ const char* const kAssimpModels[][2] = {
     {"spider", "OBJ/spider.obj"},
     {"ClearCoatTest", "glTF2/ClearCoat-glTF/ClearCoatTest.gltf"},
 };
+
+// The meshes held apart that --mesh names (all of them for "all"), each read
+// as the list says; its group is held-apart-textured when it has uv or
+// normals. A package whose meshes cannot be read is left out with one line
+// on stderr; false when the list itself is unreadable.
+bool AddHeldApartMeshes(const std::string& listPath, const std::string& extractedDir,
+                        const std::function<bool(const std::string&)>& wanted, std::vector<BenchMesh>& meshes) {
+    std::vector<HeldApartMesh> list;
+    std::string error;
+    if (!ReadHeldApartList(listPath, extractedDir, list, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
+    std::map<std::string, std::string> leftOut; // package: the meshes not read
+    for (const HeldApartMesh& h : list) {
+        if (!wanted(h.name)) continue;
+        BenchMesh m{h.name, h.what + " (" + h.package + ", " + h.licence + ")", {}, Group::HeldApart};
+        bool read = false;
+        if (h.reader == HeldApartReader::Off) read = ReadOff(h.path, m.mesh);
+#if BREVANE_BENCH_ASSIMP
+        if (h.reader == HeldApartReader::Assimp) read = ReadAssimpModel(h.path, m.mesh);
+        if (h.reader == HeldApartReader::AssimpPositions) read = ReadAssimpPositions(h.path, m.mesh);
+#endif
+        if (!read) {
+            std::string& names = leftOut[h.package];
+            names += (names.empty() ? "" : ", ") + h.name;
+            continue;
+        }
+        if (!m.mesh.uv.empty() || !m.mesh.normals.empty()) m.group = Group::HeldApartTextured;
+        meshes.push_back(std::move(m));
+    }
+    for (const auto& p : leftOut)
+        std::fprintf(stderr, "held-apart: %s left out (not read: is Debian's %s installed%s?)\n", p.second.c_str(),
+                     p.first.c_str(), BREVANE_BENCH_ASSIMP ? "" : ", and assimp found by the build");
+    return true;
+}
 
 // Undirected edges that only one triangle uses.
 uint32_t BoundaryEdges(const uint32_t* indices, uint32_t triangles) {
@@ -899,7 +942,7 @@ void PrintAttributePeer(const std::vector<BenchMesh>& meshes, const std::vector<
                 "qual", "attr", "qual", "attr", "qual", "attr", "ms");
     struct Counts {
         Tally rms, hausdorff, uv, normal, triangles;
-    } groups[3];
+    } groups[kGroupCount];
     for (size_t i = 0; i < meshes.size(); ++i) {
         const MeshFigures& f = figures[i];
         Counts& c = groups[static_cast<int>(meshes[i].group)];
@@ -920,7 +963,7 @@ void PrintAttributePeer(const std::vector<BenchMesh>& meshes, const std::vector<
         }
     }
     std::printf("Quality mode at or below simplifyWithAttributes (geometric mean of the ratios), by group:\n");
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < kGroupCount; ++k) {
         const Counts& c = groups[k];
         if (!c.rms.rows) continue;
         std::printf("  %-9s RMS %d of %d (%.3f), Hausdorff %d of %d (%.3f), uv %d of %d (%.3f), normal %d of %d "
@@ -984,6 +1027,7 @@ int main(int argc, char** argv) {
     std::string assimpDir = "/usr/share/assimp/models";
     BrevaneOptions options = {sizeof(BrevaneOptions), BREVANE_QUALITY, 1.0f, nullptr, nullptr, 0, 0.0f};
     std::vector<double> ratios = {0.5, 0.1, 0.01};
+    bool heldApart = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--mesh" && i + 1 < argc) {
@@ -1016,16 +1060,21 @@ int main(int argc, char** argv) {
             options.flags = uint32_t(std::strtoul(argv[++i], nullptr, 0));
         } else if (a == "--memory-weight" && i + 1 < argc) {
             options.memoryWeight = std::strtof(argv[++i], nullptr);
+        } else if (a == "--held-apart") {
+            heldApart = true;
         } else {
             std::fprintf(stderr, "usage: bench_quality_comparison [--mesh NAME[,NAME...]] [--ratios r,r,...] "
                                  "[--repeat N] [--samples N] [--threads N] [--tsv FILE] [--mesh-dir DIR] "
-                                 "[--assimp-dir DIR] [--flags N] [--memory-weight W]\n");
+                                 "[--assimp-dir DIR] [--flags N] [--memory-weight W] [--held-apart]\n");
             return 2;
         }
     }
-    auto wanted = [&](const std::string& name) { return which == "all" || which.find("," + name + ",") != std::string::npos; };
+    auto named = [&](const std::string& name) { return which == "all" || which.find("," + name + ",") != std::string::npos; };
+    // The usual meshes, unless --held-apart measures the held-apart ones instead.
+    auto wanted = [&](const std::string& name) { return !heldApart && named(name); };
 
     std::vector<BenchMesh> meshes;
+    if (heldApart && !AddHeldApartMeshes(BREVANE_HELD_APART_LIST, BREVANE_HELD_APART_DIR, named, meshes)) return 1;
     for (const char* name : {"cow", "fandisk", "holes", "bunny00", "bear", "bull", "elk", "hand", "lion", "man",
                              "mannequin-devil", "triceratops"}) {
         if (!wanted(name)) continue;
@@ -1128,15 +1177,15 @@ int main(int argc, char** argv) {
     std::printf("%-12s %5s %6s %7s %7s %6s  %8s %8s %8s %5s %5s  %7s %7s %7s %5s %5s\n", "mesh", "level", "asked",
                 "faith", "qual", "peer", "faith", "qual", "peer", "faith", "qual", "faith", "qual", "peer", "faith",
                 "qual");
-    Tallies groups[3];
+    Tallies groups[kGroupCount];
     auto groupOf = [&](size_t i) -> Tallies& { return groups[static_cast<int>(meshes[i].group)]; };
     for (size_t i = 0; i < meshes.size(); ++i) PrintBudgets(meshes[i].name, figures[i], groupOf(i));
     std::printf("\nAt or below the peer (ratio = Brevane / peer; * = the budget is below that mode's coarsest\n"
                 "level, which it reports instead), by group of meshes and all together:\n");
     auto printGroups = [&](const char* what, const std::function<void(const std::string&, const Tallies&)>& print) {
-        for (int g = 0; g < 3; ++g)
+        for (int g = 0; g < kGroupCount; ++g)
             if (groups[g].qualityRms.rows) print(std::string(what) + " " + kGroupNames[g], groups[g]);
-        const Tallies all = SumOf(groups, 3);
+        const Tallies all = SumOf(groups, kGroupCount);
         print(std::string(what) + " all", all);
     };
     printGroups("", [](const std::string& group, const Tallies& t) {

@@ -1,0 +1,45 @@
+# The meshes held apart (bench/held_apart_meshes.tsv) that sit inside an
+# archive, as CGAL's sample data does in Debian's libcgal-demo: extracted into
+# <build>/held-apart, named by their file's own name. An archive that is not
+# installed leaves its meshes out; the quality bench says so when it runs.
+# Sets BREVANE_HELD_APART_LIST and BREVANE_HELD_APART_DIR.
+set(BREVANE_HELD_APART_LIST "${PROJECT_SOURCE_DIR}/bench/held_apart_meshes.tsv")
+set(BREVANE_HELD_APART_DIR "${PROJECT_BINARY_DIR}/held-apart")
+
+file(STRINGS "${BREVANE_HELD_APART_LIST}" held_apart_lines REGEX "^[^#]")
+set(held_apart_archives)
+foreach(line IN LISTS held_apart_lines)
+  # name, reader, package, archive, file, licence, what
+  string(REGEX MATCH "^[^\t]*\t[^\t]*\t[^\t]*\t([^\t]*)\t([^\t]*)\t" _ "${line}")
+  set(archive "${CMAKE_MATCH_1}")
+  set(member "${CMAKE_MATCH_2}")
+  if(archive STREQUAL "-" OR archive STREQUAL "")
+    continue()
+  endif()
+  get_filename_component(base "${member}" NAME)
+  if(NOT EXISTS "${BREVANE_HELD_APART_DIR}/${base}")
+    string(MD5 key "${archive}")
+    list(APPEND held_apart_archives "${archive}")
+    list(APPEND held_apart_members_${key} "${member}")
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES held_apart_archives)
+
+foreach(archive IN LISTS held_apart_archives)
+  string(MD5 key "${archive}")
+  if(NOT EXISTS "${archive}")
+    message(STATUS "Held-apart meshes: ${archive} is not installed, its meshes are left out")
+    continue()
+  endif()
+  set(unpack "${PROJECT_BINARY_DIR}/held-apart-unpack")
+  file(REMOVE_RECURSE "${unpack}")
+  file(ARCHIVE_EXTRACT INPUT "${archive}" DESTINATION "${unpack}" PATTERNS ${held_apart_members_${key}})
+  file(MAKE_DIRECTORY "${BREVANE_HELD_APART_DIR}")
+  foreach(member IN LISTS held_apart_members_${key})
+    get_filename_component(base "${member}" NAME)
+    if(EXISTS "${unpack}/${member}")
+      file(RENAME "${unpack}/${member}" "${BREVANE_HELD_APART_DIR}/${base}")
+    endif()
+  endforeach()
+  file(REMOVE_RECURSE "${unpack}")
+endforeach()
