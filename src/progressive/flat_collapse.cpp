@@ -12,6 +12,11 @@ namespace {
 // measured there: float positions of one plane are coplanar to about 1e-7
 // of their size, and a sliver's plane tilts by the rounding over its width.
 constexpr double kFlatTolerance = 1e-6;
+// The sharpest angle such a collapse may leave at V, as |cosine| (about
+// 0.026 degrees). A sliver sharper than that lets later collapses through
+// whose faces the rounding tilts, and without this bound fandisk's 1% level
+// was 4% further off (docs/quality-shape.md).
+constexpr double kFlatNeedleCosine = 0.9999999;
 
 double Length(const Vec3& v) { return std::sqrt(Dot(v, v)); }
 double Larger(double a, double b) { return a > b ? a : b; }
@@ -31,6 +36,22 @@ bool StaysOnLine(const Vec3& pu, const Vec3& pw, const Vec3& d) {
     const Vec3 w = pw - pu;
     const double side = Larger(Length(w), Length(d));
     return Length(Cross(w, d)) <= kFlatTolerance * side * Length(d);
+}
+
+// Whether every face kept round U (the tail of h) gets at V an angle within
+// kFlatNeedleCosine (a NaN angle refuses).
+bool KeepsNeedlesWithinFlatLimit(const TriMap& m, int32_t h) {
+    const int32_t g = Twin(m, h);
+    const Vec3& pv = HeadPosition(m, h);
+    const int32_t hFace = FaceOf(m, h), gFace = FaceOf(m, g);
+    const int32_t last = Prev(m, h);
+    for (int32_t s = NextInFan(m, g); s != last; s = NextInFan(m, s)) {
+        const int32_t face = FaceOf(m, s);
+        if (face < 0 || face == hFace || face == gFace) continue;
+        const Vec3 a = HeadPosition(m, Twin(m, s)) - pv, b = HeadPosition(m, Next(m, s)) - pv;
+        if (!(std::fabs(Dot(a, b)) <= kFlatNeedleCosine * std::sqrt(Dot(a, a) * Dot(b, b)))) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -55,5 +76,6 @@ bool MovesNothing(const SimplifyState& state, int32_t h) {
 
 bool CanCollapseKeepingNeedlesOrFlat(SimplifyState& state, int32_t h) {
     return CanCollapseWithNeedles(state, h) &&
-           (KeepsNeedlesAsTheyWere(*state.triMap, h) || MovesNothing(state, h));
+           (KeepsNeedlesAsTheyWere(*state.triMap, h) ||
+            (MovesNothing(state, h) && KeepsNeedlesWithinFlatLimit(*state.triMap, h)));
 }

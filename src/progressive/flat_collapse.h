@@ -15,5 +15,6 @@
 // through U and V.
 bool MovesNothing(const SimplifyState& state, int32_t h);
 // The first rules of the quality mode (CanCollapseKeepingNeedles), with the
-// needle limit lifted for a collapse that moves nothing.
+// needle limit lifted, down to a much sharper one, for a collapse that moves
+// nothing.
 bool CanCollapseKeepingNeedlesOrFlat(SimplifyState& state, int32_t h);
