@@ -13,9 +13,9 @@ namespace {
 // of their size, and a sliver's plane tilts by the rounding over its width.
 constexpr double kFlatTolerance = 1e-6;
 // The sharpest angle such a collapse may leave at V, as |cosine| (about
-// 0.026 degrees). A sliver sharper than that lets later collapses through
-// whose faces the rounding tilts, and without this bound fandisk's 1% level
-// was 4% further off (docs/quality-shape.md).
+// 0.026 degrees), chosen by measurement: without a bound fandisk's 1% level
+// was 4% further off, and 0.99999 left blade's 1% level further off than
+// meshoptimizer's (docs/quality-shape.md).
 constexpr double kFlatNeedleCosine = 0.9999999;
 
 double Length(const Vec3& v) { return std::sqrt(Dot(v, v)); }
@@ -39,7 +39,8 @@ bool StaysOnLine(const Vec3& pu, const Vec3& pw, const Vec3& d) {
 }
 
 // Whether every face kept round U (the tail of h) gets at V an angle within
-// kFlatNeedleCosine (a NaN angle refuses).
+// kFlatNeedleCosine. A side of zero length passes here: the flip test
+// refuses the face of no area it makes.
 bool KeepsNeedlesWithinFlatLimit(const TriMap& m, int32_t h) {
     const int32_t g = Twin(m, h);
     const Vec3& pv = HeadPosition(m, h);
