@@ -72,16 +72,14 @@ TestMesh Tessellated(const Box& box, bool faceted) {
     return m;
 }
 
-// Uneven spacing: narrow columns beside wide ones make slivers.
-const Box kSliverBox = {{{0.0, 0.02, 0.04, 3.0, 3.02, 7.0, 10.0},
-                         {0.0, 4.0, 4.03, 6.0, 10.0},
-                         {0.0, 0.5, 0.51, 1.0}}};
-
 struct LevelShape {
     bool exact;     // every face within one side and facing out, the area whole
-    bool faceOut;   // every face facing out of the side its normals name (or of one it lies in)
+    bool faceOut;   // every face within 90 degrees of the host normal at each corner (true without normals)
 };
 
+// The level for `target` against the box. The boxes' coordinates are exact
+// in single precision, so a face lies in a side when its three corners have
+// the side's coordinate exactly.
 LevelShape ShapeOf(ProgressiveMesh* pm, const Box& box, uint32_t target, const MeshDesc& full) {
     MeshDesc level = {};
     Brevane_PMUpdateTriangles(pm, target, &level);
@@ -125,8 +123,7 @@ LevelShape ShapeOf(ProgressiveMesh* pm, const Box& box, uint32_t target, const M
 
 // Boxes whose sides come with slivers (coordinates in 128ths): the needle
 // limit refused the collapses that move nothing on them while ones that cut
-// a box edge went first, so the levels of 12 and 24 triangles were not the
-// box.
+// a box edge went first, so levels from 12 triangles up were not the box.
 Box In128ths(std::vector<double> x, std::vector<double> y, std::vector<double> z) {
     Box box{{x, y, z}};
     for (std::vector<double>& axis : box.axes)
