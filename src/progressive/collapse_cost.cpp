@@ -8,6 +8,7 @@
 #include "progressive/boundary_collapse.h"
 #include "progressive/edge_collapse.h"
 #include "progressive/faithful_terms.h"
+#include "progressive/flat_collapse.h"
 #include "progressive/inherited_needles.h"
 #include "progressive/quality_terms.h"
 
@@ -24,8 +25,9 @@ void UseSimplifyOptions(SimplifyState& state, const SimplifyOptions& options) {
                                                       CanCollapseAlongBoundaries};
     state.lateRules = quality ? kQualityLateRules : nullptr;
     state.lateRuleCount = quality ? 3 : 0;
-    // The quality mode's first rules let a face keep a needle it has.
-    state.admissible = quality ? CanCollapseKeepingNeedles : CanCollapsePrepared;
+    // The quality mode's first rules let a face keep a needle it has, and a
+    // collapse that moves nothing make one.
+    state.admissible = quality ? CanCollapseKeepingNeedlesOrFlat : CanCollapsePrepared;
     // Only the faithful loop keeps face planes and candidate costs.
     if (quality) {
         FreeRecords(state.facePlanes);

@@ -51,18 +51,18 @@ const Expected kExpected[] = {
 // The same meshes in the quality mode.
 const Expected kExpectedQuality[] = {
     {"cow.off", 0xdf26e05f4a7728bbull, 0x7fb2d2210b8d016eull, 0x81a20051fab2d216ull, 0xb2c73639052d001cull, 5804, 4},
-    {"fandisk.off", 0xde1627a73086fcd7ull, 0x5ad3adcbb969b4b5ull, 0xb29943b2a7a28979ull, 0x9c5ea5ca682a437full, 12946, 4},
+    {"fandisk.off", 0xde1627a73086fcd7ull, 0x0837fa7abcf80ddcull, 0x149bb8870500c39cull, 0x843b68de2f3fdbbbull, 12946, 4},
     {"holes.off", 0x81db63fa4d2ae580ull, 0x26dca992c1f65830ull, 0x98935bf8a2539551ull, 0xa8c252178eb017c1ull, 8288, 31},
     {"bunny00.off", 0xd9bf174b9b528250ull, 0x4646b2b79cec249bull, 0x7a3ca8b5f3c664feull, 0x7643906311860f0bull, 75408, 4},
     {"torus, uv seam and tags", 0x1845b141f231b45aull, 0x29a4d41d5526b8b2ull, 0xd6bdc3ab5fe0bf23ull, 0x0ebb3a467f5671e3ull, 768, 18},
     {"torus, every attribute", 0x9e9302a048adc18eull, 0xd6a824aaf79c7458ull, 0x1da49b79b7c3dc16ull, 0x725c2bb3b8027ed4ull, 640, 18},
     {"torus as a soup", 0x1be417298f773252ull, 0x91e01be4ae6900f3ull, 0xf38813bdc411b58full, 0x68f31e8270620ef2ull, 192, 18},
-    {"roof, hard normals and colour border", 0x770205b58f52c7a0ull, 0x8b2258a4da7df701ull, 0x40b3965f67e83d71ull, 0x9de6b236bcdacaedull, 288, 1},
-    {"grid, uv slit and tags", 0x4e0c3a8e128ce4dbull, 0xb57d35ac28f92033ull, 0x9677c8c0da73e1b9ull, 0xbc108d13b3f6f463ull, 288, 1},
+    {"roof, hard normals and colour border", 0x770205b58f52c7a0ull, 0xc7270f373f295b92ull, 0xec6d8de263f111b6ull, 0x873f8d0b5211f057ull, 288, 1},
+    {"grid, uv slit and tags", 0x4e0c3a8e128ce4dbull, 0xa315745b6fc05ee3ull, 0xecaf990058c1939aull, 0xf26ecc0e5f5acf44ull, 288, 1},
     {"pinched torus", 0x7911355060c2621aull, 0x190259f37b24e305ull, 0x55109a7c6059215full, 0x08169aea97a40a13ull, 552, 4},
     {"pinched torus from a soup", 0xfae3740c8df63bffull, 0xdfbcec5a7777d756ull, 0x3c540f832aea5058ull, 0x775bba4ff9a0673cull, 380, 6},
     {"double cone", 0x3c76fe0f54f8be1aull, 0xba9bbebb6ec58636ull, 0xe5dec9c876d6e429ull, 0xbef22fc52f184aebull, 264, 1},
-    {"bow-tie", 0x874204ca262f8c39ull, 0x8eeb67e257401b46ull, 0x97c3bda7426d9a6cull, 0x9431f47a0512c0e5ull, 144, 1},
+    {"bow-tie", 0x874204ca262f8c39ull, 0xe91f660481905b54ull, 0x567f9b001e73fa46ull, 0x41fae7a1fee66237ull, 144, 1},
 };
 
 std::string Row(const std::string& name, const OutputDigests& d) {

@@ -38,6 +38,7 @@ struct NeedleCase {
     int32_t into;
     bool keepsNeedles;  // KeepsNeedlesAsTheyWere
     bool withinLimit;   // the geometric step with the needle limit (the first rules of the faithful mode)
+    bool admittedFlat;  // the quality mode's first rules in this flat fan, where each collapse moves nothing
 };
 
 std::vector<NeedleCase> NeedleCases() {
@@ -53,12 +54,14 @@ std::vector<NeedleCase> NeedleCases() {
     std::vector<Vec3> farRing = HexagonRing();
     farRing[0] = farRing[0] * 100.0;
     return {
-        {"convex hexagon: no needle anywhere", HexagonRing(), 1, true, true},
-        {"a needle sharper than any face had", farRing, 1, false, false},
-        {"a face widens the needle it had", {a, b, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}, {1, -1, 0}}, 6, true, false},
+        {"convex hexagon: no needle anywhere", HexagonRing(), 1, true, true, true},
+        // 0.005 degrees at V: sharper than a collapse that moves nothing may make.
+        {"a needle sharper than any face had", farRing, 1, false, false, false},
+        {"a face widens the needle it had", {a, b, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}, {1, -1, 0}}, 6, true, false,
+         true},
         {"a face sharpens the needle it had", {a, b, {0, 1, 0}, {-1, 0, 0}, {-1, -1, 0}, {0.05, -3, 0}}, 6, false,
-         false},
-        {"a needle no sharper than the sliver removed", sliver, 1, true, false},
+         false, true},
+        {"a needle no sharper than the sliver removed", sliver, 1, true, false, true},
     };
 }
 
@@ -72,15 +75,23 @@ TEST(KeepsNeedlesAsTheyWere, AllowsNoNeedleSharperThanOneRemovedOrOneTheFaceHad)
 }
 
 TEST(KeepsNeedlesAsTheyWere, IsTheQualityModesFirstRule) {
-    // The quality state admits what its rule admits; the faithful one keeps
-    // the needle limit.
+    // The quality state admits what its rule admits where the collapse moves
+    // the surface (vertex 0 lifted a little off the ring's plane); the
+    // faithful one keeps the needle limit. In the flat fan every one of these
+    // collapses moves nothing, and the quality state lets it make needles
+    // down to a far sharper limit (flat_collapse.h).
     for (const NeedleCase& c : NeedleCases()) {
+        TestMesh lifted = FanMesh(c.ring);
+        lifted.positions[0].z = 0.001;
         PmFixture faithful(FanMesh(c.ring));
-        PmFixture quality(FanMesh(c.ring), QualityTerms().back().second);
+        PmFixture quality(lifted, QualityTerms().back().second);
+        PmFixture flat(FanMesh(c.ring), QualityTerms().back().second);
         InitSeamState(faithful.state);
         InitSeamState(quality.state);
+        InitSeamState(flat.state);
         EXPECT_EQ(CanCollapse(faithful.state, faithful.Edge(0, c.into)), c.withinLimit) << c.what;
         EXPECT_EQ(CanCollapse(quality.state, quality.Edge(0, c.into)), c.keepsNeedles) << c.what;
+        EXPECT_EQ(CanCollapse(flat.state, flat.Edge(0, c.into)), c.admittedFlat) << c.what;
     }
 }
 
