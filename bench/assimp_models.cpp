@@ -4,20 +4,20 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
-bool ReadAssimpModel(const std::string& path, TestMesh& out) {
-    Assimp::Importer importer;
-    const aiScene* scene =
-        importer.ReadFile(path, aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
-                                    aiProcess_PreTransformVertices | aiProcess_ValidateDataStructure);
-    if (!scene) return false;
+namespace {
+
+// The scene's triangles as one mesh, each tagged with its material; with
+// attributes, normals and uv on every corner where any mesh of the scene has
+// them.
+bool SceneToMesh(const aiScene& scene, bool attributes, TestMesh& out) {
     bool normals = false, uv = false;
-    for (unsigned i = 0; i < scene->mNumMeshes; ++i) {
-        normals |= scene->mMeshes[i]->HasNormals();
-        uv |= scene->mMeshes[i]->HasTextureCoords(0);
+    for (unsigned i = 0; attributes && i < scene.mNumMeshes; ++i) {
+        normals |= scene.mMeshes[i]->HasNormals();
+        uv |= scene.mMeshes[i]->HasTextureCoords(0);
     }
     out = TestMesh();
-    for (unsigned i = 0; i < scene->mNumMeshes; ++i) {
-        const aiMesh* m = scene->mMeshes[i];
+    for (unsigned i = 0; i < scene.mNumMeshes; ++i) {
+        const aiMesh* m = scene.mMeshes[i];
         const uint32_t base = out.VertexCount();
         for (unsigned v = 0; v < m->mNumVertices; ++v)
             out.positions.push_back({m->mVertices[v].x, m->mVertices[v].y, m->mVertices[v].z});
@@ -32,10 +32,20 @@ bool ReadAssimpModel(const std::string& path, TestMesh& out) {
                 if (normals) out.normals.insert(out.normals.end(), {n.x, n.y, n.z});
                 if (uv) out.uv.insert(out.uv.end(), {t.x, t.y});
             }
-            out.tags.push_back(static_cast<int32_t>(m->mMaterialIndex));
+            if (attributes) out.tags.push_back(static_cast<int32_t>(m->mMaterialIndex));
         }
     }
     return out.TriangleCount() > 0;
+}
+
+}  // namespace
+
+bool ReadAssimpModel(const std::string& path, TestMesh& out) {
+    Assimp::Importer importer;
+    const aiScene* scene =
+        importer.ReadFile(path, aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
+                                    aiProcess_PreTransformVertices | aiProcess_ValidateDataStructure);
+    return scene != nullptr && SceneToMesh(*scene, true, out);
 }
 
 bool ReadAssimpPositions(const std::string& path, TestMesh& out) {
@@ -46,18 +56,5 @@ bool ReadAssimpPositions(const std::string& path, TestMesh& out) {
     const aiScene* scene = importer.ReadFile(path, aiProcess_RemoveComponent | aiProcess_Triangulate |
                                                        aiProcess_JoinIdenticalVertices |
                                                        aiProcess_PreTransformVertices | aiProcess_ValidateDataStructure);
-    if (!scene) return false;
-    out = TestMesh();
-    for (unsigned i = 0; i < scene->mNumMeshes; ++i) {
-        const aiMesh* m = scene->mMeshes[i];
-        const uint32_t base = out.VertexCount();
-        for (unsigned v = 0; v < m->mNumVertices; ++v)
-            out.positions.push_back({m->mVertices[v].x, m->mVertices[v].y, m->mVertices[v].z});
-        for (unsigned f = 0; f < m->mNumFaces; ++f) {
-            const aiFace& face = m->mFaces[f];
-            if (face.mNumIndices != 3) continue; // points and lines
-            for (unsigned k = 0; k < 3; ++k) out.indices.push_back(base + face.mIndices[k]);
-        }
-    }
-    return out.TriangleCount() > 0;
+    return scene != nullptr && SceneToMesh(*scene, false, out);
 }
