@@ -67,6 +67,19 @@ double ErrorAfterCollapse(PmFixture& f, int32_t h) {
     return error;
 }
 
+// U's candidates (the half-edges out of U, round its fan) and what the seam
+// channel term adds to each.
+std::vector<double> SeamCostsAround(PmFixture& f, int32_t u, std::vector<int32_t>& candidates) {
+    const TriMap& m = *f.map;
+    const uint32_t n = f.state.valences.storage[u];
+    candidates.assign(n, 0);
+    int32_t h = Twin(m, m.vertexSlots[u]);
+    for (uint32_t k = 0; k < n; ++k, h = Twin(m, Prev(m, h))) candidates[k] = h;
+    std::vector<double> costs(n, 0.0);
+    AddSeamChannelCosts(f.state, candidates.data(), n, costs.data());
+    return costs;
+}
+
 // Every admissible candidate of every vertex: a seam candidate's cost is
 // its share of the error after its collapse (the two faces it removes pay nothing, as
 // each takes V's wedge of its own corner); any other is left alone.
@@ -84,13 +97,9 @@ TEST(SeamChannels, PriceWhatTheCollapseLeaves) {
         int32_t seamCandidates = 0;
         bool apart = false;  // some seam collapse costs clearly more than 0
         for (int32_t u = 0; u < m.vertexCount; ++u) {
-            const uint32_t n = f.state.valences.storage[u];
-            std::vector<int32_t> candidates(n);
-            int32_t c = Twin(m, m.vertexSlots[u]);
-            for (uint32_t k = 0; k < n; ++k, c = Twin(m, Prev(m, c))) candidates[k] = c;
-            std::vector<double> costs(n, 0.0);
-            AddSeamChannelCosts(f.state, candidates.data(), n, costs.data());
-            for (uint32_t k = 0; k < n; ++k) {
+            std::vector<int32_t> candidates;
+            const std::vector<double> costs = SeamCostsAround(f, u, candidates);
+            for (size_t k = 0; k < costs.size(); ++k) {
                 const int32_t h = candidates[k];
                 if (f.state.seamFlags.storage[h] != 1) {
                     EXPECT_EQ(costs[k], 0.0) << "vertex " << u << " candidate " << k;
@@ -102,7 +111,7 @@ TEST(SeamChannels, PriceWhatTheCollapseLeaves) {
                 EXPECT_NEAR(costs[k], kSeamChannelShare * expected, 1e-9 * (1 + expected))
                     << "vertex " << u << " candidate " << k;
                 apart = apart || expected > 1e-6;
-                }
+            }
         }
         EXPECT_GT(seamCandidates, 4);
         EXPECT_TRUE(apart);
@@ -123,13 +132,8 @@ TEST(SeamChannels, NothingWithoutExactAttributesOrChannels) {
         ASSERT_TRUE(StartSimplify(f.pm, f.state));
         const TriMap& m = *f.map;
         for (int32_t u = 0; u < m.vertexCount; ++u) {
-            const uint32_t n = f.state.valences.storage[u];
-            std::vector<int32_t> candidates(n);
-            int32_t h = Twin(m, m.vertexSlots[u]);
-            for (uint32_t k = 0; k < n; ++k, h = Twin(m, Prev(m, h))) candidates[k] = h;
-            std::vector<double> costs(n, 0.0);
-            AddSeamChannelCosts(f.state, candidates.data(), n, costs.data());
-            for (uint32_t k = 0; k < n; ++k) EXPECT_EQ(costs[k], 0.0) << "vertex " << u;
+            std::vector<int32_t> candidates;
+            for (double cost : SeamCostsAround(f, u, candidates)) EXPECT_EQ(cost, 0.0) << "vertex " << u;
         }
     }
 }
