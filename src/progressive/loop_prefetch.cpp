@@ -35,7 +35,12 @@ inline void PrefetchAt(const FanHints& hints, int32_t s) {
     const int32_t f = FaceOf(m, s);
     if (f < 0) return;
     if (hints.faceNormals != nullptr) BREVANE_PREFETCH(&hints.faceNormals[f]);
-    if (hints.facePlanes != nullptr) BREVANE_PREFETCH(hints.facePlanes + static_cast<size_t>(f) * kKeptPlaneDoubles);
+    if (hints.facePlanes != nullptr) {
+        // A kept plane of kKeptPlaneDoubles may span two lines.
+        const double* plane = hints.facePlanes + static_cast<size_t>(f) * kKeptPlaneDoubles;
+        BREVANE_PREFETCH(plane);
+        BREVANE_PREFETCH(plane + kKeptPlaneDoubles - 1);
+    }
 }
 
 // The re-cost set's records and fans, with those of the next top (whose
@@ -77,6 +82,13 @@ void PrefetchAround(const SimplifyState& state, int32_t v, int32_t next) {
         s = NextInFan(m, s);
     } while (s != start && count + 3 < kWalks);
     set[count++] = v;
+    // What a faithful re-cost reads first, beside the records every cost
+    // reads: whether its kept costs still hold and when it was last costed.
+    for (uint32_t i = 0; i < count; ++i) {
+        BREVANE_PREFETCH(&state.recordsChanged.storage[set[i]]);
+        BREVANE_PREFETCH(&state.changedAt.storage[set[i]]);
+        BREVANE_PREFETCH(&state.costedAt.storage[set[i]]);
+    }
     PrefetchRecostSet(state, set, count, next);
 }
 
