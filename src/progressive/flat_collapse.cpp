@@ -77,6 +77,6 @@ bool MovesNothing(const SimplifyState& state, int32_t h) {
 
 bool CanCollapseKeepingNeedlesOrFlat(SimplifyState& state, int32_t h) {
     return CanCollapseWithNeedles(state, h) &&
-           (KeepsNeedlesAsTheyWere(*state.triMap, h) ||
+           (KeepsNeedlesPrepared(state, h) ||
             (MovesNothing(state, h) && KeepsNeedlesWithinFlatLimit(*state.triMap, h)));
 }
