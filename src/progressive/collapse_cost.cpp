@@ -46,11 +46,6 @@ void UseSimplifyOptions(SimplifyState& state, const SimplifyOptions& options) {
     }
 }
 
-void ListCandidates(const TriMap& m, int32_t u, uint32_t n, int32_t* candidates) {
-    int32_t c = Twin(m, m.vertexSlots[u]);
-    for (uint32_t k = 0; k < n; ++k, c = Twin(m, Prev(m, c))) candidates[k] = c;
-}
-
 void RefreshFace(SimplifyState& state, int32_t f) { state.terms->refreshFace(state, f); }
 
 void RefreshEveryFace(SimplifyState& state) {

@@ -34,7 +34,10 @@ struct CostTerms {
 
 // U's n candidates, the half-edges leaving U, in the turn opposite to the
 // fan walk from U's slot: the first is the twin of the slot.
-void ListCandidates(const TriMap& m, int32_t u, uint32_t n, int32_t* candidates);
+inline void ListCandidates(const TriMap& m, int32_t u, uint32_t n, int32_t* candidates) {
+    int32_t c = Twin(m, m.vertexSlots[u]);
+    for (uint32_t k = 0; k < n; ++k, c = Twin(m, Prev(m, c))) candidates[k] = c;
+}
 // Sets state.options and the terms they call for: the faithful ones when
 // every quality term is off, else the quality mode's.
 void UseSimplifyOptions(SimplifyState& state, const SimplifyOptions& options);
