@@ -115,12 +115,9 @@ double CostVertex(SimplifyState& state, int32_t u, bool deferChecks, bool reuse)
     double* costs = records + room;
     int32_t* candidates = reinterpret_cast<int32_t*>(costs + n + 1);
 
-    // Candidates turn the other way round U from its slot's fan walk.
-    const int32_t start = Twin(m, m.vertexSlots[u]);
-    int32_t c = start;
-    for (uint32_t k = 0; k < n; ++k, c = Twin(m, Prev(m, c))) candidates[k] = c;
     double* kept = state.candidateCosts.storage;
     if (reuse) {
+        ListCandidates(m, u, n, candidates);
         for (uint32_t k = 0; k < n; ++k) costs[k] = kept[candidates[k]];
         const bool stands = !deferChecks && ChoiceStands(state, u, previous, costs, candidates, n);
         state.costedAt.storage[u] = state.step;

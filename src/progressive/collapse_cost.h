@@ -17,10 +17,10 @@ constexpr double kNoCollapseCost = 1e32;
 struct CostTerms {
     // Doubles of working room that costs needs for U, of valence n.
     size_t (*roomDoubles)(const SimplifyState& state, int32_t u, uint32_t n);
-    // The cost of collapsing U along each of the n half-edges candidates[k]
-    // (leaving U) into costs[k], with room of roomDoubles doubles.
-    void (*costs)(SimplifyState& state, int32_t u, double* room, const int32_t* candidates, uint32_t n,
-                  double* costs);
+    // U's candidates into candidates[k], as ListCandidates lists them, and
+    // the cost of collapsing U along each into costs[k], with room of
+    // roomDoubles doubles. Terms that walk U's fan list them on the way.
+    void (*costs)(SimplifyState& state, int32_t u, double* room, int32_t* candidates, uint32_t n, double* costs);
     // What the terms keep of face f (its attribute blocks in
     // state.faceGradients, and whatever else they keep), made anew after
     // its corners changed.
@@ -32,6 +32,12 @@ struct CostTerms {
     bool deferChecks;
 };
 
+// U's n candidates, the half-edges leaving U, in the turn opposite to the
+// fan walk from U's slot: the first is the twin of the slot.
+inline void ListCandidates(const TriMap& m, int32_t u, uint32_t n, int32_t* candidates) {
+    int32_t c = Twin(m, m.vertexSlots[u]);
+    for (uint32_t k = 0; k < n; ++k, c = Twin(m, Prev(m, c))) candidates[k] = c;
+}
 // Sets state.options and the terms they call for: the faithful ones when
 // every quality term is off, else the quality mode's.
 void UseSimplifyOptions(SimplifyState& state, const SimplifyOptions& options);

@@ -67,8 +67,8 @@ uint32_t GatherFaithful(SimplifyState& state, int32_t u, uint32_t n, double* rec
     return front;
 }
 
-void FaithfulCosts(SimplifyState& state, int32_t u, double* room, const int32_t* candidates, uint32_t n,
-                   double* costs) {
+void FaithfulCosts(SimplifyState& state, int32_t u, double* room, int32_t* candidates, uint32_t n, double* costs) {
+    ListCandidates(*state.triMap, u, n, candidates);
     const int32_t channelCount = state.channels.channelCount;
     const uint32_t r = 10 + 4 * static_cast<uint32_t>(channelCount);
     double* weights = channelCount > 0 ? room + static_cast<size_t>(r) * n : nullptr;

@@ -75,8 +75,12 @@ bool MovesNothing(const SimplifyState& state, int32_t h) {
     return true;
 }
 
+// A collapse that passes the needle limit itself passes every rule here: each
+// kept face's angle at V is then within kNeedleCosine, which is the needle
+// rule's own limit. Most do, and they are answered by one pass over the fan.
 bool CanCollapseKeepingNeedlesOrFlat(SimplifyState& state, int32_t h) {
+    if (CanCollapsePrepared(state, h)) return true;
     return CanCollapseWithNeedles(state, h) &&
-           (KeepsNeedlesAsTheyWere(*state.triMap, h) ||
+           (KeepsNeedlesPrepared(state, h) ||
             (MovesNothing(state, h) && KeepsNeedlesWithinFlatLimit(*state.triMap, h)));
 }

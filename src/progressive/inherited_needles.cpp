@@ -115,7 +115,10 @@ bool KeepsNeedlesOnRing(const TriMap& m, const FanRing& ring, uint32_t ig, int32
 }  // namespace
 
 bool CanCollapseKeepingNeedles(SimplifyState& state, int32_t h) {
-    if (!CanCollapseWithNeedles(state, h)) return false;
+    return CanCollapseWithNeedles(state, h) && KeepsNeedlesPrepared(state, h);
+}
+
+bool KeepsNeedlesPrepared(const SimplifyState& state, int32_t h) {
     const TriMap& m = *state.triMap;
     const int32_t g = Twin(m, h);
     const FanRing& ring = state.ring;

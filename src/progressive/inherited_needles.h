@@ -17,6 +17,9 @@ double SharpestCorner(const Vec3& a, const Vec3& b, const Vec3& c);
 // |cosine| is within the needle limit, or within the sharpest corner of one
 // of the two faces on the edge, or within its own sharpest corner before.
 bool KeepsNeedlesAsTheyWere(const TriMap& m, int32_t h);
+// KeepsNeedlesAsTheyWere's answer, from U's ring when PrepareChecks has
+// gathered it (the directions from V made once for two faces each).
+bool KeepsNeedlesPrepared(const SimplifyState& state, int32_t h);
 // The late rules without the needle limit (CanCollapseWithNeedles) and
 // KeepsNeedlesAsTheyWere.
 bool CanCollapseKeepingNeedles(SimplifyState& state, int32_t h);

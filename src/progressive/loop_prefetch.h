@@ -47,9 +47,9 @@ void PrefetchFans(const SimplifyState& state, const int32_t* vertices, uint32_t 
 void PrefetchFormerNeighbours(const SimplifyState& state, int32_t v, int32_t next);
 void PrefetchAround(const SimplifyState& state, int32_t v, int32_t next);
 
-// The faithful re-costs mostly reuse their kept costs and read little, so
-// on a mesh whose loop data stays in the last-level cache (about 250 bytes a
-// vertex) the fan walk costs more instructions than its hints save; it is
-// made only on larger meshes.
-constexpr int32_t kFaithfulWalkVertices = 1 << 17;
-inline bool FaithfulWalkPaysOff(const TriMap& m) { return m.vertexCount >= kFaithfulWalkVertices; }
+// On a mesh whose loop data stays in the last-level cache (about 250 bytes a
+// vertex) the fans the re-costs read are already near, and the fan walk
+// costs more instructions than its hints save: it is made only on larger
+// meshes, in either mode.
+constexpr int32_t kFanWalkVertices = 1 << 17;
+inline bool FanWalkPaysOff(const TriMap& m) { return m.vertexCount >= kFanWalkVertices; }

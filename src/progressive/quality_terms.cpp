@@ -90,10 +90,10 @@ void AddShapeAndTipLanes(FanLanes& sums, Vec3 m, Vec3 a, Vec3 b) {
 // faces' attribute blocks (and the seam records' zero blocks without exact
 // attributes) into channel sums about U, then one error per candidate,
 // near-equal ones made ties where there are no channels. The one walk round
-// U also sums the tip terms' fan and keeps each neighbour's offset from U in
-// `offsets` (room for n), in the candidates' turn, for every candidate term.
-void SummedCosts(SimplifyState& state, int32_t u, Vec3* offsets, const int32_t* candidates, uint32_t n,
-                 double* costs) {
+// U also lists U's candidates, sums the tip terms' fan and keeps each
+// neighbour's offset from U in `offsets` (room for n), in the candidates'
+// turn, for every candidate term.
+void SummedCosts(SimplifyState& state, int32_t u, Vec3* offsets, int32_t* candidates, uint32_t n, double* costs) {
     const TriMap& m = *state.triMap;
     const SimplifyOptions& options = state.options;
     const bool tip = options.tipWeight > 0;
@@ -114,6 +114,7 @@ void SummedCosts(SimplifyState& state, int32_t u, Vec3* offsets, const int32_t* 
         const int32_t f = FaceOf(m, s);
         const int32_t next = Next(m, s);
         const Vec3 ahead = HeadPosition(m, next) - pu;
+        candidates[n - 1 - i] = next;
         // Stored one component at a time: the compiler takes a whole Vec3
         // through the stack.
         Vec3& offset = offsets[n - 1 - i];
@@ -191,13 +192,14 @@ void SummedCosts(SimplifyState& state, int32_t u, Vec3* offsets, const int32_t* 
 // With channels: U's records gathered one by one, each candidate summing
 // them with its attribute values (the reference the summed terms are held
 // to in the tests).
-void QualityCosts(SimplifyState& state, int32_t u, double* records, const int32_t* candidates, uint32_t n,
+void QualityCosts(SimplifyState& state, int32_t u, double* records, int32_t* candidates, uint32_t n,
                   double* costs) {
     if (state.channels.channelCount == 0) {
         SummedCosts(state, u, reinterpret_cast<Vec3*>(records), candidates, n, costs);
         return;
     }
     const TriMap& m = *state.triMap;
+    ListCandidates(m, u, n, candidates);
     const SimplifyOptions& options = state.options;
     const double* memory = HeldMemory(state, u);
     const uint32_t slots = Slots(state, u, n);
@@ -256,7 +258,7 @@ void QualityRefresh(SimplifyState& state, int32_t f) {
 }
 
 // Every fan summed about U, channels or not.
-void SummedQualityCosts(SimplifyState& state, int32_t u, double* room, const int32_t* candidates, uint32_t n,
+void SummedQualityCosts(SimplifyState& state, int32_t u, double* room, int32_t* candidates, uint32_t n,
                         double* costs) {
     SummedCosts(state, u, reinterpret_cast<Vec3*>(room), candidates, n, costs);
 }

@@ -126,10 +126,10 @@ bool CollapseStep(ProgressiveMesh& pm, SimplifyState& state) {
     StepTipScale(state);
     RefreshFormerFaces(state);
     if (deferred) {
-        PrefetchFormerNeighbours(state, v, next);
+        if (FanWalkPaysOff(*state.triMap)) PrefetchFormerNeighbours(state, v, next);
         RecostFormerNeighbours(state, v);
     } else {
-        if (FaithfulWalkPaysOff(*state.triMap)) PrefetchAround(state, v, next);
+        if (FanWalkPaysOff(*state.triMap)) PrefetchAround(state, v, next);
         RecostAround(state, v);
     }
     return true;

@@ -16,15 +16,18 @@
 
 namespace {
 
+// U's costs from the terms, which must list U's candidates in the
+// evaluator's turn, each cost belonging to the candidate beside it.
 std::vector<double> CostsOf(SimplifyState& state, const CostTerms& terms, int32_t u) {
     const TriMap& m = *state.triMap;
     const uint32_t n = state.valences.storage[u];
-    std::vector<int32_t> candidates(n);
-    int32_t c = Twin(m, m.vertexSlots[u]);
-    for (uint32_t k = 0; k < n; ++k, c = Twin(m, Prev(m, c))) candidates[k] = c;
+    std::vector<int32_t> listed(n);
+    ListCandidates(m, u, n, listed.data());
+    std::vector<int32_t> candidates(n, -1);
     std::vector<double> room(terms.roomDoubles(state, u, n) + 1);
     std::vector<double> costs(n + 1, 0.0);
     terms.costs(state, u, room.data(), candidates.data(), n, costs.data());
+    EXPECT_EQ(candidates, listed) << "vertex " << u;
     costs.resize(n);
     return costs;
 }
