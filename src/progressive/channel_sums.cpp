@@ -6,10 +6,6 @@
 
 namespace {
 
-double ValueAt(const AttributeChannels& channels, int32_t k, int32_t wedge) {
-    return channels.channelValues[k][static_cast<size_t>(wedge) * static_cast<size_t>(channels.channelStride[k])];
-}
-
 void AddBlock(ChannelSum& c, const double* g, Vec3 u, double w) {
     const double h = g[0] * u.x + g[1] * u.y + g[2] * u.z + g[3] - c.reference;
     const double wx = w * g[0], wy = w * g[1], wz = w * g[2];
@@ -40,7 +36,7 @@ void StartChannelSums(ChannelSums& sums, const SimplifyState& state, int32_t u) 
     const int32_t wedge = state.wedges->wedgeOf[m.vertexSlots[u]];
     for (int32_t k = 0; k < sums.count; ++k) {
         sums.sum[k] = ChannelSum{};
-        sums.sum[k].reference = ValueAt(state.channels, k, wedge);
+        sums.sum[k].reference = ChannelValueAt(state.channels, k, wedge);
     }
 }
 
@@ -71,7 +67,7 @@ void AddChannelCosts(const ChannelSums& sums, const SimplifyState& state, const 
         double error = 0.0;
         for (int32_t k = 0; k < sums.count; ++k) {
             const ChannelSum& s = sums.sum[k];
-            const double t = ValueAt(state.channels, k, wedge) - s.reference;
+            const double t = ChannelValueAt(state.channels, k, wedge) - s.reference;
             const double quadratic = s.a[0] * (x * x) + s.a[1] * (x * y) + s.a[2] * (x * z) + s.a[3] * (y * y) +
                                      s.a[4] * (y * z) + s.a[5] * (z * z);
             const double slope = (s.slope[0] - t * s.g[0]) * x + (s.slope[1] - t * s.g[1]) * y +

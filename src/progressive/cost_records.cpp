@@ -22,10 +22,6 @@ void WritePlanePart(double* q, Vec3 n, double d) {
     q[9] = d * d;
 }
 
-double ChannelValue(const AttributeChannels& channels, int32_t k, int32_t wedge) {
-    return channels.channelValues[k][static_cast<size_t>(wedge) * static_cast<size_t>(channels.channelStride[k])];
-}
-
 // A face's unit normal and twice its area, from its corners in slot order.
 Vec3 FaceUnitNormal(const TriMap& m, int32_t s, double* length) {
     const Vec3 p0 = HeadPosition(m, s), p1 = HeadPosition(m, Next(m, s)), p2 = HeadPosition(m, Prev(m, s));
@@ -48,7 +44,7 @@ double RecordError(const SimplifyState& state, const double* record, const Vec3&
     double error = PlaneErrorOfDoubled(record, p.x, p.y, p.z, xx, yy, zz);
     for (int32_t k = 0; k < channelsUsed; ++k) {
         const double* g = record + 10 + 4 * k;
-        double e = g[0] * p.x + g[1] * p.y + g[2] * p.z + g[3] - ChannelValue(state.channels, k, wedge);
+        double e = g[0] * p.x + g[1] * p.y + g[2] * p.z + g[3] - ChannelValueAt(state.channels, k, wedge);
         error = error + e * e;
     }
     return error;
@@ -105,9 +101,9 @@ double ScaledFaceGradients(SimplifyState& state, int32_t f) {
     const int32_t w0 = wedgeOf[s], w1 = wedgeOf[Next(m, s)], w2 = wedgeOf[Prev(m, s)];
     double* blocks = GradientBlocks(state, f);
     for (int32_t k = 0; k < state.channels.channelCount; ++k) {
-        double s0 = ChannelValue(state.channels, k, w0);
-        double s1 = ChannelValue(state.channels, k, w1);
-        double s2 = ChannelValue(state.channels, k, w2);
+        double s0 = ChannelValueAt(state.channels, k, w0);
+        double s1 = ChannelValueAt(state.channels, k, w1);
+        double s2 = ChannelValueAt(state.channels, k, w2);
         double* block = blocks + 4 * k;
         for (int r = 0; r < 4; ++r) block[r] = -(a(r, 0) * s0 + a(r, 1) * s1 + a(r, 2) * s2 + a(r, 3) * 0.0);
     }
@@ -147,7 +143,7 @@ double QuadricError(const double* record, Vec3 p, int32_t channelsUsed, const At
     double error = PlaneError(record, p);
     for (int32_t k = 0; k < channelsUsed; ++k) {
         const double* g = record + 10 + 4 * k;
-        double r = g[0] * p.x + g[1] * p.y + g[2] * p.z + g[3] - ChannelValue(channels, k, wedge);
+        double r = g[0] * p.x + g[1] * p.y + g[2] * p.z + g[3] - ChannelValueAt(channels, k, wedge);
         error = error + r * r;
     }
     return error;

@@ -52,6 +52,21 @@ uint32_t FanSeams(const SimplifyState& state, int32_t v) {
     return seams;
 }
 
+// v's valence and seam count (FanSteps and FanSeams) from one walk.
+void CountFan(SimplifyState& state, int32_t v) {
+    const TriMap& m = *state.triMap;
+    const int32_t start = m.vertexSlots[v];
+    uint32_t steps = 0, seams = 0;
+    int32_t s = start;
+    do {
+        ++steps;
+        if (state.seamFlags.storage[s] == 1) ++seams;
+        s = NextInFan(m, s);
+    } while (s != start);
+    state.valences.storage[v] = steps;
+    state.seamCounts.storage[v] = seams;
+}
+
 // The face (B, U, A) of s becomes (B, V, A): it passes only when it neither
 // flips nor gets a needle angle at V. Each comparison must hold, so a
 // zero-length normal or side, which normalises to non-finite values, refuses:
@@ -381,21 +396,9 @@ void InitSeamState(SimplifyState& state) {
     // part; so without uv or crease wedges no flag can turn on.
     state.seamless = !anySeam && wedges.wedgeUv == nullptr && wedges.wedgeUv2 == nullptr &&
                      wedges.creaseNormals == nullptr;
-    // Each vertex's seam count and valence (FanSeams and FanSteps) from one walk.
     state.seamCounts.count = state.seamCounts.capacity;
     state.valences.count = state.valences.capacity;
-    for (int32_t x = 0; x < m.vertexCount; ++x) {
-        const int32_t start = m.vertexSlots[x];
-        uint32_t steps = 0, seams = 0;
-        int32_t s = start;
-        do {
-            ++steps;
-            if (state.seamFlags.storage[s] == 1) ++seams;
-            s = NextInFan(m, s);
-        } while (s != start);
-        state.seamCounts.storage[x] = seams;
-        state.valences.storage[x] = steps;
-    }
+    for (int32_t x = 0; x < m.vertexCount; ++x) CountFan(state, x);
 }
 
 // Only edges at V change their seam flag: the wedges that change are those
@@ -439,9 +442,6 @@ void RefreshSeamState(SimplifyState& state, int32_t v, int32_t w, int32_t x, uin
         s = NextInFan(m, s);
     } while (s != start);
     const int32_t reshaped[3] = {v, w, x};
-    for (int32_t c : reshaped) {
-        if (c < 0) continue;
-        state.valences.storage[c] = FanSteps(m, c);
-        state.seamCounts.storage[c] = FanSeams(state, c);
-    }
+    for (int32_t c : reshaped)
+        if (c >= 0) CountFan(state, c);
 }

@@ -7,10 +7,6 @@
 
 namespace {
 
-double ValueAt(const AttributeChannels& channels, int32_t k, int32_t wedge) {
-    return channels.channelValues[k][static_cast<size_t>(wedge) * static_cast<size_t>(channels.channelStride[k])];
-}
-
 // The face's weight times its squared attribute error at p against the
 // values of wedge.
 double FaceError(SimplifyState& state, int32_t f, Vec3 p, int32_t wedge) {
@@ -19,7 +15,7 @@ double FaceError(SimplifyState& state, int32_t f, Vec3 p, int32_t wedge) {
     double error = 0.0;
     for (int32_t k = 0; k < state.channels.channelCount; ++k) {
         const double* g = blocks + 4 * k;
-        const double e = g[0] * p.x + g[1] * p.y + g[2] * p.z + g[3] - ValueAt(state.channels, k, wedge);
+        const double e = g[0] * p.x + g[1] * p.y + g[2] * p.z + g[3] - ChannelValueAt(state.channels, k, wedge);
         error = error + e * e;
     }
     return Dot(scaled, scaled) * error;

@@ -49,6 +49,11 @@ struct AttributeChannels {
     int32_t channelCount;
 };
 
+// The value of channel k at wedge w.
+inline double ChannelValueAt(const AttributeChannels& channels, int32_t k, int32_t wedge) {
+    return channels.channelValues[k][static_cast<size_t>(wedge) * static_cast<size_t>(channels.channelStride[k])];
+}
+
 // Merges corners within the weld tolerance whose uv, uv2 and colours agree
 // within 1e-6 and whose normals agree by normalRule (by default a
 // non-negative dot product with the wedge's accumulated normal); a corner
